@@ -1,0 +1,74 @@
+#include "app/AtomicFile.h"
+
+#include "app/Exceptions.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void RaiseCreateError(const QString& fileName, int error)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+bool WriteAll(int fd, const QByteArray& content)
+{
+    const char* data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    struct stat existing {};
+    const bool targetExists = ::stat(target.constData(), &existing) == 0;
+    // New files get the usual 0666 less umask (applied by open); owner-only means 0600 whatever exists.
+    mode_t mode = 0666;
+    if (access == TFileAccess::OwnerOnly)
+        mode = 0600;
+    else if (targetExists)
+        mode = existing.st_mode & 07777;
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            RaiseCreateError(fileName, errno);
+    }
+    if (fd < 0)
+        RaiseCreateError(fileName, EEXIST);
+
+    // An existing file's mode is restored exactly, not narrowed by the umask.
+    bool ok = (access == TFileAccess::Default && !targetExists) || ::fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.constData(), target.constData()) == 0)
+        return;
+    const int error = ok ? errno : writeError;
+    ::unlink(temporary.constData());
+    RaiseCreateError(fileName, error);
+}

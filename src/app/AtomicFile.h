@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+enum class TFileAccess { Default, OwnerOnly };
+
+// Writes the whole file under a temporary name beside it and renames that over the target, so a
+// crash or a full disk never leaves half a file and the old one stays intact on any failure.
+// An existing target keeps its permissions unless OwnerOnly asks for 0600.
+// Raises EFCreateError when anything fails.
+void WriteFileAtomically(const QString& fileName, const QByteArray& content,
+                         TFileAccess access = TFileAccess::Default);

@@ -1,0 +1,28 @@
+#include "app/Exceptions.h"
+
+#include <new>
+
+Exception::Exception(const QString& message) : FMessage(message), FWhat(message.toUtf8()) {}
+
+Exception::~Exception() = default;
+
+QString InvalidIntegerMessage(const QString& text)
+{
+    return QStringLiteral("''%1'' is not a valid integer value").arg(text);
+}
+
+QString ExceptionClassName(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->ClassName();
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("EOutOfMemory");
+    return QStringLiteral("Exception");
+}
+
+QString ExceptionMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}

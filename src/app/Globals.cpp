@@ -1,0 +1,82 @@
+#include "app/Globals.h"
+
+#include "app/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Without a window layer (unattended face, tests) an error box has nowhere to go but stderr.
+void ShowErrorOnStderr(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+ErrorBoxFunction errorBox = ShowErrorOnStderr;
+
+} // namespace
+
+void AddRunLogLine(const QString& line)
+{
+    RunLog.value().append(line);
+    // A person running the grab by hand sees its progress as it happens.
+    static const bool echo = isatty(STDERR_FILENO) == 1;
+    if (echo)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+QString ErrorLine(const std::exception& e)
+{
+    return QStringLiteral("ERROR: MESSAGE:  ") + ExceptionClassName(e) + u':' + ExceptionMessage(e);
+}
+
+void ReportError(const std::exception& e)
+{
+    if (Unattended)
+        AddRunLogLine(ErrorLine(e));
+    else
+        errorBox(ErrorLine(e));
+}
+
+void SetErrorBox(ErrorBoxFunction showError) { errorBox = showError; }
+
+QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port)
+{
+    QString url = host;
+    if (!user.isEmpty()) {
+        url.prepend(u'@');
+        if (!password.isEmpty())
+            url.prepend(u':' + password);
+        url.prepend(user);
+    }
+    return QStringLiteral("http://") + url + u':' + port + u'/';
+}
+
+QString BaseURL() { return BuildBaseURL(UserName, Password, IP, Port); }
+
+std::int64_t EPGRequestChannelNumber(std::int64_t epgChannelId, TDMSGetEPG kind)
+{
+    constexpr std::uint64_t lowerSevenBytes = (std::uint64_t{1} << 56) - 1;
+    const std::uint64_t id = (static_cast<std::uint64_t>(epgChannelId) & lowerSevenBytes)
+        | (static_cast<std::uint64_t>(EPGSource[kind]) << 56);
+    return static_cast<std::int64_t>(id);
+}
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
+
+QString ExpandToProgramFolder(const QString& fileName)
+{
+    return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
+}
+
+QString StripProgramFolder(const QString& path)
+{
+    const int slash = path.lastIndexOf(u'/');
+    if (slash >= 0 && path.left(slash + 1) == ProgramFolder())
+        return path.mid(slash + 1);
+    return path;
+}

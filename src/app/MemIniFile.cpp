@@ -1,0 +1,202 @@
+#include "app/MemIniFile.h"
+
+#include "app/Exceptions.h"
+#include "app/IntegerText.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+TVLISTOR_EXCEPTION_CLASS(EEncodingError, Exception);
+
+namespace {
+
+QString Folded(const QString& name) { return name.toCaseFolded(); }
+
+const QByteArray utf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray utf16LeBom("\xFF\xFE", 2);
+const QByteArray utf16BeBom("\xFE\xFF", 2);
+
+QString DecodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw EEncodingError(QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
+    return text;
+}
+
+} // namespace
+
+TMemIniFile::TMemIniFile() = default;
+
+TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding) : FFileName(fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+
+    QByteArrayView body(bytes);
+    if (encoding == TIniEncoding::UTF8 || bytes.startsWith(utf8Bom)) {
+        FEncoding = TTextEncoding::UTF8;
+        if (bytes.startsWith(utf8Bom))
+            body = body.sliced(utf8Bom.size());
+        SetText(DecodeStrict(QStringConverter::Utf8, body));
+    } else if (bytes.startsWith(utf16LeBom) || bytes.startsWith(utf16BeBom)) {
+        const bool little = bytes.startsWith(utf16LeBom);
+        FEncoding = little ? TTextEncoding::UTF16LE : TTextEncoding::UTF16BE;
+        SetText(DecodeStrict(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, body.sliced(2)));
+    } else {
+        FEncoding = TTextEncoding::Locale;
+        SetText(QStringDecoder(QStringConverter::System).decode(body));
+    }
+}
+
+void TMemIniFile::SetText(const QString& text)
+{
+    FSections.clear();
+    TSection* current = nullptr;
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+            ++end;
+        const QStringView line = all.sliced(start, end - start).trimmed();
+        if (end < all.size() && all[end] == u'\r' && end + 1 < all.size() && all[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
+            FSections.append(TSection{line.sliced(1, line.size() - 2).trimmed().toString(), {}, {}});
+            current = &FSections.last();
+        } else if (current) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals < 0)
+                current->Lines.append(TIniLine{line.toString(), QString(), false});
+            else
+                current->Lines.append(TIniLine{line.left(equals).trimmed().toString(),
+                                               line.sliced(equals + 1).trimmed().toString(), true});
+        }
+        // Lines before the first section header belong to nothing and are dropped.
+    }
+    Rebuild();
+}
+
+void TMemIniFile::Rebuild()
+{
+    FLastSection.clear();
+    for (qsizetype s = 0; s < FSections.size(); ++s) {
+        TSection& section = FSections[s];
+        FLastSection.insert(Folded(section.Name), s);
+        section.LastEntry.clear();
+        for (qsizetype i = 0; i < section.Lines.size(); ++i)
+            if (section.Lines[i].IsEntry)
+                section.LastEntry.insert(Folded(section.Lines[i].Key), i);
+    }
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& section) const
+{
+    const auto found = FLastSection.constFind(Folded(section));
+    return found == FLastSection.cend() ? nullptr : &FSections[*found];
+}
+
+TMemIniFile::TSection& TMemIniFile::SectionForWriting(const QString& section)
+{
+    const QString folded = Folded(section);
+    const auto found = FLastSection.constFind(folded);
+    if (found != FLastSection.cend())
+        return FSections[*found];
+    FSections.append(TSection{section, {}, {}});
+    FLastSection.insert(folded, FSections.size() - 1);
+    return FSections.last();
+}
+
+const TIniLine* TMemIniFile::FindEntry(const QString& section, const QString& key) const
+{
+    const TSection* found = FindSection(section);
+    if (!found)
+        return nullptr;
+    const auto entry = found->LastEntry.constFind(Folded(key));
+    return entry == found->LastEntry.cend() ? nullptr : &found->Lines[*entry];
+}
+
+QList<TIniLine> TMemIniFile::ReadSectionValues(const QString& section) const
+{
+    const TSection* found = FindSection(section);
+    return found ? found->Lines : QList<TIniLine>();
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const TIniLine* entry = FindEntry(section, key);
+    return entry ? entry->Value : defaultValue;
+}
+
+int TMemIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const TIniLine* entry = FindEntry(section, key);
+    if (!entry)
+        return defaultValue;
+    return ParseInt32(entry->Value).value_or(defaultValue);
+}
+
+bool TMemIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    TSection& target = SectionForWriting(section);
+    const QString folded = Folded(key);
+    const auto entry = target.LastEntry.constFind(folded);
+    if (entry != target.LastEntry.cend()) {
+        target.Lines[*entry] = TIniLine{key, value, true};
+        return;
+    }
+    target.Lines.append(TIniLine{key, value, true});
+    target.LastEntry.insert(folded, target.Lines.size() - 1);
+}
+
+void TMemIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TMemIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QByteArray TMemIniFile::ToBytes() const
+{
+    QString text;
+    for (const TSection& section : FSections) {
+        text += u'[' + section.Name + QStringLiteral("]\r\n");
+        for (const TIniLine& line : section.Lines)
+            text += line.IsEntry ? line.Key + u'=' + line.Value + QStringLiteral("\r\n") : line.Key + QStringLiteral("\r\n");
+        text += QStringLiteral("\r\n");
+    }
+    switch (FEncoding) {
+    case TTextEncoding::UTF8:
+        return utf8Bom + text.toUtf8();
+    case TTextEncoding::UTF16LE:
+        return utf16LeBom + QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    case TTextEncoding::UTF16BE:
+        return utf16BeBom + QStringEncoder(QStringConverter::Utf16BE).encode(text);
+    case TTextEncoding::Locale:
+        break;
+    }
+    return QStringEncoder(QStringConverter::System).encode(text);
+}
+
+void TMemIniFile::UpdateFile(TFileAccess access) const { WriteFileAtomically(FFileName, ToBytes(), access); }

@@ -1,0 +1,108 @@
+#include "app/Settings.h"
+
+#include "app/Globals.h"
+#include "app/MemIniFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QString globals = QStringLiteral("Globals");
+
+struct TGeometryKey {
+    const char* Name;
+    int* Value;
+};
+
+// In the order the file is written.
+const TGeometryKey geometryKeys[] = {
+    {"frmMainTop", &frmMainTop},
+    {"frmMainLeft", &frmMainLeft},
+    {"frmMainClientHeight", &frmMainClientHeight},
+    {"frmMainClientWidth", &frmMainClientWidth},
+    {"frmCheckCategoriesLeft", &frmCheckCategoriesLeft},
+    {"frmCheckCategoriesTop", &frmCheckCategoriesTop},
+    {"frmCheckCategoriesClientHeight", &frmCheckCategoriesClientHeight},
+    {"frmCheckCategoriesClientWidth", &frmCheckCategoriesClientWidth},
+    {"tvChannelsWidth", &tvChannelsWidth},
+};
+
+const TGeometryKey taskDialogKeys[] = {
+    {"frmTaskDialogTop", &frmTaskDialogTop},
+    {"frmTaskDialogLeft", &frmTaskDialogLeft},
+    {"frmTaskDialogClientHeight", &frmTaskDialogClientHeight},
+    {"frmTaskDialogClientWidth", &frmTaskDialogClientWidth},
+};
+
+struct TTextKey {
+    const char* Name;
+    QString* Value;
+};
+
+const TTextKey connectionKeys[] = {
+    {"UserName", &UserName},
+    {"Password", &Password},
+    {"IP", &IP},
+    {"Port", &Port},
+};
+
+void ReadIntegers(const TMemIniFile& ini, const auto& keys)
+{
+    for (const auto& key : keys)
+        *key.Value = ini.ReadInteger(globals, QLatin1String(key.Name), *key.Value);
+}
+
+void WriteIntegers(TMemIniFile& ini, const auto& keys)
+{
+    for (const auto& key : keys)
+        ini.WriteInteger(globals, QLatin1String(key.Name), *key.Value);
+}
+
+} // namespace
+
+QString SettingsFileName()
+{
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QString name = executable.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return executable.path() + u'/' + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
+}
+
+void LoadSettings()
+{
+    const QString fileName = SettingsFileName();
+    if (!QFileInfo::exists(fileName)) {
+        if (Unattended) {
+            AddRunLogLine(fileName + QStringLiteral(" not found"));
+            FatalError = true;
+        }
+        return;
+    }
+    try {
+        const TMemIniFile ini(fileName, TIniEncoding::UTF8);
+        ReportMemoryLeaksOnShutdown = ini.ReadBool(globals, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
+        for (const TTextKey& key : connectionKeys)
+            *key.Value = ini.ReadString(globals, QLatin1String(key.Name), *key.Value);
+        ReadIntegers(ini, geometryKeys);
+        frmCheckCategoriesVisible = ini.ReadBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
+        ReadIntegers(ini, taskDialogKeys);
+    } catch (const std::exception& e) {
+        FatalError = true;
+        ReportError(e);
+    }
+}
+
+void SaveSettings()
+{
+    if (Unattended || FatalError)
+        return;
+    TMemIniFile ini(SettingsFileName(), TIniEncoding::UTF8);
+    for (const TTextKey& key : connectionKeys)
+        ini.WriteString(globals, QLatin1String(key.Name), *key.Value);
+    WriteIntegers(ini, geometryKeys);
+    ini.WriteBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
+    WriteIntegers(ini, taskDialogKeys);
+    // It holds the password: readable by its owner only.
+    ini.UpdateFile(TFileAccess::OwnerOnly);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The settings file: the executable's path with its extension replaced by ".ini".
+QString SettingsFileName();
+
+// Fills the shared connection settings and window geometry from the settings file. A missing file
+// keeps the defaults (unattended: logged as not found and fatal); an unreadable one is fatal.
+void LoadSettings();
+// Writes them back, unless the run is unattended or fatal.
+void SaveSettings();
