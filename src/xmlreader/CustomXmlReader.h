@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One attribute of the start tag read last, UTF-8, decoded when the reader decodes.
+struct TXmlAttribute {
+    std::string Name;
+    std::string Value;
+};
+
+// The attributes of the start tag read last, in document order, duplicates kept.
+class TXmlAttributes {
+public:
+    // The value of the first attribute of that name, letter case ignored; empty when there is none.
+    std::string_view Value(std::string_view name) const;
+    QString ValueText(std::string_view name) const { return QString::fromUtf8(Value(name)); }
+    const std::vector<TXmlAttribute>& Items() const { return FItems; }
+
+private:
+    friend class TCustomXmlReader;
+    std::vector<TXmlAttribute> FItems;
+    std::size_t FCount = 0; // FItems beyond FCount are spare, kept for their capacity
+};
+
+// Base of every reader of server XML. Turns the parser's events into StartElement/EndElement and
+// keeps, per depth, the open elements' names and texts, plus the last start tag's attributes.
+// Text stays UTF-8 (views and reused buffers, no allocation per event in steady state); readers
+// convert to QString only what they keep. Every parse failure becomes Exception "XML Error:...".
+class TCustomXmlReader {
+public:
+    TCustomXmlReader();
+    virtual ~TCustomXmlReader();
+    TCustomXmlReader(const TCustomXmlReader&) = delete;
+    TCustomXmlReader& operator=(const TCustomXmlReader&) = delete;
+
+    // Decode entity and character references in texts and attribute values before storing them.
+    bool EvaluateEnteties = false;
+
+    // Parses every byte of a server reply (UTF-8).
+    void ParseUTF8String(const QByteArray& s8);
+    void ParseBuffer(const char* buffer, std::size_t size);
+
+    // " name=\"value\"" for every attribute of Attr, nothing escaped.
+    QString QuoteAttr() const;
+
+protected:
+    virtual void StartElement(std::string_view NodeName) = 0;
+    virtual void EndElement(std::string_view NodeName) = 0;
+
+    // Depth of the current element: -1 outside the root, 0 for the root.
+    int FLevel = -1;
+    // Indexed by depth, as deep as the document goes (no eight-level limit).
+    // NodeNames[d]: the element most recently started at depth d; Texts[d]: the last run directly
+    // inside it holding a character above U+0020, whole and untrimmed (CDATA never counts).
+    std::vector<std::string> NodeNames;
+    std::vector<std::string> Texts;
+    TXmlAttributes Attr;
+
+    // The current element's text as QString.
+    QString Text() const { return QString::fromUtf8(Texts[static_cast<std::size_t>(FLevel)]); }
+
+private:
+    struct TParserBinding;
+    std::unique_ptr<TParserBinding> FParser;
+};
