@@ -1,0 +1,82 @@
+#include "channels/ChannelManager.h"
+
+#include "app/MemIniFile.h"
+#include "channels/GrabFile.h"
+
+namespace {
+
+// The group of that name, letter case ignored, or a new one appended at the end.
+template <typename Group>
+Group& GroupNamed(const QString& name, std::vector<Group>& groups, QHash<QString, std::size_t>& index)
+{
+    const QString folded = name.toCaseFolded();
+    if (const auto found = index.constFind(folded); found != index.cend())
+        return groups[*found];
+    index.insert(folded, groups.size());
+    groups.emplace_back();
+    groups.back().Name = name;
+    return groups.back();
+}
+
+// A line break inside a value would split the grab-file line, and the stray half would no longer
+// open or grab; the value only describes the channel, so the break becomes a blank.
+QString OneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+} // namespace
+
+void TChannelManager::Clear()
+{
+    FRoots.clear();
+    FRootIndex.clear();
+}
+
+void TChannelManager::Add(std::unique_ptr<TDVBVChannel> ch)
+{
+    if (!ch)
+        return;
+    TRoot& root = GroupNamed(ch->Root, FRoots, FRootIndex);
+    TCategory& category = GroupNamed(ch->Category, root.Categories, root.CategoryIndex);
+    category.Channels.push_back(std::move(ch));
+}
+
+QStringList TChannelManager::GetRoots() const
+{
+    QStringList names;
+    for (const TRoot& root : FRoots)
+        names.append(root.Name);
+    return names;
+}
+
+QStringList TChannelManager::GetCategories(const QString& root) const
+{
+    QStringList names;
+    const auto found = FRootIndex.constFind(root.toCaseFolded());
+    if (found != FRootIndex.cend())
+        for (const TCategory& category : FRoots[*found].Categories)
+            names.append(category.Name);
+    return names;
+}
+
+std::vector<TDVBVChannel*> TChannelManager::GetAllChannels() const
+{
+    std::vector<TDVBVChannel*> channels;
+    for (const TRoot& root : FRoots)
+        for (const TCategory& category : root.Categories)
+            for (const auto& channel : category.Channels)
+                channels.push_back(channel.get());
+    return channels;
+}
+
+void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
+{
+    for (const TDVBVChannel* channel : GetAllChannels())
+        if (channel->IsChecked)
+            iniFile.WriteString(GrabFileSection, channel->rEPGChannelID.StoredIdText(),
+                                OneLine(channel->Name + u'\\' + channel->Category + u'\\' + channel->Root));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "channels/Channel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class TMemIniFile;
+
+// Owns every channel of the server's list, grouped as the tree shows them: roots, their
+// categories, their channels. Groups keep the order in which they first appeared and the letter
+// case of the channel that created them; channels keep list order.
+class TChannelManager {
+public:
+    struct TCategory {
+        QString Name;
+        std::vector<std::unique_ptr<TDVBVChannel>> Channels;
+    };
+    struct TRoot {
+        QString Name;
+        std::vector<TCategory> Categories;
+        QHash<QString, std::size_t> CategoryIndex; // case-folded name -> index in Categories
+    };
+
+    void Clear();
+    // Takes ownership; a null channel changes nothing.
+    void Add(std::unique_ptr<TDVBVChannel> ch);
+
+    const std::vector<TRoot>& Roots() const { return FRoots; }
+    QStringList GetRoots() const;
+    // Empty when no root of that name (letter case ignored) exists.
+    QStringList GetCategories(const QString& root) const;
+    // Tree order: roots, within each its categories, within each its channels.
+    std::vector<TDVBVChannel*> GetAllChannels() const;
+    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries.
+    void CheckedToMemIniFile(TMemIniFile& iniFile) const;
+
+private:
+    std::vector<TRoot> FRoots;
+    QHash<QString, std::size_t> FRootIndex; // case-folded name -> index in FRoots
+};

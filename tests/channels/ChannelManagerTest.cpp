@@ -1,0 +1,87 @@
+#include "app/MemIniFile.h"
+#include "channels/ChannelManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TDVBVChannel> MakeChannel(const QString& root, const QString& category, const QString& name,
+                                          std::int64_t epgId = 0)
+{
+    auto channel = std::make_unique<TDVBVChannel>();
+    channel->Root = root;
+    channel->Category = category;
+    channel->Name = name;
+    channel->rEPGChannelID.ID = epgId;
+    return channel;
+}
+
+QStringList Names(const std::vector<TDVBVChannel*>& channels)
+{
+    QStringList names;
+    for (const TDVBVChannel* channel : channels)
+        names.append(channel->Root + u'/' + channel->Category + u'/' + channel->Name);
+    return names;
+}
+
+TEST(ChannelManager, GroupsByFirstAppearanceIgnoringCase)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News", "a"));
+    manager.Add(MakeChannel("Cable", "", "b"));
+    manager.Add(MakeChannel("SAT", "Sport", "c"));
+    manager.Add(MakeChannel("sat", "NEWS", "d"));
+    manager.Add(MakeChannel("", "x", "e"));
+    manager.Add(MakeChannel("Sat", "News", "a")); // equal names stay separate channels
+    manager.Add(nullptr);
+
+    EXPECT_EQ(manager.GetRoots(), QStringList({"Sat", "Cable", ""}));
+    EXPECT_EQ(manager.GetCategories("SAT"), QStringList({"News", "Sport"}));
+    EXPECT_EQ(manager.GetCategories("cable"), QStringList({""}));
+    EXPECT_TRUE(manager.GetCategories("Terrestrial").isEmpty());
+    // Channels keep their own letter case; the group keeps the first one's.
+    EXPECT_EQ(Names(manager.GetAllChannels()),
+              QStringList({"Sat/News/a", "sat/NEWS/d", "Sat/News/a", "SAT/Sport/c", "Cable//b", "/x/e"}));
+}
+
+TEST(ChannelManager, EmptyAndCleared)
+{
+    TChannelManager manager;
+    EXPECT_TRUE(manager.GetRoots().isEmpty());
+    EXPECT_TRUE(manager.GetCategories("").isEmpty());
+    manager.Add(MakeChannel("Sat", "News", "a"));
+    manager.Clear();
+    EXPECT_TRUE(manager.GetRoots().isEmpty());
+    EXPECT_TRUE(manager.GetAllChannels().empty());
+    manager.Add(MakeChannel("Cable", "News", "b"));
+    EXPECT_EQ(manager.GetRoots(), QStringList({"Cable"}));
+}
+
+TEST(ChannelManager, CheckedChannelsBecomeGrabEntriesInTreeOrder)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News", "n1", 10));
+    manager.Add(MakeChannel("Cable", "Sport", "s1", -20));
+    manager.Add(MakeChannel("Sat", "Movies", "m1", 30));
+    manager.Add(MakeChannel("Sat", "News", "n2", 10)); // same EPG id as n1
+    manager.Add(MakeChannel("Sat", "News", "two\r\nlines", 40));
+
+    TMemIniFile unticked;
+    manager.CheckedToMemIniFile(unticked);
+    EXPECT_TRUE(unticked.ReadSectionValues("Channels").isEmpty());
+    EXPECT_EQ(unticked.ToBytes(), QByteArray("\xEF\xBB\xBF"));
+
+    for (TDVBVChannel* channel : manager.GetAllChannels())
+        channel->IsChecked = channel->Name != "m1";
+    TMemIniFile ini;
+    manager.CheckedToMemIniFile(ini);
+    // Equal keys: one entry, at the first one's place, with the last one's value. A line break in a
+    // name must not split the line.
+    EXPECT_EQ(ini.ToBytes(), QByteArray("\xEF\xBB\xBF[Channels]\r\n"
+                                         "10=n2\\News\\Sat\r\n"
+                                         "40=two  lines\\News\\Sat\r\n"
+                                         "-20=s1\\Sport\\Cable\r\n"
+                                         "\r\n"));
+}
+
+} // namespace
