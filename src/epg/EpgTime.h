@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <string>
+#include <string_view>
+
+// A date and time as days since 30 December 1899, the fraction being the time of day. Before that
+// day the whole days count down while the fraction still counts up: -1.25 is 29 December 1899, 06:00.
+using TDateTime = double;
+
+// Raises EConvertError "Invalid argument to date encode" or "... time encode" for a date or time
+// that does not exist on the calendar or the clock.
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute);
+
+// The UTC instant of a local wall-clock time of the machine's time zone (TZ honoured), by the zone's
+// true switch points. A wall-clock time skipped or repeated by a switch takes the offset that was in
+// force before the switch, so a repeated hour keeps the daylight offset.
+TDateTime LocalTimeToUTC(TDateTime localTime);
+
+// "+hhmm" or "-hhmm" for a difference local minus UTC, in days.
+std::string UTCOffsetText(double localMinusUTC);
+
+// 0 to 99 as two digits.
+std::string TwoDigits(int value);
+
+// Appends the XMLTV time stamp of a server time text: the text without surrounding characters up to
+// U+0020, a blank, and the UTC offset of its wall-clock time (year, month, day, hour and minute from
+// the first twelve characters; anything after them is carried along unread). Raises EConvertError
+// "''x'' is not a valid integer value" for a field that is not a number and the encode errors above.
+void AppendDMSTimeToXmltv(QByteArray& out, std::string_view serverTime);
+
+// Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps; values unescaped,
+// because the server's own escaping is carried through.
+void AppendProgrammeAttributes(QByteArray& out, std::string_view start, std::string_view stop,
+                               std::string_view channel);
+
+// Two blanks per depth, at most fourteen.
+std::string_view Indent(int depth);

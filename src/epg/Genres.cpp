@@ -1,0 +1,37 @@
+#include "epg/Genres.h"
+
+#include "app/MemIniFile.h"
+
+#include <QString>
+
+#include <array>
+
+namespace {
+
+// The ini document's own key folding, so both sides agree on every code.
+std::string Folded(const QString& code) { return code.toCaseFolded().toStdString(); }
+
+} // namespace
+
+TGenreTable::TGenreTable(const TMemIniFile& genreFile)
+{
+    for (const TIniLine& line : genreFile.ReadSectionValues(QStringLiteral("Genre")))
+        if (line.IsEntry)
+            FNames.insert_or_assign(Folded(line.Key), line.Value.toStdString());
+}
+
+std::string_view TGenreTable::Name(std::string_view code) const
+{
+    // Codes are short ASCII numbers; fold those on the stack, anything else the long way.
+    std::array<char, 16> ascii;
+    bool isShortAscii = code.size() <= ascii.size();
+    for (std::size_t i = 0; isShortAscii && i < code.size(); ++i) {
+        const char c = code[i];
+        isShortAscii = static_cast<unsigned char>(c) < 0x80;
+        ascii[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const auto found = isShortAscii
+        ? FNames.find(std::string_view(ascii.data(), code.size()))
+        : FNames.find(Folded(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()))));
+    return found == FNames.end() ? std::string_view() : std::string_view(found->second);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class TMemIniFile;
+
+// The genre names of section "Genre" of a genre file, taken once so that a look-up per programme
+// costs no text conversion. Codes compare as the ini keys do: letter case ignored, nothing trimmed.
+class TGenreTable {
+public:
+    explicit TGenreTable(const TMemIniFile& genreFile);
+
+    // The name of a genre code, empty when the code has none.
+    std::string_view Name(std::string_view code) const;
+
+private:
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, THash, std::equal_to<>> FNames; // folded code -> name
+};
