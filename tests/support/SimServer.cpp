@@ -1,0 +1,76 @@
+#include "support/SimServer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+
+} // namespace
+
+QString TSimServer::DataFolder() { return QStringLiteral(TVLISTOR_SOURCE_DIR "/tools/mediaserver-sim/data"); }
+
+QString TSimServer::Executable() { return QStringLiteral(TVLISTOR_SIM_PATH); }
+
+TSimServer::TSimServer(const QStringList& arguments)
+{
+    // Sanitizer reports of the server reach the test's output instead of vanishing.
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(Executable(), QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"),
+                                             FDir.filePath(QStringLiteral("requests.log"))}
+                                     + arguments);
+    QByteArray firstLine;
+    while (!firstLine.contains('\n') && FProcess.waitForReadyRead(StartTimeoutMs))
+        firstLine += FProcess.readAll();
+    const auto match = QRegularExpression(QStringLiteral("^listening on [^\\s]+:(\\d+)\n"))
+                           .match(QString::fromUtf8(firstLine));
+    if (!match.hasMatch()) {
+        FProcess.kill();
+        FProcess.waitForFinished();
+        throw std::runtime_error("mediaserver-sim did not start: " + firstLine.toStdString() + " "
+                                 + FProcess.errorString().toStdString());
+    }
+    FPort = match.captured(1).toInt();
+}
+
+TSimServer::~TSimServer()
+{
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(StartTimeoutMs)) {
+        FProcess.kill();
+        FProcess.waitForFinished();
+        ADD_FAILURE() << "mediaserver-sim did not stop on SIGTERM";
+    } else if (FProcess.exitStatus() != QProcess::NormalExit || FProcess.exitCode() != 0) {
+        ADD_FAILURE() << "mediaserver-sim ended with exit code " << FProcess.exitCode();
+    }
+}
+
+QString TSimServer::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
+
+QString TSimServer::BaseURL(const QString& user, const QString& password) const
+{
+    return QStringLiteral("http://%1:%2@127.0.0.1:%3/").arg(user, password).arg(FPort);
+}
+
+QString TSimServer::RequestLog() const
+{
+    QFile log(FDir.filePath(QStringLiteral("requests.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+QStringList TSimServer::RequestLines() const
+{
+    QStringList lines;
+    bool atRequestLine = true;
+    for (const QString& line : RequestLog().split(u'\n')) {
+        if (atRequestLine && !line.isEmpty())
+            lines += line;
+        atRequestLine = line.isEmpty();
+    }
+    return lines;
+}

@@ -1,0 +1,239 @@
+#include "MediaServerSim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <linux/sockios.h>
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+std::mutex StopLock;
+std::condition_variable StopSignal;
+bool Stopping = false;
+
+constexpr const char* XmlType = "text/xml; charset=utf-8";
+
+int PortOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// httplib does not hand out the socket of a request, so it is found by its port pair. Waiting for
+// the send queue to drain first makes the client see every byte sent before the reset arrives.
+void ResetConnection(int localPort, int remotePort)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        std::from_chars(name.data(), name.data() + name.size(), fd);
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || PortOf(local) != localPort
+            || PortOf(peer) != remotePort)
+            continue;
+        for (int wait = 0; wait < 100; ++wait) {
+            int unsent = 0;
+            if (ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Disconnecting a connected TCP socket sends RST instead of FIN.
+        sockaddr unspecified{};
+        unspecified.sa_family = AF_UNSPEC;
+        connect(fd, &unspecified, sizeof unspecified);
+        return;
+    }
+}
+
+std::optional<std::int64_t> ParseInteger(const std::string& text)
+{
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool IsInternalHeader(const std::string& name)
+{
+    // httplib files the connection's addresses among the request headers.
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+} // namespace
+
+bool SleepUnlessStopping(int milliseconds)
+{
+    std::unique_lock lock(StopLock);
+    return !StopSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return Stopping; });
+}
+
+TMediaServerSim::TMediaServerSim(std::unique_ptr<TReplySource> replies, TAuth auth, std::vector<TFault> faults,
+                                 std::FILE* log)
+    : FReplies(std::move(replies))
+    , FAuth(std::move(auth))
+    , FFaults(std::move(faults))
+    , FLog(log)
+{
+    // Clients open a connection per request; an idle one must not hold up a stop for long.
+    FServer.set_keep_alive_timeout(1);
+    FServer.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        Log(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    FServer.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Serve(request, response);
+    });
+}
+
+int TMediaServerSim::Bind(const std::string& address, int port)
+{
+    if (port == 0)
+        return FServer.bind_to_any_port(address);
+    return FServer.bind_to_port(address.c_str(), port) ? port : -1;
+}
+
+bool TMediaServerSim::Run() { return FServer.listen_after_bind(); }
+
+void TMediaServerSim::Stop()
+{
+    {
+        std::lock_guard lock(StopLock);
+        Stopping = true;
+    }
+    StopSignal.notify_all();
+    FServer.stop();
+}
+
+void TMediaServerSim::Log(const httplib::Request& request)
+{
+    std::string entry = request.method + " " + request.target + " " + request.version + "\n";
+    for (const auto& [name, value] : request.headers) {
+        if (IsInternalHeader(name))
+            continue;
+        const bool secret = strcasecmp(name.c_str(), "Authorization") == 0;
+        entry += name + ": " + (secret ? MaskedAuthorization(value) : value) + "\n";
+    }
+    entry += "\n";
+    std::lock_guard lock(FLogLock);
+    std::fputs(entry.c_str(), FLog);
+    std::fflush(FLog);
+}
+
+std::optional<std::string> TMediaServerSim::Route(const std::string& path, const httplib::Request& request) const
+{
+    if (path == "api/version.html")
+        return FReplies->Version();
+    if (path == "api/getconfigfile.html")
+        return request.get_param_value("file") == "favourites.xml" ? FReplies->Favourites() : std::nullopt;
+    if (path == "api/getchannelsxml.html")
+        return FReplies->Channels();
+    if (path == "api/epg.html") {
+        const auto channel = ParseInteger(request.get_param_value("channel"));
+        if (!channel)
+            return std::nullopt;
+        TEpgQuery query;
+        query.Channel = static_cast<std::uint64_t>(*channel);
+        if (request.has_param("start"))
+            query.Start = ParseDayNumber(request.get_param_value("start"));
+        return FReplies->Epg(query);
+    }
+    return std::nullopt;
+}
+
+const TFault* TMediaServerSim::FaultFor(const std::string& path, const httplib::Request& request) const
+{
+    for (const TFault& fault : FFaults)
+        if (fault.Matches(path, request.params))
+            return &fault;
+    return nullptr;
+}
+
+void TMediaServerSim::Serve(const httplib::Request& request, httplib::Response& response) const
+{
+    if (!FAuth.Accepts(request.method, request.target, request.get_header_value("Authorization"))) {
+        response.status = 401;
+        response.set_header("WWW-Authenticate", FAuth.Challenge());
+        response.set_content("401 Unauthorized\r\n", "text/plain");
+        return;
+    }
+    const std::string path = request.path.substr(request.path.starts_with('/') ? 1 : 0);
+    const TFault* fault = FaultFor(path, request);
+    if (fault && fault->DelayMs > 0 && !SleepUnlessStopping(fault->DelayMs)) {
+        response.status = 503;
+        return;
+    }
+    if (fault && fault->RedirectTo) {
+        const std::string& to = *fault->RedirectTo;
+        response.status = 302;
+        response.set_header("Location", to.find("://") == std::string::npos ? "/" + to : to);
+        response.set_content("moved\r\n", "text/plain");
+        return;
+    }
+
+    std::optional<std::string> body = Route(path, request);
+    response.status = body ? 200 : 404;
+    if (!body)
+        body = "404 Not Found\r\n";
+    if (fault) {
+        if (fault->Empty)
+            body->clear();
+        if (fault->Malformed)
+            body = MalformedReply;
+        if (fault->Final302)
+            response.status = 302;
+        if (fault->Status)
+            response.status = *fault->Status;
+    }
+    // These statuses never carry a body.
+    if (response.status < 200 || response.status == 204 || response.status == 304)
+        return;
+    if (fault && fault->StreamsBody())
+        StreamBody(request, *fault, std::move(*body), response);
+    else
+        response.set_content(*body, XmlType);
+}
+
+void TMediaServerSim::StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
+                                 httplib::Response& response) const
+{
+    const auto data = std::make_shared<const std::string>(std::move(body));
+    const std::size_t limit = std::min({data->size(), fault.CutAfter.value_or(data->size()),
+                                        fault.ResetAfter.value_or(data->size())});
+    const std::size_t piece = fault.DripBytes > 0 ? fault.DripBytes : data->size();
+    const int pause = fault.DripMs;
+    const bool reset = fault.ResetAfter.has_value();
+    const int localPort = request.local_port;
+    const int remotePort = request.remote_port;
+    // Content-Length always announces the whole body, so a cut or reset is a broken reply.
+    response.set_content_provider(
+        data->size(), XmlType,
+        [data, limit, piece, pause, reset, localPort, remotePort](std::size_t offset, std::size_t,
+                                                                   httplib::DataSink& sink) {
+            if (offset >= limit) {
+                if (reset)
+                    ResetConnection(localPort, remotePort);
+                return false;
+            }
+            if (offset > 0 && pause > 0 && !SleepUnlessStopping(pause))
+                return false;
+            return sink.write(data->data() + offset, std::min(piece, limit - offset));
+        });
+}

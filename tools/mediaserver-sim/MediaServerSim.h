@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Auth.h"
+#include "Faults.h"
+#include "Replies.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The stand-in server: routes the four request paths to a reply source, demands credentials,
+// logs every request and applies the faults asked for.
+class TMediaServerSim {
+public:
+    TMediaServerSim(std::unique_ptr<TReplySource> replies, TAuth auth, std::vector<TFault> faults, std::FILE* log);
+
+    // The port actually bound (the given one, or the one the system chose for 0); -1 on failure.
+    int Bind(const std::string& address, int port);
+    // Serves until Stop; false when the server could not run.
+    bool Run();
+    // Safe from any thread; ends waits of delay and drip faults at once.
+    void Stop();
+
+private:
+    void Log(const httplib::Request& request);
+    void Serve(const httplib::Request& request, httplib::Response& response) const;
+    std::optional<std::string> Route(const std::string& path, const httplib::Request& request) const;
+    const TFault* FaultFor(const std::string& path, const httplib::Request& request) const;
+    void StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
+                    httplib::Response& response) const;
+
+    httplib::Server FServer;
+    std::unique_ptr<TReplySource> FReplies;
+    TAuth FAuth;
+    std::vector<TFault> FFaults;
+    std::FILE* FLog;
+    std::mutex FLogLock;
+};
+
+// Sleeps unless the server stops first; false when it stopped.
+bool SleepUnlessStopping(int milliseconds);

@@ -1,0 +1,187 @@
+#include "MediaServerSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+const char* const Description = R"(A stand-in for the DVBViewer Media Server: try Tvlistor, test it and
+benchmark it without a real server. It answers the requests Tvlistor sends:
+
+  api/version.html                           version.xml
+  api/getconfigfile.html?file=favourites.xml favourites.xml
+  api/getchannelsxml.html?tuner=1            channels.xml
+  api/epg.html?lvl=2&channel=N[&start=T]     the EPG of request number N
+
+Data folder: the files above, plus epg.map, which names the EPG reply file per
+channel, one KEY=FILE a line: KEY is the full request number (EPG kind in its
+top byte: 6 DVB, 5 MHW, 3 Extern), or the EPG id alone (the request number's
+lower seven bytes, as the EPGID of channels.xml), or * for every other channel.
+A channel that matches no line gets an empty EPG. A missing file answers 404.
+
+start=T is a day number (days since 1899-12-30, the time of day as fraction,
+"." or "," as separator); the reply then holds the programmes that end after T.
+--today moves the sample's programmes by whole days so that the first one ends
+after T (or after now without start=): the samples then show up in a grab of
+today, times of day kept.
+
+--generate N,M replaces the data folder: N channels with M programmes each,
+starting at T (or at today 00:00), text with entities, accents, four-byte
+characters, CDATA and genre codes; the same request always gets the same reply.
+
+Faults, --fault 'PATH[?NAME=VALUE&...]=ACTION[,ACTION...]', hit the requests
+with that path that carry the NAME=VALUE pairs given, e.g.
+--fault 'api/epg.html?channel=432345564793201213=reset'. Actions:
+  status:CODE     answer with that status
+  delay:MS        wait before answering
+  drip:BYTES/MS   send the body BYTES at a time, MS apart
+  cut:BYTES       announce the whole body, send BYTES, close
+  reset[:BYTES]   send BYTES (default 0) of the body, then reset the connection
+  empty           an empty body
+  malformed       a body that is not well-formed XML
+  redirect:PATH   302 to PATH on this server (or to a full URL)
+  final302        status 302 without Location, with the normal body
+
+Every request line and header is logged (Authorization shown as its scheme
+only). The first line on standard output is "listening on ADDRESS:PORT".
+SIGTERM or SIGINT stops the server cleanly.)";
+
+struct TGeneratorSize {
+    int Channels = 0;
+    int Programmes = 0;
+};
+
+std::optional<TGeneratorSize> ParseGeneratorSize(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool channelsOk = false;
+    bool programmesOk = false;
+    const TGeneratorSize size{parts[0].toInt(&channelsOk), parts[1].toInt(&programmesOk)};
+    if (!channelsOk || !programmesOk || size.Channels < 0 || size.Programmes < 0 || size.Channels > 1000000)
+        return std::nullopt;
+    return size;
+}
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    std::cerr << "mediaserver-sim: " << message << "\n";
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Signals are taken by one thread with sigwait, so every thread started later must block them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mediaserver-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder (default: %1).")
+                                            .arg(QStringLiteral(TVLISTOR_SIM_DATA_DIR)),
+                                        QStringLiteral("DIR"), QStringLiteral(TVLISTOR_SIM_DATA_DIR));
+    const QCommandLineOption todayOption(QStringLiteral("today"),
+                                         QStringLiteral("Move the sample programmes to the day asked for."));
+    const QCommandLineOption generateOption(QStringLiteral("generate"),
+                                            QStringLiteral("Generate N channels with M programmes each."),
+                                            QStringLiteral("N,M"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Demand this user name."),
+                                        QStringLiteral("USER"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Demand this password."),
+                                            QStringLiteral("PASSWORD"));
+    const QCommandLineOption digestOption(QStringLiteral("digest"),
+                                          QStringLiteral("Demand Digest authentication instead of Basic."));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on; 0 lets the system choose (default 8089)."),
+                                        QStringLiteral("PORT"), QStringLiteral("8089"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"),
+                                        QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                        QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("Inject a fault; may be repeated."),
+                                         QStringLiteral("SPEC"));
+    const QCommandLineOption logOption(QStringLiteral("log"),
+                                       QStringLiteral("Append the request log to FILE (default: standard error)."),
+                                       QStringLiteral("FILE"));
+    parser.addOptions({dataOption, todayOption, generateOption, userOption, passwordOption, digestOption, portOption,
+                       bindOption, faultOption, logOption});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        Fail("unexpected argument " + parser.positionalArguments().first().toStdString());
+
+    std::unique_ptr<TReplySource> replies;
+    try {
+        if (parser.isSet(generateOption)) {
+            const auto size = ParseGeneratorSize(parser.value(generateOption));
+            if (!size)
+                Fail("--generate needs N,M");
+            replies = std::make_unique<TGeneratedReplies>(size->Channels, size->Programmes);
+        } else {
+            replies = std::make_unique<TFolderReplies>(parser.value(dataOption).toStdString(), parser.isSet(todayOption));
+        }
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    }
+
+    if (parser.isSet(digestOption) && !parser.isSet(userOption))
+        Fail("--digest needs --user");
+    TAuth auth(parser.value(userOption).toStdString(), parser.value(passwordOption).toStdString(),
+               parser.isSet(digestOption));
+
+    std::vector<TFault> faults;
+    for (const QString& spec : parser.values(faultOption)) {
+        try {
+            faults.push_back(ParseFault(spec.toStdString()));
+        } catch (const std::invalid_argument& e) {
+            Fail(std::string("--fault: ") + e.what());
+        }
+    }
+
+    std::FILE* log = stderr;
+    if (parser.isSet(logOption)) {
+        log = std::fopen(parser.value(logOption).toLocal8Bit().constData(), "a");
+        if (!log)
+            Fail("cannot open the log " + parser.value(logOption).toStdString());
+    }
+
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port < 0 || port > 65535)
+        Fail("--port needs a number from 0 to 65535");
+
+    TMediaServerSim server(std::move(replies), std::move(auth), std::move(faults), log);
+    const std::string address = parser.value(bindOption).toStdString();
+    const int bound = server.Bind(address, port);
+    if (bound < 0)
+        Fail("cannot listen on " + address + ":" + std::to_string(port));
+    std::printf("listening on %s:%d\n", address.c_str(), bound);
+    std::fflush(stdout);
+
+    std::thread signalWaiter([&server, &stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.Stop();
+    });
+    const bool served = server.Run();
+    // Run also ends without a signal when listening fails; wake the waiter so it can be joined.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
+    if (log != stderr)
+        std::fclose(log);
+    return served ? 0 : 1;
+}
