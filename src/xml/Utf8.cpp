@@ -1,0 +1,135 @@
+#include "xml/Utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Length of the well-formed sequence at text[0] (1 to 4), or the length of its maximal ill-formed
+// subpart negated (at least one byte), following the table of well-formed byte sequences.
+int MeasureSequence(const unsigned char* p, std::size_t available)
+{
+    const unsigned char lead = p[0];
+    if (lead < 0x80)
+        return 1;
+    int length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else
+        return -1;
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<std::size_t>(i) >= available)
+            return -i;
+        const unsigned char c = p[i];
+        if (c < low || c > high)
+            return -i;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+} // namespace
+
+std::size_t FindInvalidUtf8(std::string_view text)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = begin;
+    const auto* end = begin + text.size();
+    while (p < end) {
+        // Most server text is ASCII: pass it sixteen bytes at a time.
+        while (end - p >= 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 8, 8);
+            if ((a | b) & kHighBits)
+                break;
+            p += 16;
+        }
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = MeasureSequence(p, static_cast<std::size_t>(end - p));
+        if (length < 0)
+            return static_cast<std::size_t>(p - begin);
+        p += length;
+    }
+    return text.size();
+}
+
+void AppendSanitizedUtf8(std::string& out, std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    const auto* run = p;
+    while (p < end) {
+        const int length = MeasureSequence(p, static_cast<std::size_t>(end - p));
+        if (length > 0) {
+            p += length;
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        out.append("\xEF\xBF\xBD");
+        p += -length;
+        run = p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint)
+{
+    const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+    const std::uint32_t c = codePoint;
+    if (c < 0x80)
+        put(c);
+    else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t DecodeFirstUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const int length = text.empty() ? -1 : MeasureSequence(p, text.size());
+    switch (length) {
+    case 1:
+        return p[0];
+    case 2:
+        return static_cast<char32_t>(((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+    case 3:
+        return static_cast<char32_t>(((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+    case 4:
+        return static_cast<char32_t>(((p[0] & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                     ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu));
+    default:
+        return U'\uFFFD';
+    }
+}
