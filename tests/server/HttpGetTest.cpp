@@ -1,0 +1,218 @@
+#include "server/HttpGet.h"
+
+#include "app/Exceptions.h"
+#include "support/SimServer.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages for Qt's text types.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.toPercentEncoding(" <>/=\"?:!.,;-_").toStdString() << '"'; }
+
+namespace {
+
+QString ErrorOf(const QString& url)
+{
+    try {
+        HttpGet(url);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+
+QByteArray SampleFile(const QString& name)
+{
+    QFile file(TSimServer::DataFolder() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets an environment variable for one scope.
+class TScopedEnvironment {
+public:
+    TScopedEnvironment(const char* name, const QByteArray& value)
+        : FName(name)
+        , FOld(qgetenv(name))
+        , FWasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~TScopedEnvironment()
+    {
+        if (FWasSet)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    QByteArray FOld;
+    bool FWasSet;
+};
+
+// The request blocks of the server's log, each its request line and headers.
+QStringList RequestBlocks(const TSimServer& server)
+{
+    return server.RequestLog().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(HttpGet, PrefixesTheSchemeOnlyWhenTheUrlHasNone)
+{
+    TSimServer server;
+    const QString hostAndPath = QStringLiteral("127.0.0.1:%1/api/version.html").arg(server.Port());
+    const QByteArray version = SampleFile(QStringLiteral("version.xml"));
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_EQ(HttpGet(hostAndPath), version);
+    EXPECT_EQ(HttpGet(QStringLiteral("HTTP://") + hostAndPath), version);
+    // Prefixed a second time, the scheme would become a host name that cannot be resolved.
+    EXPECT_EQ(HttpGet(QStringLiteral("hTtp://") + hostAndPath), version);
+}
+
+TEST(HttpGet, AcceptsOnly200And302AndReportsBrokenBodies)
+{
+    // One channel number per way of answering.
+    TSimServer server({"--fault", "api/epg.html?channel=1=empty",            //
+                       "--fault", "api/epg.html?channel=2=final302",         //
+                       "--fault", "api/epg.html?channel=3=redirect:api/version.html",
+                       "--fault", "api/epg.html?channel=4=status:204",       //
+                       "--fault", "api/epg.html?channel=5=status:304",       //
+                       "--fault", "api/epg.html?channel=6=status:404",       //
+                       "--fault", "api/epg.html?channel=7=status:500,cut:3", //
+                       "--fault", "api/epg.html?channel=8=cut:20",           //
+                       "--fault", "api/epg.html?channel=9=reset:20",         //
+                       "--fault", "api/epg.html?channel=10=reset"});
+    const QByteArray emptyEpg = SampleFile(QStringLiteral("epg-empty.xml"));
+    const struct {
+        int Channel;
+        QByteArray Body;
+        QString Message;
+    } cases[] = {
+        {1, "", {}},
+        {2, emptyEpg, {}},
+        {3, SampleFile(QStringLiteral("version.xml")), {}},
+        {4, {}, QStringLiteral("Get Error: 204 failed. GetLastError = 0")},
+        {5, {}, QStringLiteral("Get Error: 304 failed. GetLastError = 0")},
+        {6, {}, QStringLiteral("Get Error: 404 failed. GetLastError = 0")},
+        // The status decides before the body is looked at.
+        {7, {}, QStringLiteral("Get Error: 500 failed. GetLastError = 18")},
+        {8, {}, QStringLiteral("Get Error: InternetReadFile failed. GetLastError = 18")},
+        {9, {}, QStringLiteral("Get Error: InternetReadFile failed. GetLastError = 56")},
+        {10, {}, QStringLiteral("Get Error: InternetReadFile failed. GetLastError = 56")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Channel);
+        const QString url = server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel);
+        if (c.Message.isEmpty())
+            EXPECT_EQ(HttpGet(url), c.Body);
+        else
+            EXPECT_EQ(ErrorOf(url), c.Message);
+    }
+}
+
+TEST_F(TempDirTest, HttpGetReturnsABodyThatIsNotUtf8ByteForByte)
+{
+    const QByteArray bytes("<a>\xff\xfe\x00\x80\xc3(\r\n\x1a</a>", 17);
+    WriteBytes(Path(QStringLiteral("version.xml")), bytes);
+    TSimServer server({"--data", Path(QString())});
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html")), bytes);
+}
+
+TEST(HttpGet, SendsTheAgentNameAndBypassesCaches)
+{
+    TSimServer server;
+    HttpGet(server.BaseURL() + QStringLiteral("api/version.html"));
+    const QString log = server.RequestLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("\nUser-Agent: Kelvo\n"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("\nCache-Control: no-cache\n"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("\nPragma: no-cache\n"))) << qPrintable(log);
+}
+
+TEST(HttpGet, AnswersTheChallengeWithTheUrlsCredentials)
+{
+    for (const bool digest : {false, true}) {
+        SCOPED_TRACE(digest ? "Digest" : "Basic");
+        QStringList arguments{"--user", "tvuser", "--password", "geheim"};
+        if (digest)
+            arguments += QStringLiteral("--digest");
+        TSimServer server(arguments);
+        const QString path = QStringLiteral("api/version.html");
+
+        EXPECT_EQ(HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim")) + path),
+                  SampleFile(QStringLiteral("version.xml")));
+        EXPECT_EQ(ErrorOf(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch")) + path),
+                  QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+        EXPECT_EQ(ErrorOf(server.BaseURL() + path), QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+
+        const QStringList blocks = RequestBlocks(server);
+        ASSERT_GE(blocks.size(), 2);
+        // Nothing is sent before the server asks, and then only in the header.
+        EXPECT_FALSE(blocks[0].contains(QStringLiteral("Authorization")));
+        EXPECT_TRUE(blocks[1].contains(digest ? QStringLiteral("Authorization: Digest")
+                                              : QStringLiteral("Authorization: Basic")));
+        for (const QString& line : server.RequestLines())
+            EXPECT_EQ(line, QStringLiteral("GET /api/version.html HTTP/1.1"));
+    }
+}
+
+TEST(HttpGet, ReportsAConnectionThatCannotBeMade)
+{
+    int port = 0;
+    {
+        TSimServer stopped;
+        port = stopped.Port();
+    }
+    EXPECT_EQ(ErrorOf(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(port)),
+              QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"));
+    EXPECT_EQ(ErrorOf(QStringLiteral("http://127.0.0.1:%1/a b").arg(port)),
+              QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 3"));
+}
+
+TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
+{
+    const TScopedEnvironment stall("TVLISTOR_HTTP_STALL_SECONDS", "1");
+    TSimServer server({"--fault", "api/version.html=delay:20000", "--fault", "api/getchannelsxml.html=drip:1/20000"});
+    const struct {
+        const char* Path;
+        const char* Message;
+    } cases[] = {
+        {"api/version.html", "Get Error: HttpQueryInfo failed. GetLastError = 28"},
+        {"api/getchannelsxml.html?tuner=1", "Get Error: InternetReadFile failed. GetLastError = 28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf(server.BaseURL() + QString::fromLatin1(c.Path)), QString::fromLatin1(c.Message));
+        EXPECT_LT(timer.elapsed(), 10000);
+    }
+}
+
+TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)
+{
+    const struct {
+        const char* Text;
+        std::optional<QString> Proxy;
+    } cases[] = {
+        {"http=proxy1:8080;https=proxy2:8443", QStringLiteral("proxy1:8080")},
+        {"PROXY:3128", QStringLiteral("proxy:3128")},
+        {"ftp=f:21 http=h:80", QStringLiteral("h:80")},
+        {"https=s:443;HTTP=H:80 ftp=f:21", QStringLiteral("h:80")},
+        {"http://Proxy.example:3128/", QStringLiteral("http://proxy.example:3128/")},
+        {"http=;https=s:443", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TScopedEnvironment proxy("http_proxy", c.Text);
+        EXPECT_EQ(SystemHttpProxy(QStringLiteral("http")), c.Proxy);
+    }
+}
