@@ -36,6 +36,8 @@ TVLISTOR_EXCEPTION_CLASS(EAbort, Exception);
 TVLISTOR_EXCEPTION_CLASS(EInOutError, Exception);
 TVLISTOR_EXCEPTION_CLASS(EFCreateError, EInOutError);
 TVLISTOR_EXCEPTION_CLASS(EFOpenError, EInOutError);
+// A caller broke a precondition; the message names where it was checked.
+TVLISTOR_EXCEPTION_CLASS(EAssertionFailed, Exception);
 
 // The message every integer conversion of the program fails with.
 QString InvalidIntegerMessage(const QString& text);

@@ -22,3 +22,6 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The code point of the character at the start of text; U+FFFD when it is ill-formed.
 char32_t DecodeFirstUtf8(std::string_view text);
+
+// Equal when only the letter case of ASCII letters differs.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,7 @@ public:
     // The value of the first attribute of that name, letter case ignored; empty when there is none.
     std::string_view Value(std::string_view name) const;
     QString ValueText(std::string_view name) const { return QString::fromUtf8(Value(name)); }
-    const std::vector<TXmlAttribute>& Items() const { return FItems; }
+    std::span<const TXmlAttribute> Items() const { return {FItems.data(), FCount}; }
 
 private:
     friend class TCustomXmlReader;
@@ -43,7 +44,8 @@ public:
     // Decode entity and character references in texts and attribute values before storing them.
     bool EvaluateEnteties = false;
 
-    // Parses every byte of a server reply (UTF-8).
+    // Parses every byte of a server reply (UTF-8). Failures raise Exception "XML Error:..."; an
+    // empty reply raises EAssertionFailed.
     void ParseUTF8String(const QByteArray& s8);
     void ParseBuffer(const char* buffer, std::size_t size);
 

@@ -1,0 +1,33 @@
+#include "xmlreader/XmlEntities.h"
+
+#include "app/Exceptions.h"
+#include "xml/XmlEntities.h"
+
+#include <string_view>
+
+namespace {
+
+std::string_view View(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+} // namespace
+
+QString DecodeXmlEntities(const QString& text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    try {
+        return QString::fromStdString(DecodeXmlEntities(View(utf8)));
+    } catch (const EXmlConvertError& e) {
+        throw EConvertError(QString::fromUtf8(e.what()));
+    }
+}
+
+QString EncodeXmlEntities(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(EncodeXmlEntities(View(utf8)));
+}

@@ -1,0 +1,183 @@
+#include "xmlreader/CustomXmlReader.h"
+
+#include "app/Exceptions.h"
+#include "xmlreader/XmlEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Logs what a reader sees in its two handlers: depth, name, own text and attributes.
+class TLoggingReader : public TCustomXmlReader {
+public:
+    std::string Log;
+    std::string ThrowAt; // element whose start raises EAbort
+
+    int Level() const { return FLevel; }
+    const std::vector<std::string>& Names() const { return NodeNames; }
+    const TXmlAttributes& Attributes() const { return Attr; }
+
+protected:
+    void StartElement(std::string_view name) override
+    {
+        EXPECT_EQ(NodeNames[static_cast<std::size_t>(FLevel)], name);
+        EXPECT_EQ(Texts[static_cast<std::size_t>(FLevel)], "");
+        Add("S" + std::to_string(FLevel) + ":" + std::string(name) + Quoted());
+        if (name == ThrowAt)
+            throw EAbort(QStringLiteral("stop &lt;now&gt;"));
+    }
+    void EndElement(std::string_view name) override
+    {
+        Add("E" + std::to_string(FLevel) + ":" + std::string(name) + "[" + Text().toStdString() + "]" + Quoted());
+    }
+
+private:
+    std::string Quoted() const { return QuoteAttr().toStdString(); }
+    void Add(const std::string& entry) { Log += (Log.empty() ? "" : " ") + entry; }
+};
+
+struct TCase {
+    std::string Document;
+    std::string Log;
+    bool Decode = false;
+};
+
+TEST(CustomXmlReader, WhatTheHandlersSee)
+{
+    const std::vector<TCase> cases = {
+        {"<version iver=\"5\">2.1.0</version>", "S0:version iver=\"5\" E0:version[2.1.0] iver=\"5\""},
+        {"<r><a>1</a><a/></r>", "S0:r S1:a E1:a[1] S1:a E1:a[] E0:r[]"},
+        {"<r><t>Tom &amp; Jerry</t></r>", "S0:r S1:t E1:t[Tom &amp; Jerry] E0:r[]"},
+        {"<r><t a='&lt;&quot;'>Tom &amp; Jerry</t></r>", "S0:r S1:t a=\"<\"\" E1:t[Tom & Jerry] a=\"<\"\" E0:r[] a=\"<\"\"",
+         true},
+        {"<t><![CDATA[x]]></t>", "S0:t E0:t[]"},
+        {"<t>\n  Foo\n</t>", "S0:t E0:t[\n  Foo\n]"},
+        // attributes are those of the last start tag; text is the last non-blank run directly inside
+        {"<p a=\"1\"><c b=\"2\"/></p>", "S0:p a=\"1\" S1:c b=\"2\" E1:c[] b=\"2\" E0:p[] b=\"2\""},
+        {"<a>x<b/>y</a>", "S0:a S1:b E1:b[] E0:a[y]"},
+        {"<a>x<b/> \n </a>", "S0:a S1:b E1:b[] E0:a[x]"},
+        {"<r>\xC3\xA4\xF0\x9F\x8C\xA6\xFF" "abc</r>", "S0:r E0:r[\xC3\xA4\xF0\x9F\x8C\xA6\xEF\xBF\xBD" "abc]"},
+        // the name of the end tag is passed on as written
+        {"<a></b>", "S0:a E0:b[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Document);
+        TLoggingReader reader;
+        reader.EvaluateEnteties = c.Decode;
+        reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
+        EXPECT_EQ(reader.Log, c.Log);
+        EXPECT_EQ(reader.Level(), -1);
+    }
+}
+
+TEST(CustomXmlReader, KeepsElementsDeeperThanEightLevels)
+{
+    std::string document;
+    for (int i = 0; i < 20; ++i)
+        document += "<e" + std::to_string(i) + ">";
+    document += "deep";
+    for (int i = 19; i >= 0; --i)
+        document += "</e" + std::to_string(i) + ">";
+    TLoggingReader reader;
+    reader.ParseUTF8String(QByteArray::fromStdString(document));
+    EXPECT_NE(reader.Log.find("S19:e19 E19:e19[deep] E18:e18[]"), std::string::npos) << reader.Log;
+    EXPECT_EQ(reader.Names().at(19), "e19");
+}
+
+struct TFailure {
+    std::string Document;
+    QString Message;
+    bool Decode = false;
+};
+
+TEST(CustomXmlReader, FailuresBecomeXmlErrors)
+{
+    const std::vector<TFailure> cases = {
+        {"abc", "XML Error:Unexpected EOF"},
+        {"<a>text", "XML Error:Unexpected EOF"},
+        {"<a/><b/>", "XML Error:The document is not wellformed!\r\nA XML document may not contain multiple root elements."},
+        // the parser's message is decoded, unless it holds a reference that cannot be
+        {"<r><!&amp;xyz>", "XML Error:![CDATA[ expected, but \"!&xy\" found"},
+        {"<r><!&#;xyz>", "XML Error:![CDATA[ expected, but \"!&#;xyz>\" found"},
+        {"<r>&#12a;</r>", "XML Error:''12a'' is not a valid integer value", true},
+        {"<r a='&#x;'/>", "XML Error:''$'' is not a valid integer value", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Document);
+        TLoggingReader reader;
+        reader.EvaluateEnteties = c.Decode;
+        try {
+            reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.ClassName(), "Exception");
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+}
+
+TEST(CustomXmlReader, HandlerExceptionEndsTheParseAndTheReaderCanBeReused)
+{
+    TLoggingReader reader;
+    reader.ThrowAt = "b";
+    try {
+        reader.ParseUTF8String("<r><a><b/><c/></a></r>");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.ClassName(), "Exception");
+        EXPECT_EQ(e.Message(), "XML Error:stop <now>");
+    }
+    EXPECT_EQ(reader.Log, "S0:r S1:a S2:b");
+    EXPECT_EQ(reader.Level(), 2);
+
+    reader.Log.clear();
+    EXPECT_THROW(reader.ParseUTF8String("<x><![CDATA["), Exception);
+    reader.Log.clear();
+    reader.ParseUTF8String("<x>t</x>");
+    EXPECT_EQ(reader.Log, "S0:x E0:x[t]");
+}
+
+TEST(CustomXmlReader, EmptyReplyIsAnAssertionFailure)
+{
+    TLoggingReader reader;
+    try {
+        reader.ParseUTF8String(QByteArray());
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.ClassName(), "EAssertionFailed");
+        EXPECT_TRUE(e.Message().startsWith("It is not possible to parse empty streams! (")) << e.what();
+    }
+}
+
+TEST(CustomXmlReader, AttributeLookup)
+{
+    TLoggingReader reader;
+    EXPECT_EQ(reader.QuoteAttr(), "");
+    reader.ParseUTF8String("<r start=\"1\" title=\"a b\" Title=\"c\" \xC3\x84=\"x=y\"/>");
+    EXPECT_EQ(reader.QuoteAttr(), " start=\"1\" title=\"a b\" Title=\"c\" \xC3\x84=\"x=y\"");
+    EXPECT_EQ(reader.Attributes().Value("TITLE"), "a b");
+    EXPECT_EQ(reader.Attributes().ValueText("\xC3\xA4"), "x=y");
+    EXPECT_EQ(reader.Attributes().Value("missing"), "");
+    EXPECT_EQ(reader.Attributes().Items().size(), 4u);
+    reader.ParseUTF8String("<r/>");
+    EXPECT_EQ(reader.Attributes().Items().size(), 0u);
+    EXPECT_EQ(reader.Attributes().Value("start"), "");
+}
+
+TEST(XmlEntitiesText, DecodeAndEncode)
+{
+    EXPECT_EQ(DecodeXmlEntities(QStringLiteral("Tom &amp; Jerry &#x1F326;")), QStringLiteral("Tom & Jerry \U0001F326"));
+    EXPECT_EQ(EncodeXmlEntities(QStringLiteral("Z\u00FCrich <\"&'>\r\n")),
+              QStringLiteral("Z\u00FCrich &lt;&quot;&amp;&apos;&gt;&#13;&#10;"));
+    try {
+        DecodeXmlEntities(QStringLiteral("&#xZZ;"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "''$ZZ'' is not a valid integer value");
+    }
+}
+
+} // namespace
