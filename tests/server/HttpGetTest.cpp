@@ -1,6 +1,7 @@
 #include "server/HttpGet.h"
 
 #include "app/Exceptions.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -32,30 +33,6 @@ QByteArray SampleFile(const QString& name)
     QFile file(TSimServer::DataFolder() + u'/' + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Sets an environment variable for one scope.
-class TScopedEnvironment {
-public:
-    TScopedEnvironment(const char* name, const QByteArray& value)
-        : FName(name)
-        , FOld(qgetenv(name))
-        , FWasSet(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~TScopedEnvironment()
-    {
-        if (FWasSet)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FWasSet;
-};
 
 // The request blocks of the server's log, each its request line and headers.
 QStringList RequestBlocks(const TSimServer& server)
