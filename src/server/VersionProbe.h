@@ -1,0 +1,25 @@
+#pragma once
+
+#include "xmlreader/CustomXmlReader.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// Reads the server's version reply: the "version" element at any depth, its "iver" attribute as
+// an integer (missing or not a number ends the parse with an error) and its text.
+class TGetVersion : public TCustomXmlReader {
+public:
+    quint32 intVersion = 0;
+    QString strVersion;
+
+protected:
+    void StartElement(std::string_view NodeName) override;
+    void EndElement(std::string_view NodeName) override;
+};
+
+// Whether the server at BaseURL() answers the version request with readable XML. Never raises.
+bool ServerVersionProbe();
+
+// The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
+// server's version text. Every failure propagates.
+QString TestConnection(const QString& baseUrl);
