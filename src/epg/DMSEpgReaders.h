@@ -1,0 +1,63 @@
+#pragma once
+
+#include "epg/Genres.h"
+#include "xmlreader/CustomXmlReader.h"
+
+#include <QByteArray>
+
+#include <string>
+
+class TMemIniFile;
+
+// Re-indents a server EPG reply as readable XML: the document element and the programmes with their
+// attributes, the containers, and one line per text element of depth 2 and 3. Text and attribute
+// values are copied as the server wrote them, references included. Call Clear before each reply.
+class TFormatDMSEPG : public TCustomXmlReader {
+public:
+    virtual void Clear();
+    // UTF-8 text, CR LF line ends.
+    const QByteArray& Output() const { return FOutput; }
+
+protected:
+    void StartElement(std::string_view NodeName) override;
+    void EndElement(std::string_view NodeName) override;
+
+    QByteArray FOutput;
+};
+
+// Converts a server EPG reply into XMLTV programme elements: per programme its titles, sub-titles,
+// descriptions and at most one category, grouped by kind in that order whatever the reply's order.
+class TDMSEpgToXmltv : public TFormatDMSEPG {
+public:
+    // The genre file is read here; it need not outlive the converter.
+    explicit TDMSEpgToXmltv(const TMemIniFile& EnglishGenres);
+    void Clear() override;
+
+protected:
+    void StartElement(std::string_view NodeName) override;
+    void EndElement(std::string_view NodeName) override;
+
+private:
+    void ClearProgramme();
+
+    TGenreTable FEnglishGenres;
+    // Finished lines of the current programme, each with its line end.
+    std::string FTitles;
+    std::string FSubTitles;
+    std::string FDescriptions;
+    std::string FCategory;
+};
+
+// Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.
+class TDMSCountProgrammeItems : public TCustomXmlReader {
+public:
+    void Clear() { FCount = 0; }
+    int Count() const { return FCount; }
+
+protected:
+    void StartElement(std::string_view NodeName) override;
+    void EndElement(std::string_view NodeName) override;
+
+private:
+    int FCount = 0;
+};

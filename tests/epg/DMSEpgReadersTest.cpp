@@ -1,0 +1,271 @@
+#include "epg/DMSEpgReaders.h"
+
+#include "app/Exceptions.h"
+#include "app/Globals.h"
+#include "app/MemIniFile.h"
+#include "epg/TimeZone.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ServerFile(const char* name)
+{
+    QFile file(QStringLiteral(TVLISTOR_SOURCE_DIR "/tools/mediaserver-sim/data/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Test texts are written with "\n"; the readers write CR LF.
+QByteArray Lines(const char* text) { return QByteArray(text).replace("\n", "\r\n"); }
+
+TMemIniFile Genres(const char* text)
+{
+    TMemIniFile ini;
+    ini.SetText(QString::fromUtf8(text));
+    return ini;
+}
+
+template <typename Reader>
+void Parse(Reader& reader, const QByteArray& reply)
+{
+    reader.Clear();
+    reader.ParseUTF8String(reply);
+}
+
+const QByteArray WorkedExample = R"(<?xml version="1.0" encoding="utf-8" ?>
+<epg Ver="1">
+ <programme start="20130417200000" stop="20130417211500" channel="1234">
+  <titles><title>News</title></titles>
+  <events><event>Headlines</event></events>
+  <descriptions><description>Today's news &amp; weather</description></descriptions>
+  <content>16</content>
+ </programme>
+</epg>
+)";
+
+// Containers out of order, several titles, an empty one and one under another parent, a CDATA-only
+// event, two content codes each way round, attributes below depth 1, depth 4, a missing channel,
+// and a depth-1 element of another name.
+const QByteArray OddReply = R"(<epg>
+ <programme start="20130417200000" stop="20130417211500">
+  <descriptions lng="x"><description lng="DEU">D1 &lt;b&gt;</description></descriptions>
+  <titles><title lng="DEU">T1</title><title>T2</title><title/></titles>
+  <events><event><![CDATA[lost]]></event></events>
+  <content>999</content><content>16</content>
+  <extra a="1"><title>Orphan</title><deep><x>4</x></deep>E</extra>
+ </programme>
+ <other start="20130417211500" stop="20130417220000" channel="7">
+  <content>16</content><content>999</content>
+ </other>
+</epg>)";
+
+class DMSEpgReaders : public TempDirTest {
+protected:
+    TTimeZoneScope FZone{"Europe/Berlin"};
+    TMemIniFile FGenres = Genres("[Genre]\n16=Documentary\n");
+};
+
+TEST_F(DMSEpgReaders, ConvertsTheWorkedExample)
+{
+    TDMSEpgToXmltv converter(FGenres);
+    Parse(converter, WorkedExample);
+    EXPECT_EQ(converter.Output(), Lines(R"(  <programme start="20130417200000 +0200" stop="20130417211500 +0200" channel="1234.DMS">
+    <title>News</title>
+    <sub-title>Headlines</sub-title>
+    <desc>Today's news &amp; weather</desc>
+    <category lang="en">Documentary</category>
+  </programme>
+)"));
+
+    TFormatDMSEPG formatter;
+    Parse(formatter, WorkedExample);
+    EXPECT_EQ(formatter.Output(), Lines(R"(<epg Ver="1">
+  <programme start="20130417200000" stop="20130417211500" channel="1234">
+    <titles>
+      <title>News</title>
+    </titles>
+    <events>
+      <event>Headlines</event>
+    </events>
+    <descriptions>
+      <description>Today's news &amp; weather</description>
+    </descriptions>
+    <content>16</content>
+  </programme>
+)"));
+}
+
+TEST_F(DMSEpgReaders, GroupsLinesByKindAndKeepsOnlyTheLastContent)
+{
+    TDMSEpgToXmltv converter(FGenres);
+    Parse(converter, OddReply);
+    EXPECT_EQ(converter.Output(), Lines(R"(  <programme start="20130417200000 +0200" stop="20130417211500 +0200" channel=".DMS">
+    <title>T1</title>
+    <title>T2</title>
+    <title></title>
+    <title>Orphan</title>
+    <sub-title></sub-title>
+    <desc>D1 &lt;b&gt;</desc>
+    <category lang="en">Documentary</category>
+  </programme>
+  <other start="20130417211500 +0200" stop="20130417220000 +0200" channel="7.DMS">
+  </programme>
+)"));
+}
+
+TEST_F(DMSEpgReaders, ReindentsDepthsOneToThreeOnly)
+{
+    TFormatDMSEPG formatter;
+    Parse(formatter, OddReply);
+    EXPECT_EQ(formatter.Output(), Lines(R"(<epg>
+  <programme start="20130417200000" stop="20130417211500">
+    <descriptions>
+      <description>D1 &lt;b&gt;</description>
+    </descriptions>
+    <titles>
+      <title>T1</title>
+      <title>T2</title>
+      <title></title>
+    </titles>
+    <events>
+      <event></event>
+    </events>
+    <content>999</content>
+    <content>16</content>
+      <title>Orphan</title>
+      <deep></deep>
+    <extra>E</extra>
+  </programme>
+  <other start="20130417211500" stop="20130417220000" channel="7">
+    <content>16</content>
+    <content>999</content>
+  </other>
+)"));
+}
+
+TEST_F(DMSEpgReaders, ConvertsTheServerSampleAcrossTheEndOfSummerTime)
+{
+    const TMemIniFile genreFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng"));
+    TDMSEpgToXmltv converter(genreFile);
+    Parse(converter, ServerFile("epg-das-erste.xml"));
+    QFile expected(QStringLiteral(TVLISTOR_TEST_DATA_DIR "/epg/data/epg-das-erste.xmltv"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(converter.Output(), expected.readAll());
+}
+
+TEST_F(DMSEpgReaders, BadTimesAndBrokenRepliesFailAsXmlErrors)
+{
+    const struct {
+        const char* Reply;
+        const char* Message;
+    } cases[] = {
+        {R"(<epg><programme start="2013x417200000" stop="20130417211500"/></epg>)",
+         "XML Error:''x4'' is not a valid integer value"},
+        {R"(<epg><programme start="20130417200000"/></epg>)", "XML Error:'''' is not a valid integer value"},
+        {R"(<epg><programme start="20131317200000" stop="20130417211500"/></epg>)",
+         "XML Error:Invalid argument to date encode"},
+    };
+    TDMSEpgToXmltv converter(FGenres);
+    for (const auto& c : cases) {
+        try {
+            Parse(converter, c.Reply);
+            ADD_FAILURE() << "no error for " << c.Reply;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.Message);
+        }
+    }
+}
+
+// A reader reused after Clear, even after a reply that broke off inside a programme, gives what a
+// fresh reader gives.
+TEST_F(DMSEpgReaders, ReusedReadersEqualFreshOnes)
+{
+    const QByteArray broken = WorkedExample.left(WorkedExample.indexOf("<content>"));
+    const QByteArray replies[] = {ServerFile("epg-das-erste.xml"), OddReply};
+
+    TDMSEpgToXmltv converter(FGenres);
+    TFormatDMSEPG formatter;
+    TDMSCountProgrammeItems counter;
+    for (const QByteArray& reply : replies) {
+        EXPECT_ANY_THROW(Parse(converter, broken));
+        EXPECT_ANY_THROW(Parse(formatter, broken));
+        EXPECT_ANY_THROW(Parse(counter, broken));
+        Parse(converter, reply);
+        Parse(formatter, reply);
+        Parse(counter, reply);
+
+        TDMSEpgToXmltv freshConverter(FGenres);
+        TFormatDMSEPG freshFormatter;
+        TDMSCountProgrammeItems freshCounter;
+        Parse(freshConverter, reply);
+        Parse(freshFormatter, reply);
+        Parse(freshCounter, reply);
+        EXPECT_EQ(converter.Output(), freshConverter.Output());
+        EXPECT_EQ(formatter.Output(), freshFormatter.Output());
+        EXPECT_EQ(counter.Count(), freshCounter.Count());
+    }
+}
+
+TEST_F(DMSEpgReaders, CounterCountsProgrammeStartTagsAtAnyDepth)
+{
+    TDMSCountProgrammeItems counter;
+    Parse(counter, "<programme><a><programme/><Programme/><b><c><d><programme/></d></c></b></a></programme>");
+    EXPECT_EQ(counter.Count(), 3);
+    Parse(counter, ServerFile("epg-das-erste.xml"));
+    EXPECT_EQ(counter.Count(), 4);
+
+    Parse(counter, ServerFile("epg-empty.xml"));
+    EXPECT_EQ(counter.Count(), 0);
+    TDMSEpgToXmltv converter(FGenres);
+    Parse(converter, ServerFile("epg-empty.xml"));
+    EXPECT_TRUE(converter.Output().isEmpty());
+}
+
+// XMLTV's own validator reads the converted programmes inside a minimal document.
+TEST_F(DMSEpgReaders, ConvertedProgrammesPassTheXmltvValidator)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("tv_validate_file"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
+
+    const TMemIniFile genreFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng"));
+    QByteArray document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="tvlistor">
+  <channel id="562954315180093.DMS"><display-name>Das Erste</display-name></channel>
+  <channel id="1234.DMS"><display-name>Example</display-name></channel>
+)";
+    for (const QByteArray& reply : {ServerFile("epg-das-erste.xml"), WorkedExample}) {
+        TDMSEpgToXmltv converter(genreFile);
+        Parse(converter, reply);
+        document += converter.Output();
+    }
+    document += "</tv>\r\n";
+    WriteBytes(Path(QStringLiteral("guide.xml")), document);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XMLTV_SUPPLEMENT"), QStringLiteral("/usr/share/xmltv"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validator, {Path(QStringLiteral("guide.xml"))});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    // Empty titles and descriptions are written as the server sends them; the validator lints
+    // them, and nothing else may be reported.
+    const QString report = QString::fromUtf8(process.readAll());
+    static const QRegularExpression knownLint(QStringLiteral("^Line \\d+ Empty (title|description)$"));
+    for (const QString& line : report.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("Line "))) {
+            EXPECT_TRUE(knownLint.match(line).hasMatch()) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(report.contains(QStringLiteral("2 errors found"))) << report.toStdString();
+}
+
+} // namespace
