@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+// Reads the arguments (without the program's name) into the shared command-line values, records
+// each check in the run log, and loads the settings unless an argument was bad.
+void ParseCommandLine(const QStringList& arguments);
+
+// Ends a run: the unattended run log is written beside the grab file (errors ignored), an
+// interactive run saves its settings.
+void FinishRun();
+
+// The run log's file name: the grab file's name followed by ".LOG".
+QString RunLogFileName();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Owner of one output file that is being written. The file is created (or emptied) only after an
+// exclusive lock on it was won, so two grabs aimed at the same destination never interleave their
+// writes: the second one fails at once with a clear error. The lock lives as long as the writer.
+class TFileWriter {
+public:
+    // Raises EFCreateError when the file cannot be created or another writer holds it.
+    explicit TFileWriter(const QString& FileName);
+    ~TFileWriter();
+    TFileWriter(const TFileWriter&) = delete;
+    TFileWriter& operator=(const TFileWriter&) = delete;
+
+    void WriteUTF8BOM();
+    void WriteAsUTF8String(const QString& s);
+    void WriteUTF8(const QByteArray& utf8);
+    // Flushes the file to disk, so that a renamed file is complete even after a crash.
+    void Sync();
+
+private:
+    void Write(const char* data, qsizetype size);
+
+    QString FFileName;
+    QFile FStream;
+};

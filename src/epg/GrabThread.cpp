@@ -1,0 +1,184 @@
+#include "epg/GrabThread.h"
+
+#include "app/Exceptions.h"
+#include "app/IntegerText.h"
+#include "epg/DMSEpgReaders.h"
+#include "epg/FileWriter.h"
+#include "server/HttpGet.h"
+#include "server/RequestPaths.h"
+#include "xmlreader/XmlEntities.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString channelsSection = QStringLiteral("Channels");
+const QString crlf = QStringLiteral("\r\n");
+
+struct TChannelEntry {
+    QString Key;
+    QString Value;
+};
+
+// A line without "=" counts as an entry with an empty key, which then fails as a channel id.
+QList<TChannelEntry> ChannelEntries(const TMemIniFile& ini)
+{
+    QList<TChannelEntry> entries;
+    for (const TIniLine& line : ini.ReadSectionValues(channelsSection))
+        entries.append(line.IsEntry ? TChannelEntry{line.Key, line.Value} : TChannelEntry{});
+    return entries;
+}
+
+} // namespace
+
+QString ProgressLineText(const QDateTime& time, const QString& message)
+{
+    const QDate date = time.date();
+    return QStringLiteral("%1-%2-%3 %4   ")
+               .arg(date.year())
+               .arg(date.month())
+               .arg(date.day())
+               .arg(time.time().toString(QStringLiteral("HH:mm:ss.zzz")))
+        + message;
+}
+
+QString DayNumberText(const QDateTime& time, const QLocale& locale)
+{
+    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(time.date()))
+        + static_cast<double>(time.time().msecsSinceStartOfDay()) / 86'400'000.0;
+    QString text = QString::number(days, 'g', 15);
+    text.replace(u'.', locale.decimalPoint());
+    return text;
+}
+
+TGrabThread::TGrabThread()
+    : FOwnedGrabIni(std::make_unique<TMemIniFile>(GrabFileName, TIniEncoding::UTF8)),
+      FGrabIni(FOwnedGrabIni.get()),
+      FFileName(DestFileName),
+      FDMSGetEPG(CommandLineEPGType),
+      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres))
+{
+}
+
+TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG)
+    : FGrabIni(&GrabChannels),
+      FFileName(DestFile),
+      FDMSGetEPG(DMSGetEPG),
+      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres))
+{
+}
+
+TGrabThread::~TGrabThread()
+{
+    wait();
+}
+
+void TGrabThread::run()
+{
+    Execute();
+}
+
+void TGrabThread::LOG(const QString& s)
+{
+    const QString line = ProgressLineText(QDateTime::currentDateTime(), s);
+    if (Unattended)
+        AddRunLogLine(line);
+    else
+        emit ProgressLine(line);
+}
+
+void TGrabThread::CheckTerminated() const
+{
+    if (FTerminated)
+        throw EAbort(QStringLiteral("Aborted by user"));
+}
+
+void TGrabThread::Execute()
+{
+    const QString temporaryName = FFileName + QStringLiteral(".writing");
+    try {
+        if (ReportMemoryLeaksOnShutdown)
+            LOG(QStringLiteral("ReportMemoryLeaksOnShutdown=1"));
+        LOG(QStringLiteral("Tvlistor ") + ProgramVersion);
+        FFileWriter = std::make_unique<TFileWriter>(temporaryName);
+        LOG(temporaryName + QStringLiteral(" created"));
+        LOG(QStringLiteral("Writing <channel> Section"));
+        WriteChannelSection();
+        LOG(QStringLiteral("GRAB LOG:"));
+        LOG(QStringLiteral("EPG type: ") + EPGTypeNames[FDMSGetEPG]);
+        WriteProgrammes();
+        ReplaceDestination();
+        FFileWriter.reset();
+        FSucceeded = true;
+        LOG(QStringLiteral("Success!"));
+    } catch (const std::exception& e) {
+        // Only a temporary file this run created and still holds is ours to delete; one that
+        // another grab is writing stays.
+        if (FFileWriter) {
+            if (QFile::remove(temporaryName))
+                LOG(temporaryName + QStringLiteral(" deleted"));
+            FFileWriter.reset();
+        }
+        if (dynamic_cast<const EAbort*>(&e))
+            LOG(ExceptionMessage(e));
+        else
+            LOG(ErrorLine(e));
+    }
+}
+
+// The complete document replaces the destination in one step while this run still holds the
+// temporary file's lock, so no reader ever sees a missing or half-written destination.
+void TGrabThread::ReplaceDestination()
+{
+    const QString temporaryName = FFileName + QStringLiteral(".writing");
+    FFileWriter->Sync();
+    const bool replacing = QFile::exists(FFileName);
+    if (::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
+        throw EInOutError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
+                              .arg(temporaryName, FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+    if (replacing)
+        LOG(FFileName + QStringLiteral(" deleted"));
+    LOG(temporaryName + QStringLiteral(" renamed to ") + FFileName);
+}
+
+void TGrabThread::WriteChannelSection()
+{
+    FFileWriter->WriteUTF8BOM();
+    const QList<TChannelEntry> entries = ChannelEntries(*FGrabIni);
+    QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + crlf
+        + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + crlf;
+    for (const TChannelEntry& entry : entries) {
+        lines += QStringLiteral("  <channel id=\"") + entry.Key + QStringLiteral(".DMS\">") + crlf;
+        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + crlf;
+        lines += QStringLiteral("  </channel>") + crlf;
+        CheckTerminated();
+    }
+    FFileWriter->WriteAsUTF8String(lines);
+}
+
+void TGrabThread::WriteProgrammes()
+{
+    const QList<TChannelEntry> entries = ChannelEntries(*FGrabIni);
+    const QLocale locale = QLocale::system();
+    const QString requestBase = BaseURL() + EpgRequestPathPrefix;
+    for (const TChannelEntry& entry : entries) {
+        FDMSEpgToXmltv->Clear();
+        const std::int64_t requestNumber = EPGRequestChannelNumber(StrToInt64(entry.Key), FDMSGetEPG);
+        const QString url = requestBase + QString::number(requestNumber) + EpgStartParameter
+            + DayNumberText(QDateTime::currentDateTime(), locale);
+        FDMSEpgToXmltv->ParseUTF8String(HttpGet(url));
+        FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
+        const QString message = QString::number(requestNumber) + u'=' + entry.Value;
+        LOG(FDMSEpgToXmltv->Output().isEmpty() ? QStringLiteral("EMPTY: ") + message : message);
+        CheckTerminated();
+    }
+    FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + crlf);
+}

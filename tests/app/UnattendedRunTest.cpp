@@ -1,0 +1,387 @@
+// The unattended face end to end: the real tvlistor executable against the stand-in server.
+
+#include "app/MemIniFile.h"
+#include "epg/DMSEpgReaders.h"
+#include "server/HttpGet.h"
+
+#include "support/SimServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+const QString dasErste = QStringLiteral("562954315180093");
+const QString arte = QStringLiteral("562954320554844");
+
+// A program folder of its own per test: the executable (hard-linked, so that it finds its own
+// settings file here), the genre file, a settings file naming the server, and grab files.
+class UnattendedRunTest : public ::testing::Test {
+protected:
+    UnattendedRunTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/run-XXXXXX"))
+    {
+        const QString bin = QCoreApplication::applicationDirPath() + u'/';
+        if (::link(QFile::encodeName(bin + "tvlistor").constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
+            QFile::copy(bin + "tvlistor", Path("tvlistor"));
+        QFile::copy(bin + "EnglishGenres.lng", Path("EnglishGenres.lng"));
+    }
+
+    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
+    QString Folder() const { return FFolder.path() + u'/'; }
+
+    static void Write(const QString& fileName, const QByteArray& bytes)
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray Read(const QString& fileName)
+    {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void WriteSettings(int port) { Write(Path("tvlistor.ini"), QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(port).toUtf8()); }
+
+    // A grab file as the program writes it, one "key=display text" per entry.
+    void WriteGrabFile(const QString& name, const QStringList& entries)
+    {
+        QByteArray text = bom + "[Channels]\r\n";
+        for (const QString& entry : entries)
+            text += entry.toUtf8() + "\r\n";
+        Write(Path(name), text + "\r\n");
+    }
+
+    QProcess* Start(const QStringList& arguments, const QStringList& environment = {})
+    {
+        auto* process = new QProcess();
+        FProcesses.emplace_back(process);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TZ", "Europe/Berlin");
+        for (const QString& pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(FFolder.path());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(Path("tvlistor"), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    static int Finish(QProcess* process)
+    {
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        return process->exitCode();
+    }
+
+    int Run(const QStringList& arguments, const QStringList& environment = {})
+    {
+        return Finish(Start(arguments, environment));
+    }
+
+    // The run log's lines, time stamps removed; the BOM and CR LF checked on the way.
+    QStringList LogLines(const QString& grabFile) const
+    {
+        const QByteArray bytes = Read(Path(grabFile + ".LOG"));
+        EXPECT_TRUE(bytes.startsWith(bom)) << grabFile.toStdString();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        QString text = QString::fromUtf8(bytes.mid(3));
+        text.chop(2);
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
+        for (QString& line : lines)
+            line.remove(stamp);
+        return lines;
+    }
+
+    static void WaitForFile(const QString& fileName)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(fileName) && timer.elapsed() < 20000)
+            QThread::msleep(5);
+        ASSERT_TRUE(QFile::exists(fileName)) << fileName.toStdString();
+    }
+
+private:
+    QTemporaryDir FFolder;
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
+};
+
+QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
+{
+    const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
+    TDMSEpgToXmltv converter(genres);
+    converter.ParseUTF8String(HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + QString::number(epgId.toLongLong() | (6LL << 56))));
+    return converter.Output();
+}
+
+TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E", arte + "=arte & <HD>\\ARD\\Astra"});
+    const QByteArray settingsBefore = Read(Path("tvlistor.ini"));
+
+    qputenv("TZ", "Europe/Berlin");
+    const QByteArray programmes = ConvertedReply(server, dasErste);
+    ASSERT_TRUE(programmes.contains("    <title>Tagesschau</title>\r\n"));
+    ASSERT_TRUE(programmes.contains("    <category lang=\"en\">News/Current affairs</category>\r\n"));
+
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    const QByteArray expected = bom
+        + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+          "<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">\r\n"
+          "  <channel id=\"562954315180093.DMS\">\r\n"
+          "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n"
+          "  </channel>\r\n"
+          "  <channel id=\"562954320554844.DMS\">\r\n"
+          "    <display-name>arte &amp; &lt;HD&gt;\\ARD\\Astra</display-name>\r\n"
+          "  </channel>\r\n"
+        + programmes + "</tv>\r\n";
+    EXPECT_EQ(QString::fromUtf8(Read(Path("out.xml"))), QString::fromUtf8(expected));
+
+    const QString folder = Folder();
+    EXPECT_EQ(LogLines("a.grab"), (QStringList{
+                                      "GrabFile: " + folder + "a.grab",
+                                      "DestFile: " + folder + "out.xml",
+                                      "Grab type: DVB",
+                                      "Tvlistor 0.1.1.1",
+                                      folder + "out.xml.writing created",
+                                      "Writing <channel> Section",
+                                      "GRAB LOG:",
+                                      "EPG type: DVB",
+                                      "432908518542747709=Das Erste HD\\ARD\\Astra 19.2°E",
+                                      "EMPTY: 432908518548122460=arte & <HD>\\ARD\\Astra",
+                                      folder + "out.xml.writing renamed to " + folder + "out.xml",
+                                      "Success!",
+                                  }));
+    // An unattended run reads the settings file and never writes it.
+    EXPECT_EQ(Read(Path("tvlistor.ini")), settingsBefore);
+
+    // A second run replaces the older document and says so.
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    const QStringList again = LogLines("a.grab");
+    EXPECT_EQ(again.mid(again.size() - 3), (QStringList{folder + "out.xml deleted",
+                                                        folder + "out.xml.writing renamed to " + folder + "out.xml",
+                                                        "Success!"}));
+}
+
+TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)
+{
+    const QString validator = QStandardPaths::findExecutable("tv_validate_file");
+    if (validator.isEmpty())
+        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
+    // Every programme has a title: the validator rejects a programme without one, or with an empty one.
+    const TSimServer server({"--today", "--data", TVLISTOR_TEST_DATA_DIR "/app/data/xmltv-valid"});
+    WriteSettings(server.Port());
+    // Display text that needs every escape.
+    const QStringList entries{dasErste + "=Das \"Erste\" <HD> & 'Co' 𝕏\\ARD\\Astra 19.2°E"};
+    WriteGrabFile("a.grab", entries);
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XMLTV_SUPPLEMENT", "/usr/share/xmltv");
+    check.setProcessEnvironment(env);
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(validator, {Path("out.xml")});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+TEST_F(UnattendedRunTest, ArgumentChecks)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {});
+    QDir(Folder()).mkdir("sub");
+    WriteGrabFile("sub/r.grab", {});
+    const QString f = Folder();
+    const struct {
+        QStringList arguments;
+        QString logName;
+        QStringList lines; // the checks' lines, before any grab line
+        int exitCode;
+    } cases[] = {
+        {{"a.grab", "out.xml", "1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: MHW"}, 0},
+        {{"a.grab", "out.xml", "2"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: Extern"}, 0},
+        {{"a.grab", "out.xml", "3"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "-1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "x"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "1", "z"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        // A relative folder is taken from the current directory, not the program folder.
+        {{"sub/r.grab", "sub/out.xml"}, "sub/r.grab", {"GrabFile: sub/r.grab", "DestFile: sub/out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab"}, "a.grab",
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f, "NO DESTINATION FILE NAME ERROR!!!!!", "Grab type: DVB"}, 1},
+        {{"missing.grab"}, "missing.grab",
+         {"GrabFile: " + f + "missing.grab", f + "missing.grab  NOT FOUND ERROR!!!!", "DestFile: " + f,
+          "NO DESTINATION FILE NAME ERROR!!!!!", "Grab type: DVB"}, 1},
+        {{"", "out.xml"}, "", {"GrabFile: " + f, f + "  NOT FOUND ERROR!!!!", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QFile::remove(Path(c.logName + ".LOG"));
+        EXPECT_EQ(Run(c.arguments), c.exitCode);
+        const QStringList lines = LogLines(c.logName);
+        EXPECT_EQ(lines.mid(0, c.lines.size()), c.lines);
+        if (c.exitCode != 0)
+            EXPECT_EQ(lines.size(), c.lines.size()) << "no grab after a failed check";
+        else
+            EXPECT_EQ(lines.last(), "Success!");
+    }
+    // The kind chosen is the one requested: the request numbers' top byte is 5 (MHW) here.
+    WriteGrabFile("a.grab", {"100=x"});
+    ASSERT_EQ(Run({"a.grab", "out.xml", "1"}), 0);
+    EXPECT_TRUE(server.RequestLog().contains("GET /api/epg.html?lvl=2&channel=360287970189639780&start="));
+}
+
+TEST_F(UnattendedRunTest, MissingSettingsFileEndsTheRunBeforeTheGrab)
+{
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    EXPECT_EQ(LogLines("a.grab").last(), Folder() + "tvlistor.ini not found");
+    EXPECT_FALSE(QFile::exists(Path("out.xml")));
+    EXPECT_FALSE(QFile::exists(Path("tvlistor.ini")));
+}
+
+TEST_F(UnattendedRunTest, HelpAndVersionTouchNoFile)
+{
+    const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString option : {"-h", "--help", "--version"}) {
+        QProcess* process = Start({option});
+        EXPECT_EQ(Finish(process), 0);
+        const QString out = QString::fromUtf8(process->readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(option == QStringLiteral("--version") ? "Tvlistor 0.1.1.1" : "Usage: tvlistor")) << out.toStdString();
+    }
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
+{
+    const QByteArray oldDocument = "old document";
+    const struct {
+        const char* name;
+        QStringList serverArguments;
+        QStringList entries;
+        QString destination;
+        QString errorLine; // the log's last line starts with it
+    } cases[] = {
+        {"401", {"--user", "u", "--password", "p"}, {dasErste + "=x"}, "out.xml",
+         "ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = "},
+        {"404", {"--fault", "api/epg.html=status:404"}, {dasErste + "=x"}, "out.xml",
+         "ERROR: MESSAGE:  Exception:Get Error: 404 failed. GetLastError = "},
+        {"cut body", {"--fault", "api/epg.html=cut:20"}, {dasErste + "=x"}, "out.xml",
+         "ERROR: MESSAGE:  Exception:Get Error: InternetReadFile failed. GetLastError = "},
+        {"malformed", {"--fault", "api/epg.html=malformed"}, {dasErste + "=x"}, "out.xml",
+         "ERROR: MESSAGE:  Exception:XML Error:"},
+        {"bad key", {}, {arte + "=fine", "12a=bad"}, "out.xml",
+         "ERROR: MESSAGE:  EConvertError:''12a'' is not a valid integer value"},
+        {"missing folder", {}, {arte + "=x"}, "nofolder/out.xml", "ERROR: MESSAGE:  EFCreateError:Cannot create file \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSimServer server(c.serverArguments);
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", c.entries);
+        Write(Path("out.xml"), oldDocument);
+        EXPECT_EQ(Run({"a.grab", c.destination}), 1);
+        EXPECT_EQ(Read(Path("out.xml")), oldDocument);
+        EXPECT_FALSE(QFile::exists(Path(c.destination + ".writing")));
+        // An error message may span lines (the parser's does), so look for where it starts.
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.startsWith(c.errorLine); }))
+            << lines.join('\n').toStdString();
+    }
+
+    // Server down: nothing listens on the port any more.
+    int port;
+    {
+        const TSimServer gone;
+        port = gone.Port();
+    }
+    WriteSettings(port);
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    EXPECT_EQ(Read(Path("out.xml")), oldDocument);
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2, 1), QStringList{Folder() + "out.xml.writing deleted"});
+    EXPECT_TRUE(lines.last().startsWith("ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7"))
+        << lines.last().toStdString();
+}
+
+TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
+{
+    const TSimServer server({"--today", "--fault", "api/epg.html=delay:400"});
+    WriteSettings(server.Port());
+    const QStringList entries{dasErste + "=one", arte + "=two", "100=three"};
+    WriteGrabFile("a.grab", entries);
+    WriteGrabFile("b.grab", entries);
+
+    QProcess* first = Start({"a.grab", "out.xml"});
+    WaitForFile(Path("out.xml.writing"));
+    EXPECT_EQ(Run({"b.grab", "out.xml"}), 1);
+    EXPECT_EQ(Finish(first), 0);
+
+    const QStringList second = LogLines("b.grab");
+    EXPECT_EQ(second.last(), "ERROR: MESSAGE:  EFCreateError:Cannot create file \"" + Folder()
+                                 + "out.xml.writing\". Another grab is writing it.");
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+    const QByteArray document = Read(Path("out.xml"));
+    EXPECT_TRUE(document.startsWith(bom + "<?xml"));
+    EXPECT_TRUE(document.endsWith("</tv>\r\n"));
+    EXPECT_EQ(document.count("<tv "), 1);
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+}
+
+TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
+{
+    const TSimServer server({"--fault", "api/epg.html=delay:300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=one", arte + "=two", "100=three", "200=four"});
+    Write(Path("out.xml"), "old document");
+
+    QProcess* run = Start({"a.grab", "out.xml"});
+    WaitForFile(Path("out.xml.writing"));
+    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
+    EXPECT_EQ(Finish(run), 1);
+
+    EXPECT_EQ(Read(Path("out.xml")), "old document");
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+}
+
+TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x", "200=y"});
+    ASSERT_EQ(Run({"a.grab", "out.xml"}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}), 0);
+    const QRegularExpression start(QStringLiteral("&start=(\\d+),(\\d+) HTTP"));
+    QList<double> values;
+    for (const QString& line : server.RequestLines())
+        if (const auto match = start.match(line); match.hasMatch())
+            values += (match.captured(1) + '.' + match.captured(2)).toDouble();
+    ASSERT_EQ(values.size(), 2) << server.RequestLog().toStdString();
+    EXPECT_LE(values[0], values[1]);
+    EXPECT_NEAR(values[0], QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 0.5, 0.6);
+}
+
+} // namespace
