@@ -7,14 +7,6 @@ constexpr int videoBit = 3;
 
 } // namespace
 
-TEPGChannelID TEPGChannelID::FromParts(std::uint16_t sid, std::uint16_t tid, std::uint16_t nid,
-                                       std::uint8_t tunerType, std::uint8_t source)
-{
-    const std::uint64_t bits = std::uint64_t{sid} | std::uint64_t{tid} << 16 | std::uint64_t{nid} << 32
-        | std::uint64_t{tunerType} << 48 | std::uint64_t{source} << 56;
-    return TEPGChannelID{static_cast<std::int64_t>(bits)};
-}
-
 QString XmltvChannelId(const QString& grabFileKey) { return grabFileKey + QStringLiteral(".DMS"); }
 
 bool TDVBVChannel::IsEncrypted() const { return IsBitSet(Flags, encryptedBit); }

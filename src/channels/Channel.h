@@ -20,9 +20,6 @@ struct TEPGChannelID {
     std::uint8_t TunerType() const { return static_cast<std::uint8_t>(Bits() >> 48); }
     std::uint8_t Source() const { return static_cast<std::uint8_t>(Bits() >> 56); }
 
-    static TEPGChannelID FromParts(std::uint16_t sid, std::uint16_t tid, std::uint16_t nid, std::uint8_t tunerType,
-                                   std::uint8_t source);
-
     // The key of the channel's grab-file line, exactly as the server delivered the id.
     QString StoredIdText() const { return QString::number(ID); }
     // The "channel" value of an EPG request for that kind: always positive.

@@ -19,7 +19,8 @@ bool IsContainer(std::string_view name) { return name == "titles" || name == "ev
 
 } // namespace
 
-void TFormatDMSEPG::Clear() { FOutput.clear(); }
+// Keeps the buffer: a reader converts reply after reply, and regrowing it costs more than the text.
+void TFormatDMSEPG::Clear() { FOutput.resize(0); }
 
 void TFormatDMSEPG::StartElement(std::string_view NodeName)
 {

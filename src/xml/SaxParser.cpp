@@ -169,7 +169,7 @@ int TRwSAXAttributes::IndexOf(std::string_view uri, std::string_view localName) 
 
 struct TRwSAXWorkspace {
     TRwSAXAttributes Attributes;
-    const TRwSAXAttributes Empty;
+    const TRwSAXAttributes Empty{};
     std::deque<TNamespace> Namespaces;
     // Repaired copies of ill-formed UTF-8 ranges, alive until the next construct.
     std::deque<std::string> Repaired;

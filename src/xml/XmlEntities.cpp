@@ -169,7 +169,9 @@ std::optional<std::int32_t> ParseInt32(std::string_view text)
 std::optional<char32_t> NumericReference(std::string_view reference)
 {
     const bool hex = reference.size() >= 2 && (reference[1] == 'x' || reference[1] == 'X');
-    const std::string text = hex ? "$" + std::string(reference.substr(2)) : std::string(reference.substr(1));
+    // The message shows hexadecimal digits as an integer text would carry them: after "$".
+    std::string text = hex ? "$" : "";
+    text.append(reference.substr(hex ? 2 : 1));
     const auto value = ParseInt32(text);
     if (!value)
         throw EXmlConvertError("''" + text + "'' is not a valid integer value");

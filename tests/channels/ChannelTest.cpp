@@ -6,9 +6,16 @@
 
 namespace {
 
+// The id's layout, written out independently of the views under test.
+constexpr TEPGChannelID Id(std::uint64_t sid, std::uint64_t tid, std::uint64_t nid, std::uint64_t tunerType,
+                           std::uint64_t source)
+{
+    return TEPGChannelID{static_cast<std::int64_t>(sid | tid << 16 | nid << 32 | tunerType << 48 | source << 56)};
+}
+
 TEST(ChannelId, ViewsAndTextsOfOneValue)
 {
-    const TEPGChannelID id = TEPGChannelID::FromParts(28106, 1101, 1, 1, 0);
+    const TEPGChannelID id = Id(28106, 1101, 1, 1, 0);
     EXPECT_EQ(id.ID, 281479343861194);
     EXPECT_EQ(id.SID(), 28106);
     EXPECT_EQ(id.TID(), 1101);
@@ -26,7 +33,7 @@ TEST(ChannelId, ViewsAndTextsOfOneValue)
 
 TEST(ChannelId, NegativeIdsAndSourceAlreadySet)
 {
-    const TEPGChannelID negative = TEPGChannelID::FromParts(1, 2, 3, 4, 0xF0);
+    const TEPGChannelID negative = Id(1, 2, 3, 4, 0xF0);
     ASSERT_LT(negative.ID, 0);
     EXPECT_TRUE(negative.StoredIdText().startsWith(u'-'));
     EXPECT_EQ(negative.Source(), 0xF0);
@@ -39,7 +46,7 @@ TEST(ChannelId, NegativeIdsAndSourceAlreadySet)
     const TEPGChannelID minimum{std::numeric_limits<std::int64_t>::min()};
     EXPECT_EQ(minimum.StoredIdText(), "-9223372036854775808");
 
-    const TEPGChannelID mhw = TEPGChannelID::FromParts(28106, 1101, 1, 1, EPGSource[deMHW]);
+    const TEPGChannelID mhw = Id(28106, 1101, 1, 1, EPGSource[deMHW]);
     EXPECT_EQ(mhw.RequestChannelNumber(deMHW), mhw.ID);
 }
 
@@ -52,7 +59,7 @@ TEST(Channel, AllInfoText)
     channel.Category = "Sky & Co";
     channel.Flags = 9;
     channel.IsFavorite = true;
-    channel.rEPGChannelID = TEPGChannelID::FromParts(28106, 1101, 1, 2, 0);
+    channel.rEPGChannelID = Id(28106, 1101, 1, 2, 0);
     channel.Tuner = QStringList{"type=1", "freq=11720"};
     EXPECT_EQ(channel.AllInfo().toStdString(),
               "4711|Sport 1\r\nRoot=Astra\r\nCategory=Sky & Co\r\nTunertype=1\r\n"
@@ -61,7 +68,7 @@ TEST(Channel, AllInfoText)
 
     TDVBVChannel bare; // stored tuner type 0, no tuner lines, negative ids
     bare.ID = -12;
-    bare.rEPGChannelID = TEPGChannelID::FromParts(1, 0, 0, 0, 0x80);
+    bare.rEPGChannelID = Id(1, 0, 0, 0, 0x80);
     EXPECT_EQ(bare.AllInfo().toStdString(),
               "-12|\r\nRoot=\r\nCategory=\r\nTunertype=255\r\nEPGChannelID=-9223372036854775807\r\nIsFavourite=0\r\n"
               "Flags=0=00000000b\r\n\r\nTUNER:\r\n");

@@ -156,7 +156,11 @@ TEST(HttpGet, ReportsAConnectionThatCannotBeMade)
 TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
 {
     const TScopedEnvironment stall("TVLISTOR_HTTP_STALL_SECONDS", "1");
-    TSimServer server({"--fault", "api/version.html=delay:20000", "--fault", "api/getchannelsxml.html=drip:1/20000"});
+    TSimServer server({"--fault", "api/version.html=delay:20000", "--fault", "api/getchannelsxml.html=drip:1/20000",
+                       "--fault", "api/getconfigfile.html=drip:100/400"});
+    // A slow body that keeps coming is no stall.
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/getconfigfile.html?file=favourites.xml")),
+              SampleFile(QStringLiteral("favourites.xml")));
     const struct {
         const char* Path;
         const char* Message;

@@ -37,7 +37,7 @@ characters, CDATA and genre codes; the same request always gets the same reply.
 
 Faults, --fault 'PATH[?NAME=VALUE&...]=ACTION[,ACTION...]', hit the requests
 with that path that carry the NAME=VALUE pairs given, e.g.
---fault 'api/epg.html?channel=432345564793201213=reset'. Actions:
+--fault 'api/epg.html?channel=432908518542747709=reset'. Actions:
   status:CODE     answer with that status
   delay:MS        wait before answering
   drip:BYTES/MS   send the body BYTES at a time, MS apart

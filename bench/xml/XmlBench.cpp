@@ -1,0 +1,130 @@
+// Parses one large generated EPG reply through the handler base with handlers that do nothing and,
+// in the same run, the same bytes with expat's SAX parser and pugixml's in-place minimal parse;
+// prints the speeds and our ratios to both. Speeds are per CPU second, as the machine may be shared.
+
+#include "Replies.h"
+#include "xmlreader/CustomXmlReader.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <pugixml.hpp>
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MinimumReplySize = 50'000'000;
+
+QByteArray GenerateReply()
+{
+    const std::uint64_t channel = (std::uint64_t{6} << 56) | TGeneratedReplies::EpgIdOfChannel(0);
+    const TEpgQuery query{channel, ParseStamp("20131027000000")};
+    int programmes = 70'000;
+    for (;;) {
+        const std::string reply = TGeneratedReplies(1, programmes).Epg(query);
+        if (reply.size() >= MinimumReplySize)
+            return QByteArray::fromStdString(reply);
+        programmes = static_cast<int>(static_cast<double>(programmes) * 1.05 * MinimumReplySize / reply.size()) + 1;
+    }
+}
+
+const QByteArray& Reply()
+{
+    static const QByteArray reply = GenerateReply();
+    return reply;
+}
+
+void CountBytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Reply().size());
+}
+
+class TIdleReader : public TCustomXmlReader {
+protected:
+    void StartElement(std::string_view) override {}
+    void EndElement(std::string_view) override {}
+};
+
+void HandlerBase(benchmark::State& state)
+{
+    TIdleReader reader;
+    for (auto _ : state)
+        reader.ParseUTF8String(Reply());
+    CountBytes(state);
+}
+
+void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL IgnoreEnd(void*, const XML_Char*) {}
+void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
+
+void Expat(benchmark::State& state)
+{
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
+        XML_SetCharacterDataHandler(parser, IgnoreText);
+        if (XML_Parse(parser, Reply().constData(), static_cast<int>(Reply().size()), 1) != XML_STATUS_OK)
+            state.SkipWithError("expat rejected the reply");
+        XML_ParserFree(parser);
+    }
+    CountBytes(state);
+}
+
+// pugixml writes into the buffer it parses: each pass gets a fresh copy, made off the clock, and
+// the tree is freed off the clock too.
+void PugixmlMinimal(benchmark::State& state)
+{
+    std::vector<char> buffer(Reply().size());
+    pugi::xml_document document;
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.reset();
+        buffer.assign(Reply().begin(), Reply().end());
+        state.ResumeTiming();
+        if (!document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_minimal))
+            state.SkipWithError("pugixml rejected the reply");
+    }
+    CountBytes(state);
+}
+
+BENCHMARK(HandlerBase)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(Expat)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(PugixmlMinimal)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+class TSummary : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            FSpeed[run.run_name.function_name] = run.counters.at("bytes_per_second") / 1e6;
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double ours = FSpeed["HandlerBase"], expat = FSpeed["Expat"], pugixml = FSpeed["PugixmlMinimal"];
+        std::printf("\nreply %.1f MB: handler base %.0f MB/s, expat %.0f MB/s, pugixml minimal %.0f MB/s\n"
+                    "ratio to expat %.2f (target >= 2.0), ratio to pugixml %.2f (target > 1.0)\n",
+                    static_cast<double>(Reply().size()) / 1e6, ours, expat, pugixml, ours / expat, ours / pugixml);
+    }
+
+private:
+    std::map<std::string, double> FSpeed;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Reply();
+    TSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+    return 0;
+}

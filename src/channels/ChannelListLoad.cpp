@@ -1,0 +1,12 @@
+#include "channels/ChannelListLoad.h"
+
+#include "channels/ChannelListReader.h"
+#include "server/HttpGet.h"
+#include "server/RequestPaths.h"
+
+void LoadChannelList(TChannelManager& manager, const QString& baseUrl)
+{
+    TDMSChannelReader reader(manager, HttpGet(baseUrl + FavouritesRequestPath));
+    reader.EvaluateEnteties = true;
+    reader.ParseUTF8String(HttpGet(baseUrl + ChannelListRequestPath));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+class TChannelManager;
+
+// Loads the server's favourites, then its channel list, into the manager. Every failure is
+// raised: a failed favourites request fails the whole load before the list is asked for, and a
+// faulty channel ends it with the channels before it already in the manager.
+void LoadChannelList(TChannelManager& manager, const QString& baseUrl);
