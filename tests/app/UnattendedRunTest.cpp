@@ -26,7 +26,7 @@ namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
 const QString dasErste = QStringLiteral("562954315180093");
-const QString arte = QStringLiteral("562954320554844");
+const QString sport1 = QStringLiteral("562954320948981"); // no EPG in the sample data
 
 // A program folder of its own per test: the executable (hard-linked, so that it finds its own
 // settings file here), the genre file, a settings file naming the server, and grab files.
@@ -135,7 +135,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
 {
     const TSimServer server({"--today"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E", arte + "=arte & <HD>\\ARD\\Astra"});
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E", sport1 + "=Sport1 & <HD>\\Sky & Co\\Astra"});
     const QByteArray settingsBefore = Read(Path("tvlistor.ini"));
 
     qputenv("TZ", "Europe/Berlin");
@@ -150,8 +150,8 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
           "  <channel id=\"562954315180093.DMS\">\r\n"
           "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n"
           "  </channel>\r\n"
-          "  <channel id=\"562954320554844.DMS\">\r\n"
-          "    <display-name>arte &amp; &lt;HD&gt;\\ARD\\Astra</display-name>\r\n"
+          "  <channel id=\"562954320948981.DMS\">\r\n"
+          "    <display-name>Sport1 &amp; &lt;HD&gt;\\Sky &amp; Co\\Astra</display-name>\r\n"
           "  </channel>\r\n"
         + programmes + "</tv>\r\n";
     EXPECT_EQ(QString::fromUtf8(Read(Path("out.xml"))), QString::fromUtf8(expected));
@@ -167,7 +167,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
                                       "GRAB LOG:",
                                       "EPG type: DVB",
                                       "432908518542747709=Das Erste HD\\ARD\\Astra 19.2°E",
-                                      "EMPTY: 432908518548122460=arte & <HD>\\ARD\\Astra",
+                                      "EMPTY: 432908518548516597=Sport1 & <HD>\\Sky & Co\\Astra",
                                       folder + "out.xml.writing renamed to " + folder + "out.xml",
                                       "Success!",
                                   }));
@@ -290,9 +290,9 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
          "ERROR: MESSAGE:  Exception:Get Error: InternetReadFile failed. GetLastError = "},
         {"malformed", {"--fault", "api/epg.html=malformed"}, {dasErste + "=x"}, "out.xml",
          "ERROR: MESSAGE:  Exception:XML Error:"},
-        {"bad key", {}, {arte + "=fine", "12a=bad"}, "out.xml",
+        {"bad key", {}, {sport1 + "=fine", "12a=bad"}, "out.xml",
          "ERROR: MESSAGE:  EConvertError:''12a'' is not a valid integer value"},
-        {"missing folder", {}, {arte + "=x"}, "nofolder/out.xml", "ERROR: MESSAGE:  EFCreateError:Cannot create file \""},
+        {"missing folder", {}, {sport1 + "=x"}, "nofolder/out.xml", "ERROR: MESSAGE:  EFCreateError:Cannot create file \""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +330,7 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 {
     const TSimServer server({"--today", "--fault", "api/epg.html=delay:400"});
     WriteSettings(server.Port());
-    const QStringList entries{dasErste + "=one", arte + "=two", "100=three"};
+    const QStringList entries{dasErste + "=one", sport1 + "=two", "100=three"};
     WriteGrabFile("a.grab", entries);
     WriteGrabFile("b.grab", entries);
 
@@ -354,7 +354,7 @@ TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:300"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {dasErste + "=one", arte + "=two", "100=three", "200=four"});
+    WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
     Write(Path("out.xml"), "old document");
 
     QProcess* run = Start({"a.grab", "out.xml"});

@@ -67,7 +67,7 @@ TEST(MediaServerSim, SendsTheSampleProgrammesThatEndAfterStart)
         EXPECT_TRUE(IsWellFormed(reply));
     }
     // Channels the map does not name have no programmes.
-    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 562954320554844)))), QStringList());
+    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 562954320948981)))), QStringList());
 }
 
 TEST(MediaServerSim, TodayMovesTheSampleByWholeDays)

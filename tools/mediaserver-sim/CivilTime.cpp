@@ -65,7 +65,7 @@ std::string FormatStamp(CivilSeconds t)
     const CivilSeconds day = FloorTo(t, SecondsPerDay);
     const auto date = CivilFromDays(day / SecondsPerDay);
     const auto second = static_cast<unsigned>(t - day);
-    char text[32];
+    char text[48]; // room for any field values, so the compiler can prove nothing is cut
     std::snprintf(text, sizeof text, "%04lld%02u%02u%02u%02u%02u", static_cast<long long>(date.Year), date.Month,
                   date.Day, second / 3600, second / 60 % 60, second % 60);
     return text;
