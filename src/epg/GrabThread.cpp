@@ -2,6 +2,7 @@
 
 #include "app/Exceptions.h"
 #include "app/IntegerText.h"
+#include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
 #include "server/HttpGet.h"
@@ -18,22 +19,7 @@
 
 namespace {
 
-const QString channelsSection = QStringLiteral("Channels");
 const QString crlf = QStringLiteral("\r\n");
-
-struct TChannelEntry {
-    QString Key;
-    QString Value;
-};
-
-// A line without "=" counts as an entry with an empty key, which then fails as a channel id.
-QList<TChannelEntry> ChannelEntries(const TMemIniFile& ini)
-{
-    QList<TChannelEntry> entries;
-    for (const TIniLine& line : ini.ReadSectionValues(channelsSection))
-        entries.append(line.IsEntry ? TChannelEntry{line.Key, line.Value} : TChannelEntry{});
-    return entries;
-}
 
 } // namespace
 
@@ -152,10 +138,10 @@ void TGrabThread::ReplaceDestination()
 void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
-    const QList<TChannelEntry> entries = ChannelEntries(*FGrabIni);
+    const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + crlf
         + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + crlf;
-    for (const TChannelEntry& entry : entries) {
+    for (const TGrabEntry& entry : entries) {
         lines += QStringLiteral("  <channel id=\"") + entry.Key + QStringLiteral(".DMS\">") + crlf;
         lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + crlf;
         lines += QStringLiteral("  </channel>") + crlf;
@@ -166,10 +152,10 @@ void TGrabThread::WriteChannelSection()
 
 void TGrabThread::WriteProgrammes()
 {
-    const QList<TChannelEntry> entries = ChannelEntries(*FGrabIni);
+    const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     const QLocale locale = QLocale::system();
     const QString requestBase = BaseURL() + EpgRequestPathPrefix;
-    for (const TChannelEntry& entry : entries) {
+    for (const TGrabEntry& entry : entries) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t requestNumber = EPGRequestChannelNumber(StrToInt64(entry.Key), FDMSGetEPG);
         const QString url = requestBase + QString::number(requestNumber) + EpgStartParameter
