@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Whole-run grab benchmark: Tvlistor against a plain Python grabber, same server, same requests.
+
+Both grab N channels x M programmes from one stand-in server (mediaserver-sim --generate); each run
+is a fresh process, timed on the wall clock, its peak resident memory taken from the kernel
+(wait4). It prints both, the speed ratio, and Tvlistor's peak memory for a tenth of the channels,
+so that the memory ratio shows whether memory grows with the number of channels.
+
+usage: grab_bench.py BINDIR [--channels N] [--programmes M] [--repeat R]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def start_server(bindir, channels, programmes):
+    server = subprocess.Popen([os.path.join(bindir, "mediaserver-sim"), "--port", "0", "--log", os.devnull,
+                               "--generate", "%d,%d" % (channels, programmes)],
+                              stdout=subprocess.PIPE, text=True)
+    match = re.match(r"listening on (\S+)\n", server.stdout.readline())
+    if not match:
+        server.kill()
+        sys.exit("grab_bench: mediaserver-sim did not start")
+    return server, "http://%s/" % match.group(1)
+
+
+def channel_ids(base_url, count):
+    with urllib.request.urlopen(base_url + "api/getchannelsxml.html?tuner=1") as reply:
+        ids = list(dict.fromkeys(re.findall(rb'EPGID="(-?\d+)"', reply.read())))
+    if len(ids) < count:
+        sys.exit("grab_bench: the server lists %d channels, %d wanted" % (len(ids), count))
+    return [i.decode() for i in ids[:count]]
+
+
+def write_grab_file(path, ids):
+    with open(path, "w", encoding="utf-8-sig", newline="\r\n") as f:
+        f.write("[Channels]\n")
+        for n, i in enumerate(ids):
+            f.write("%s=Channel %d & Co\\Generated\\Bench\n" % (i, n))
+        f.write("\n")
+
+
+def measure(command, cwd):
+    """Wall seconds and peak resident memory (MiB) of one run of command."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("grab_bench: %s failed" % " ".join(command))
+    return seconds, usage.ru_maxrss / 1024.0
+
+
+def best_of(repeat, command, cwd):
+    runs = [measure(command, cwd) for _ in range(repeat)]
+    return min(r[0] for r in runs), max(r[1] for r in runs)
+
+
+def programme_count(path):
+    with open(path, "rb") as f:
+        return f.read().count(b"<programme ")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("bindir")
+    parser.add_argument("--channels", type=int, default=1000)
+    parser.add_argument("--programmes", type=int, default=100)
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+    bindir = os.path.abspath(args.bindir)
+    small = max(1, args.channels // 10)
+
+    server, base_url = start_server(bindir, args.channels, args.programmes)
+    folder = tempfile.mkdtemp(prefix="tvlistor-grab-bench-")
+    try:
+        for name in ("tvlistor", "EnglishGenres.lng"):
+            shutil.copy2(os.path.join(bindir, name), folder)
+        host, port = re.match(r"http://(.*):(\d+)/", base_url).groups()
+        with open(os.path.join(folder, "tvlistor.ini"), "w", encoding="utf-8-sig", newline="\r\n") as f:
+            f.write("[Globals]\nIP=%s\nPort=%s\nUserName=\n" % (host, port))
+        ids = channel_ids(base_url, args.channels)
+        write_grab_file(os.path.join(folder, "all.grab"), ids)
+        write_grab_file(os.path.join(folder, "tenth.grab"), ids[:small])
+
+        ours = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "all.grab", "ours.xml"], folder)
+        ours_small = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "tenth.grab", "tenth.xml"], folder)
+        peer = best_of(args.repeat, [sys.executable, os.path.join(HERE, "reference_grabber.py"), base_url,
+                                     "all.grab", "peer.xml", "EnglishGenres.lng"], folder)
+
+        expected = args.channels * args.programmes
+        counts = (programme_count(os.path.join(folder, "ours.xml")), programme_count(os.path.join(folder, "peer.xml")))
+        if counts != (expected, expected):
+            sys.exit("grab_bench: programmes written %s, %d expected" % (counts, expected))
+
+        print("grab of %d channels x %d programmes (best of %d runs; peak memory: highest)"
+              % (args.channels, args.programmes, args.repeat))
+        print("%-28s %10s %12s %14s" % ("", "wall s", "channels/s", "peak MiB"))
+        for name, (seconds, mib) in (("tvlistor", ours), ("python reference", peer)):
+            print("%-28s %10.2f %12.0f %14.1f" % (name, seconds, args.channels / seconds, mib))
+        print("%-28s %10.2f %12.0f %14.1f" % ("tvlistor, %d channels" % small, ours_small[0], small / ours_small[0],
+                                              ours_small[1]))
+        print("speed ratio (python / tvlistor wall time): %.2f   target >= 5" % (peer[0] / ours[0]))
+        print("memory ratio (tvlistor %d / %d channels): %.2f   target <= 1.2" % (args.channels, small,
+                                                                              ours[1] / ours_small[1]))
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
