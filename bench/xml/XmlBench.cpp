@@ -1,6 +1,7 @@
 // Parses one large generated EPG reply through the handler base with handlers that do nothing and,
 // in the same run, the same bytes with expat's SAX parser and pugixml's in-place minimal parse;
-// prints the speeds and our ratios to both. Speeds are per CPU second, as the machine may be shared.
+// prints the speeds and our ratios to both. Speeds are per CPU second of the fastest of five runs,
+// as the machine may be shared.
 
 #include "Replies.h"
 #include "xmlreader/CustomXmlReader.h"
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -39,11 +41,6 @@ const QByteArray& Reply()
     return reply;
 }
 
-void CountBytes(benchmark::State& state)
-{
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Reply().size());
-}
-
 class TIdleReader : public TCustomXmlReader {
 protected:
     void StartElement(std::string_view) override {}
@@ -55,7 +52,6 @@ void HandlerBase(benchmark::State& state)
     TIdleReader reader;
     for (auto _ : state)
         reader.ParseUTF8String(Reply());
-    CountBytes(state);
 }
 
 void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
@@ -72,7 +68,6 @@ void Expat(benchmark::State& state)
             state.SkipWithError("expat rejected the reply");
         XML_ParserFree(parser);
     }
-    CountBytes(state);
 }
 
 // pugixml writes into the buffer it parses: each pass gets a fresh copy, made off the clock, and
@@ -89,12 +84,19 @@ void PugixmlMinimal(benchmark::State& state)
         if (!document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_minimal))
             state.SkipWithError("pugixml rejected the reply");
     }
-    CountBytes(state);
 }
 
-BENCHMARK(HandlerBase)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(Expat)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(PugixmlMinimal)->Unit(benchmark::kMillisecond)->MinTime(3);
+// The fastest of several runs, as other work on the machine only ever slows a run down.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+void Configure(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->MinTime(1)->Repetitions(5)->ComputeStatistics("min", Fastest);
+}
+
+BENCHMARK(HandlerBase)->Apply(Configure);
+BENCHMARK(Expat)->Apply(Configure);
+BENCHMARK(PugixmlMinimal)->Apply(Configure);
 
 class TSummary : public benchmark::ConsoleReporter {
 public:
@@ -102,7 +104,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            FSpeed[run.run_name.function_name] = run.counters.at("bytes_per_second") / 1e6;
+            if (run.aggregate_name == "min")
+                FSpeed[run.run_name.function_name] =
+                    static_cast<double>(Reply().size()) / 1e3 / run.GetAdjustedCPUTime(); // ms per pass
+
     }
     void Finalize() override
     {

@@ -177,15 +177,18 @@ struct TRwSAXWorkspace {
 
 namespace {
 
-// The document reader. With WellFormed the whole input is known to be well-formed UTF-8, so every
-// markup byte found by a byte scan is a character of its own and texts are views into the input.
-// Without it the scanner steps from character to character by lead byte, as a byte that claims
-// continuation bytes swallows them whatever they are, and texts are repaired before delivery.
-template <bool WellFormed>
+// Bytes checked for well-formed UTF-8 at a time, ahead of the scanner: small enough to stay in the
+// cache until the scanner gets there, so the reply is read from memory once.
+constexpr std::size_t kCheckAhead = 64 * 1024;
+
+// The document reader. Up to FChecked the input is known to be well-formed UTF-8, so every markup
+// byte a byte scan finds is a character of its own and texts are views into the input. From the
+// first ill-formed sequence on the scanner steps from character to character by lead byte, as a
+// byte that claims continuation bytes swallows them whatever they are, and texts are repaired.
 class TReader final : public TRwSAXLocator {
 public:
     TReader(const char* begin, const char* end, TRwSAXHandler& handler, TRwSAXWorkspace& workspace)
-        : FBegin(begin), FEnd(end), p(begin), FRecorded(begin), H(handler), W(workspace)
+        : FBegin(begin), FEnd(end), p(begin), FChecked(begin), FRecorded(begin), H(handler), W(workspace)
     {
     }
 
@@ -214,6 +217,10 @@ private:
     const char* const FBegin;
     const char* const FEnd;
     const char* p; // the current character
+    const char* FChecked; // scans by byte stop here; the end once the input is known ill-formed
+    bool FByCharacter = false;
+    bool FNamespacesInScope = false;
+    mutable bool FRepaired = false; // W.Repaired holds texts of the current construct
     const char* FRecorded;
     TRwSAXHandler& H;
     TRwSAXWorkspace& W;
@@ -241,10 +248,39 @@ private:
     int CharLength(const char* q) const
     {
         const int length = Utf8LeadLength(Byte(q));
-        if constexpr (!WellFormed)
-            if (FEnd - q < length)
-                EndOfInput();
+        if (FEnd - q < length)
+            EndOfInput();
         return length;
+    }
+
+    // Checks the next block; at an ill-formed sequence the rest is scanned character by character.
+    void CheckAhead()
+    {
+        const TUtf8Run run = CheckUtf8(FChecked, FEnd, kCheckAhead);
+        if (run.Invalid && run.Stop == FChecked) {
+            FByCharacter = true;
+            FChecked = FEnd;
+        } else
+            FChecked = run.Stop;
+    }
+
+    // Scans by byte with scan(limit) where the input is checked, by character beyond; stops where
+    // isStop says, or at the end.
+    template <class ByteScan, class IsStop>
+    void ScanUntil(ByteScan scan, IsStop isStop)
+    {
+        while (!FByCharacter) {
+            if (p < FChecked) {
+                if (scan(FChecked))
+                    return;
+                p = FChecked;
+            }
+            if (FChecked == FEnd)
+                return;
+            CheckAhead();
+        }
+        while (p != FEnd && !isStop(Byte(p)))
+            p += CharLength(p);
     }
 
     char Cur() const
@@ -265,6 +301,16 @@ private:
     void StepOn()
     {
         Next();
+        SkipControls();
+    }
+    // The same where the current character is known to be ASCII.
+    void StepOnAscii()
+    {
+        ++p;
+        SkipControls();
+    }
+    void SkipControls()
+    {
         while (p != FEnd && Byte(p) < 0x20)
             ++p;
     }
@@ -294,24 +340,26 @@ private:
     // Moves to the first character of the classes in mask, or to the end.
     void ScanTo(std::uint8_t mask)
     {
-        if constexpr (WellFormed) {
-            while (FEnd - p >= 4) {
-                if (kClasses[Byte(p)] & mask)
-                    return;
-                if (kClasses[Byte(p + 1)] & mask)
-                    return void(p += 1);
-                if (kClasses[Byte(p + 2)] & mask)
-                    return void(p += 2);
-                if (kClasses[Byte(p + 3)] & mask)
-                    return void(p += 3);
-                p += 4;
-            }
-            while (p != FEnd && !(kClasses[Byte(p)] & mask))
-                ++p;
-        } else {
-            while (p != FEnd && !(kClasses[Byte(p)] & mask))
-                p += CharLength(p);
-        }
+        const auto isStop = [mask](unsigned char b) { return (kClasses[b] & mask) != 0; };
+        ScanUntil(
+            [this, mask](const char* limit) {
+                while (limit - p >= 4) {
+                    if (kClasses[Byte(p)] & mask)
+                        return true;
+                    if (kClasses[Byte(p + 1)] & mask)
+                        return p += 1, true;
+                    if (kClasses[Byte(p + 2)] & mask)
+                        return p += 2, true;
+                    if (kClasses[Byte(p + 3)] & mask)
+                        return p += 3, true;
+                    p += 4;
+                }
+                for (; p != limit; ++p)
+                    if (kClasses[Byte(p)] & mask)
+                        return true;
+                return false;
+            },
+            isStop);
     }
 
     // Moves to the next c, or to the end.
@@ -319,13 +367,18 @@ private:
     {
         if (p == FEnd || *p == c)
             return;
-        if constexpr (WellFormed) {
-            const void* found = std::memchr(p, c, static_cast<std::size_t>(FEnd - p));
-            p = found ? static_cast<const char*>(found) : FEnd;
-        } else {
-            while (p != FEnd && *p != c)
-                p += CharLength(p);
-        }
+        ScanUntil(
+            [this, c](const char* limit) {
+                // Attribute values and many texts are short: look at a few bytes before calling memchr.
+                for (const char* quick = limit - p > 16 ? p + 16 : limit; p != quick; ++p)
+                    if (*p == c)
+                        return true;
+                const void* found = std::memchr(p, c, static_cast<std::size_t>(limit - p));
+                if (found)
+                    p = static_cast<const char*>(found);
+                return found != nullptr;
+            },
+            [c](unsigned char b) { return b == static_cast<unsigned char>(c); });
     }
 
     // Moves to the start of closing, or to the end.
@@ -348,9 +401,10 @@ private:
     std::string_view Text(const char* from, const char* to) const
     {
         const std::string_view raw(from, static_cast<std::size_t>(to - from));
-        if constexpr (!WellFormed) {
+        if (FByCharacter || to > FChecked) {
             if (!IsValidUtf8(raw)) {
                 std::string& repaired = W.Repaired.emplace_back();
+                FRepaired = true;
                 AppendSanitizedUtf8(repaired, raw);
                 return repaired;
             }
@@ -362,8 +416,10 @@ private:
     void BeginConstruct()
     {
         FRecorded = p;
-        if constexpr (!WellFormed)
+        if (FRepaired) {
             W.Repaired.clear();
+            FRepaired = false;
+        }
     }
 
     std::string_view CurrentText() const { return Text(p, p + CharLength(p)); }
@@ -391,6 +447,8 @@ private:
 
     std::string_view LookupNamespace(std::string_view prefix) const
     {
+        if (!FNamespacesInScope)
+            return {};
         for (auto it = W.Namespaces.rbegin(); it != W.Namespaces.rend(); ++it)
             if (EqualsIgnoringAsciiCase(it->Prefix, prefix))
                 return it->URI;
@@ -400,14 +458,16 @@ private:
     void Declare(std::string_view prefix, std::string_view uri)
     {
         const TNamespace& declared = W.Namespaces.emplace_back(TNamespace{FDepth, std::string(prefix), std::string(uri)});
+        FNamespacesInScope = true;
         H.StartPrefixMapping(declared.Prefix, declared.URI);
     }
 
     void LeaveLevel()
     {
-        while (!W.Namespaces.empty() && W.Namespaces.back().Level >= FDepth) {
+        while (FNamespacesInScope && W.Namespaces.back().Level >= FDepth) {
             H.EndPrefixMapping(W.Namespaces.back().Prefix);
             W.Namespaces.pop_back();
+            FNamespacesInScope = !W.Namespaces.empty();
         }
         --FDepth;
     }
@@ -457,10 +517,10 @@ private:
     {
         BeginConstruct();
         const char* tagStart = p;
-        StepOn();
+        StepOnAscii();
         const bool isEndTag = Cur() == '/';
         if (isEndTag)
-            Next();
+            ++p;
         TestNameStart();
         const char* nameStart = p;
         ScanTo(ccElementName);
@@ -573,13 +633,13 @@ private:
     {
         BeginConstruct();
         const char* start = p;
+        // Most runs are the line break and indent between two tags: known blank once "<" follows.
+        SkipWhileBlank();
+        const bool blank = At('<');
         SkipTo('<');
         if (p == FEnd)
             EndOfInput();
-        const char* q = start;
-        while (q != p && Byte(q) <= 0x20)
-            ++q;
-        if (q == p)
+        if (blank)
             H.IgnorableWhitespace(Text(start, p));
         else
             H.Characters(Text(start, p));
@@ -705,10 +765,6 @@ void TRwSAXParser::ParseBuffer(const char* buffer, std::size_t size, TRwSAXHandl
         --begin; // the last blank, so the reader has a byte to reject
     FWorkspace->Namespaces.clear();
     FWorkspace->Repaired.clear();
-    const std::string_view document(begin, static_cast<std::size_t>(end - begin));
-    if (IsValidUtf8(document))
-        TReader<true>(begin, end, handler, *FWorkspace).Run(FUnexpectedEOF);
-    else
-        TReader<false>(begin, end, handler, *FWorkspace).Run(FUnexpectedEOF);
+    TReader(begin, end, handler, *FWorkspace).Run(FUnexpectedEOF);
     handler.Finished();
 }

@@ -1,5 +1,6 @@
 #include "xml/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -7,7 +8,7 @@ namespace {
 
 // Length of the well-formed sequence at text[0] (1 to 4), or the length of its maximal ill-formed
 // subpart negated (at least one byte), following the table of well-formed byte sequences.
-int MeasureSequence(const unsigned char* p, std::size_t available)
+inline int MeasureSequence(const unsigned char* p, std::size_t available)
 {
     const unsigned char lead = p[0];
     if (lead < 0x80)
@@ -43,36 +44,44 @@ int MeasureSequence(const unsigned char* p, std::size_t available)
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
 
 } // namespace
 
-std::size_t FindInvalidUtf8(std::string_view text)
+TUtf8Run CheckUtf8(const char* begin, const char* end, std::size_t minimum)
 {
-    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* p = begin;
-    const auto* end = begin + text.size();
-    while (p < end) {
-        // Most server text is ASCII: pass it sixteen bytes at a time.
-        while (end - p >= 16) {
-            std::uint64_t a, b;
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + 8, 8);
-            if ((a | b) & kHighBits)
+    const auto* p = reinterpret_cast<const unsigned char*>(begin);
+    const auto* last = reinterpret_cast<const unsigned char*>(end);
+    const auto* goal = static_cast<std::size_t>(last - p) > minimum ? p + minimum : last;
+    while (p < goal) {
+        // Most server text is ASCII: pass it eight bytes at a time, then jump to the first other byte.
+        while (goal - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (const std::uint64_t high = word & kHighBits) {
+                p += std::countr_zero(high) / 8;
                 break;
-            p += 16;
+            }
+            p += 8;
         }
-        if (p == end)
+        if (p >= goal)
             break;
         if (*p < 0x80) {
             ++p;
             continue;
         }
-        const int length = MeasureSequence(p, static_cast<std::size_t>(end - p));
+        const int length = MeasureSequence(p, static_cast<std::size_t>(last - p));
         if (length < 0)
-            return static_cast<std::size_t>(p - begin);
+            return {reinterpret_cast<const char*>(p), true};
         p += length;
     }
-    return text.size();
+    return {reinterpret_cast<const char*>(p < last ? p : last), false};
+}
+
+std::size_t FindInvalidUtf8(std::string_view text)
+{
+    const TUtf8Run run = CheckUtf8(text.data(), text.data() + text.size(), text.size());
+    return static_cast<std::size_t>(run.Stop - text.data());
 }
 
 void AppendSanitizedUtf8(std::string& out, std::string_view text)
@@ -134,18 +143,3 @@ char32_t DecodeFirstUtf8(std::string_view text)
     }
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}

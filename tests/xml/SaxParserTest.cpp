@@ -233,6 +233,20 @@ TEST(SaxParser, Utf8)
     });
 }
 
+TEST(SaxParser, LongDocumentsAreCheckedAheadOfTheScanner)
+{
+    // Far beyond the first checked block, a character split by a block boundary, then bad bytes.
+    std::string umlauts;
+    for (int i = 0; i < 40000; ++i)
+        umlauts += "\xC3\xA4";
+    Check({
+        {"<r><ab>" + umlauts + "</ab><b>\xC3<c/></b></r>",
+         "startdoc <r> <ab> chars(" + umlauts + ") </ab> <b> chars(\xEF\xBF\xBD<c/>) </b> </r> enddoc"},
+        {"<r><ab x='" + umlauts + "'/>\xF0</r><c/></r>",
+         "startdoc <r> <ab x=" + umlauts + "> </ab> chars(\xEF\xBF\xBD</r>) <c> </c> </r> enddoc"},
+    });
+}
+
 TEST(SaxParser, LocatorPointsAtTheConstructThatRanOut)
 {
     TRwSAXParser parser;
