@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <unordered_map>
 
 namespace RwXMLMessages {
 
@@ -134,7 +135,16 @@ struct TNamespace {
     int Level;
     std::string Prefix;
     std::string URI;
+    std::string Key; // the prefix with ASCII letters in lower case
 };
+
+void AssignLowerAscii(std::string& out, std::string_view text)
+{
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
 
 } // namespace
 
@@ -170,7 +180,11 @@ int TRwSAXAttributes::IndexOf(std::string_view uri, std::string_view localName) 
 struct TRwSAXWorkspace {
     TRwSAXAttributes Attributes;
     const TRwSAXAttributes Empty{};
-    std::deque<TNamespace> Namespaces;
+    std::deque<TNamespace> Namespaces; // in declaration order
+    // The declarations in scope per prefix key, most recent last: a lookup costs the same however
+    // many a document declares.
+    std::unordered_map<std::string, std::vector<const TNamespace*>> ByPrefix;
+    std::string LookupKey;
     // Repaired copies of ill-formed UTF-8 ranges, alive until the next construct.
     std::deque<std::string> Repaired;
 };
@@ -449,15 +463,18 @@ private:
     {
         if (!FNamespacesInScope)
             return {};
-        for (auto it = W.Namespaces.rbegin(); it != W.Namespaces.rend(); ++it)
-            if (EqualsIgnoringAsciiCase(it->Prefix, prefix))
-                return it->URI;
-        return {};
+        AssignLowerAscii(W.LookupKey, prefix);
+        const auto found = W.ByPrefix.find(W.LookupKey);
+        if (found == W.ByPrefix.end() || found->second.empty())
+            return {};
+        return found->second.back()->URI;
     }
 
     void Declare(std::string_view prefix, std::string_view uri)
     {
-        const TNamespace& declared = W.Namespaces.emplace_back(TNamespace{FDepth, std::string(prefix), std::string(uri)});
+        TNamespace& declared = W.Namespaces.emplace_back(TNamespace{FDepth, std::string(prefix), std::string(uri), {}});
+        AssignLowerAscii(declared.Key, prefix);
+        W.ByPrefix[declared.Key].push_back(&declared);
         FNamespacesInScope = true;
         H.StartPrefixMapping(declared.Prefix, declared.URI);
     }
@@ -466,6 +483,7 @@ private:
     {
         while (FNamespacesInScope && W.Namespaces.back().Level >= FDepth) {
             H.EndPrefixMapping(W.Namespaces.back().Prefix);
+            W.ByPrefix[W.Namespaces.back().Key].pop_back();
             W.Namespaces.pop_back();
             FNamespacesInScope = !W.Namespaces.empty();
         }
@@ -764,6 +782,7 @@ void TRwSAXParser::ParseBuffer(const char* buffer, std::size_t size, TRwSAXHandl
     if (begin == end)
         --begin; // the last blank, so the reader has a byte to reject
     FWorkspace->Namespaces.clear();
+    FWorkspace->ByPrefix.clear();
     FWorkspace->Repaired.clear();
     TReader(begin, end, handler, *FWorkspace).Run(FUnexpectedEOF);
     handler.Finished();

@@ -158,6 +158,12 @@ TEST(SaxParser, Namespaces)
         {"<X:a xmlns:x=\"u\"/>", "startdoc ns(x=u) <X:a/a{u} xmlns:x/x=u> </X:a/a{u}> endns(x) enddoc"},
         {"<a xmlns=\"u\" b=\"1\"/>", "startdoc ns(=u) <a{u} xmlns=u b{u}=1> </a{u}> endns() enddoc"},
         {"<r><y:a/></r>", "startdoc <r> <y:a/a> </y:a/a> </r> enddoc"},
+        // an inner declaration hides an outer one of the same prefix until its element ends
+        {"<a xmlns:x='1'><b xmlns:X='2'><x:c/></b><x:d/></a>",
+         "startdoc ns(x=1) <a xmlns:x/x=1> ns(X=2) <b xmlns:X/X=2> <x:c/c{2}> </x:c/c{2}> </b> endns(X) "
+         "<x:d/d{1}> </x:d/d{1}> </a> endns(x) enddoc"},
+        {"<a x:y='v' xmlns:x='1' xmlns:x='2' x:z='w'/>",
+         "startdoc ns(x=1) ns(x=2) <a x:y/y=v xmlns:x/x=1 xmlns:x/x=2 x:z/z{2}=w> </a> endns(x) endns(x) enddoc"},
     });
 }
 
