@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 #include <unistd.h>
@@ -17,6 +18,10 @@ void ShowErrorOnStderr(const QString& text)
 }
 
 ErrorBoxFunction errorBox = ShowErrorOnStderr;
+
+// A user name or password holding "@", ":", "/", "?" or "#" would otherwise move where the URL's
+// host begins, sending the request (and the credentials) elsewhere; HTTP decodes them again.
+QString UserInfoText(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 } // namespace
 
@@ -50,8 +55,8 @@ QString BuildBaseURL(const QString& user, const QString& password, const QString
     if (!user.isEmpty()) {
         url.prepend(u'@');
         if (!password.isEmpty())
-            url.prepend(u':' + password);
-        url.prepend(user);
+            url.prepend(u':' + UserInfoText(password));
+        url.prepend(UserInfoText(user));
     }
     return QStringLiteral("http://") + url + u':' + port + u'/';
 }

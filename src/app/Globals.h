@@ -68,6 +68,7 @@ void ReportError(const std::exception& e);
 using ErrorBoxFunction = void (*)(const QString& text);
 void SetErrorBox(ErrorBoxFunction showError);
 
+// "http://user:password@host:port/"; user name and password percent-encoded.
 QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port);
 QString BaseURL();
 

@@ -117,13 +117,14 @@ TEST(HttpGet, AnswersTheChallengeWithTheUrlsCredentials)
 {
     for (const bool digest : {false, true}) {
         SCOPED_TRACE(digest ? "Digest" : "Basic");
-        QStringList arguments{"--user", "tvuser", "--password", "geheim"};
+        // Reserved characters in the password must reach the server as they are.
+        QStringList arguments{"--user", "tvuser", "--password", "ge@h/e:#im"};
         if (digest)
             arguments += QStringLiteral("--digest");
         TSimServer server(arguments);
         const QString path = QStringLiteral("api/version.html");
 
-        EXPECT_EQ(HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim")) + path),
+        EXPECT_EQ(HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("ge@h/e:#im")) + path),
                   SampleFile(QStringLiteral("version.xml")));
         EXPECT_EQ(ErrorOf(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch")) + path),
                   QStringLiteral("Get Error: 401 failed. GetLastError = 0"));

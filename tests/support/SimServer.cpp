@@ -1,5 +1,7 @@
 #include "support/SimServer.h"
 
+#include "app/Globals.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -54,7 +56,7 @@ QString TSimServer::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1
 
 QString TSimServer::BaseURL(const QString& user, const QString& password) const
 {
-    return QStringLiteral("http://%1:%2@127.0.0.1:%3/").arg(user, password).arg(FPort);
+    return BuildBaseURL(user, password, QStringLiteral("127.0.0.1"), QString::number(FPort));
 }
 
 QString TSimServer::RequestLog() const

@@ -28,7 +28,7 @@ public:
     int Port() const { return FPort; }
     // "http://127.0.0.1:PORT/"
     QString BaseURL() const;
-    // The same with user information in front of the host, as the program builds it.
+    // The same with user information in front of the host, built as the program builds it.
     QString BaseURL(const QString& user, const QString& password) const;
 
     // Every request line and header received so far, blank line after each request.
