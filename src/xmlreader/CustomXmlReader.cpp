@@ -24,6 +24,15 @@ bool NamesEqual(std::string_view a, std::string_view b)
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
+// Runs of blanks and line breaks only are layout, not text.
+bool HasVisibleCharacter(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 0x20)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string_view TXmlAttributes::Value(std::string_view name) const
@@ -74,8 +83,31 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     void Characters(std::string_view text) override
     {
+        std::string& slot = R.Texts[static_cast<std::size_t>(R.FLevel)];
         if (!IsCData)
-            Store(text, R.Texts[static_cast<std::size_t>(R.FLevel)]);
+            Store(text, slot);
+        else if (HasVisibleCharacter(text))
+            StoreCData(text, slot);
+    }
+
+    // A CDATA section is text like any other run; dropping it lost the descriptions servers send
+    // that way. Its content is literal: decoding readers take it as it stands, readers that copy
+    // text as written get it escaped like the runs around it, so what they copy stays well-formed.
+    void StoreCData(std::string_view text, std::string& slot) const
+    {
+        if (R.EvaluateEnteties) {
+            slot.assign(text);
+            return;
+        }
+        slot.clear();
+        for (const char c : text) {
+            switch (c) {
+            case '&': slot += "&amp;"; break;
+            case '<': slot += "&lt;"; break;
+            case '>': slot += "&gt;"; break;
+            default: slot += c;
+            }
+        }
     }
 
     void EndElement(std::string_view, std::string_view, std::string_view qName) override

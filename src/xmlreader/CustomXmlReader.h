@@ -60,7 +60,8 @@ protected:
     int FLevel = -1;
     // Indexed by depth, as deep as the document goes (no eight-level limit).
     // NodeNames[d]: the element most recently started at depth d; Texts[d]: the last run directly
-    // inside it holding a character above U+0020, whole and untrimmed (CDATA never counts).
+    // inside it holding a character above U+0020, whole and untrimmed; a CDATA section counts as a
+    // run, escaped like the text around it unless the reader decodes.
     std::vector<std::string> NodeNames;
     std::vector<std::string> Texts;
     TXmlAttributes Attr;

@@ -49,14 +49,14 @@ const QByteArray WorkedExample = R"(<?xml version="1.0" encoding="utf-8" ?>
 </epg>
 )";
 
-// Containers out of order, several titles, an empty one and one under another parent, a CDATA-only
+// Containers out of order, several titles, an empty one and one under another parent, a CDATA
 // event, two content codes each way round, attributes below depth 1, depth 4, a missing channel,
 // and a depth-1 element of another name.
 const QByteArray OddReply = R"(<epg>
  <programme start="20130417200000" stop="20130417211500">
   <descriptions lng="x"><description lng="DEU">D1 &lt;b&gt;</description></descriptions>
   <titles><title lng="DEU">T1</title><title>T2</title><title/></titles>
-  <events><event><![CDATA[lost]]></event></events>
+  <events><event><![CDATA[kept <&>]]></event></events>
   <content>999</content><content>16</content>
   <extra a="1"><title>Orphan</title><deep><x>4</x></deep>E</extra>
  </programme>
@@ -110,7 +110,7 @@ TEST_F(DMSEpgReaders, GroupsLinesByKindAndKeepsOnlyTheLastContent)
     <title>T2</title>
     <title></title>
     <title>Orphan</title>
-    <sub-title></sub-title>
+    <sub-title>kept &lt;&amp;&gt;</sub-title>
     <desc>D1 &lt;b&gt;</desc>
     <category lang="en">Documentary</category>
   </programme>
@@ -134,7 +134,7 @@ TEST_F(DMSEpgReaders, ReindentsDepthsOneToThreeOnly)
       <title></title>
     </titles>
     <events>
-      <event></event>
+      <event>kept &lt;&amp;&gt;</event>
     </events>
     <content>999</content>
     <content>16</content>
@@ -256,16 +256,16 @@ TEST_F(DMSEpgReaders, ConvertedProgrammesPassTheXmltvValidator)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(validator, {Path(QStringLiteral("guide.xml"))});
     ASSERT_TRUE(process.waitForFinished(60000));
-    // Empty titles and descriptions are written as the server sends them; the validator lints
-    // them, and nothing else may be reported.
+    // An empty title is written as the server sends it; the validator lints it, and nothing else
+    // may be reported.
     const QString report = QString::fromUtf8(process.readAll());
-    static const QRegularExpression knownLint(QStringLiteral("^Line \\d+ Empty (title|description)$"));
+    static const QRegularExpression knownLint(QStringLiteral("^Line \\d+ Empty title$"));
     for (const QString& line : report.split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("Line "))) {
             EXPECT_TRUE(knownLint.match(line).hasMatch()) << line.toStdString();
         }
     }
-    EXPECT_TRUE(report.contains(QStringLiteral("2 errors found"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("1 error found"))) << report.toStdString();
 }
 
 } // namespace

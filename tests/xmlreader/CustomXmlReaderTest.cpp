@@ -53,7 +53,10 @@ TEST(CustomXmlReader, WhatTheHandlersSee)
         {"<r><t>Tom &amp; Jerry</t></r>", "S0:r S1:t E1:t[Tom &amp; Jerry] E0:r[]"},
         {"<r><t a='&lt;&quot;'>Tom &amp; Jerry</t></r>", "S0:r S1:t a=\"<\"\" E1:t[Tom & Jerry] a=\"<\"\" E0:r[] a=\"<\"\"",
          true},
-        {"<t><![CDATA[x]]></t>", "S0:t E0:t[]"},
+        // CDATA is a run of text: escaped as written text would be, or plain when decoding.
+        {"<t><![CDATA[a<b & \"c\">]]></t>", "S0:t E0:t[a&lt;b &amp; \"c\"&gt;]"},
+        {"<t><![CDATA[a<b & \"c\">]]></t>", "S0:t E0:t[a<b & \"c\">]", true},
+        {"<t>x<![CDATA[ \n ]]></t>", "S0:t E0:t[x]"},
         {"<t>\n  Foo\n</t>", "S0:t E0:t[\n  Foo\n]"},
         // attributes are those of the last start tag; text is the last non-blank run directly inside
         {"<p a=\"1\"><c b=\"2\"/></p>", "S0:p a=\"1\" S1:c b=\"2\" E1:c[] b=\"2\" E0:p[] b=\"2\""},
