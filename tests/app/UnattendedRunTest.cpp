@@ -368,6 +368,34 @@ TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
 }
 
+TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
+{
+    const QString script = QStandardPaths::findExecutable("script");
+    if (script.isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+
+    // Standard error is a pipe here: nothing but the log file.
+    QProcess piped;
+    piped.setWorkingDirectory(Folder());
+    piped.start(Path("tvlistor"), {"a.grab", "out.xml"});
+    ASSERT_TRUE(piped.waitForFinished(60000));
+    EXPECT_EQ(piped.exitCode(), 0);
+    EXPECT_EQ(piped.readAllStandardError(), "");
+
+    // Under a terminal every run-log line shows as it is added.
+    QProcess terminal;
+    terminal.setWorkingDirectory(Folder());
+    terminal.start(script, {"-qec", Path("tvlistor") + " a.grab out.xml", "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    EXPECT_EQ(terminal.exitCode(), 0);
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    EXPECT_TRUE(shown.startsWith("GrabFile: " + Folder() + "a.grab")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Success!")) << shown.toStdString();
+}
+
 TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
 {
     const TSimServer server;
