@@ -1,11 +1,11 @@
 // Converts one large EPG reply to XMLTV text and, in the same run, parses the same bytes with expat
 // and handlers that do nothing; prints both speeds and their ratio.
 
+#include "ExpatPeer.h"
 #include "app/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
 
 #include <benchmark/benchmark.h>
-#include <expat.h>
 
 #include <QByteArray>
 #include <QString>
@@ -118,21 +118,11 @@ void ConvertToXmltv(benchmark::State& state)
     state.counters["output_MB"] = static_cast<double>(converter.Output().size()) / 1e6;
 }
 
-void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL IgnoreEnd(void*, const XML_Char*) {}
-void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
-
 void ExpatParse(benchmark::State& state)
 {
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
-        XML_SetCharacterDataHandler(parser, IgnoreText);
-        const bool parsed = XML_Parse(parser, Reply().constData(), static_cast<int>(Reply().size()), 1) == XML_STATUS_OK;
-        XML_ParserFree(parser);
-        if (!parsed)
+    for (auto _ : state)
+        if (!ExpatParses(Reply()))
             state.SkipWithError("expat rejected the reply");
-    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Reply().size());
 }
 

@@ -3,11 +3,11 @@
 // prints the speeds and our ratios to both. Speeds are per CPU second of the fastest of five runs,
 // as the machine may be shared.
 
+#include "ExpatPeer.h"
 #include "Replies.h"
 #include "xmlreader/CustomXmlReader.h"
 
 #include <benchmark/benchmark.h>
-#include <expat.h>
 #include <pugixml.hpp>
 
 #include <QByteArray>
@@ -54,20 +54,11 @@ void HandlerBase(benchmark::State& state)
         reader.ParseUTF8String(Reply());
 }
 
-void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL IgnoreEnd(void*, const XML_Char*) {}
-void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
-
 void Expat(benchmark::State& state)
 {
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
-        XML_SetCharacterDataHandler(parser, IgnoreText);
-        if (XML_Parse(parser, Reply().constData(), static_cast<int>(Reply().size()), 1) != XML_STATUS_OK)
+    for (auto _ : state)
+        if (!ExpatParses(Reply()))
             state.SkipWithError("expat rejected the reply");
-        XML_ParserFree(parser);
-    }
 }
 
 // pugixml writes into the buffer it parses: each pass gets a fresh copy, made off the clock, and
