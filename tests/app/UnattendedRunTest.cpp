@@ -328,7 +328,7 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 {
-    const TSimServer server({"--today", "--fault", "api/epg.html=delay:400"});
+    const TSimServer server({"--today", "--fault", "api/epg.html=delay:700"});
     WriteSettings(server.Port());
     const QStringList entries{dasErste + "=one", sport1 + "=two", "100=three"};
     WriteGrabFile("a.grab", entries);
