@@ -25,8 +25,7 @@ void TFormatDMSEPG::Clear() { FOutput.resize(0); }
 void TFormatDMSEPG::StartElement(std::string_view NodeName)
 {
     if (FLevel <= 1) {
-        const QByteArray attributes = QuoteAttr().toUtf8();
-        AppendPieces(FOutput, {Indent(FLevel), "<", NodeName, std::string_view(attributes.data(), static_cast<std::size_t>(attributes.size())), ">", LineEnd});
+        AppendPieces(FOutput, {Indent(FLevel), "<", NodeName, QuoteAttr(), ">", LineEnd});
     } else if (FLevel == 2 && IsContainer(NodeName)) {
         AppendPieces(FOutput, {Indent(2), "<", NodeName, ">", LineEnd});
     }

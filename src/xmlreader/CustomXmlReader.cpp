@@ -155,10 +155,10 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size)
     }
 }
 
-QString TCustomXmlReader::QuoteAttr() const
+std::string TCustomXmlReader::QuoteAttr() const
 {
     std::string quoted;
     for (const TXmlAttribute& attribute : Attr.Items())
         quoted.append(" ").append(attribute.Name).append("=\"").append(attribute.Value).append("\"");
-    return QString::fromUtf8(quoted);
+    return quoted;
 }

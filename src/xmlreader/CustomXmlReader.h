@@ -49,8 +49,8 @@ public:
     void ParseUTF8String(const QByteArray& s8);
     void ParseBuffer(const char* buffer, std::size_t size);
 
-    // " name=\"value\"" for every attribute of Attr, nothing escaped.
-    QString QuoteAttr() const;
+    // " name=\"value\"" for every attribute of Attr, nothing escaped; UTF-8 like every text here.
+    std::string QuoteAttr() const;
 
 protected:
     virtual void StartElement(std::string_view NodeName) = 0;

@@ -35,7 +35,7 @@ protected:
     }
 
 private:
-    std::string Quoted() const { return QuoteAttr().toStdString(); }
+    std::string Quoted() const { return QuoteAttr(); }
     void Add(const std::string& entry) { Log += (Log.empty() ? "" : " ") + entry; }
 };
 
