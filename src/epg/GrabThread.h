@@ -3,6 +3,8 @@
 #include "app/Globals.h"
 #include "app/MemIniFile.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QThread>
 
