@@ -1,0 +1,79 @@
+// Any server reply through every reader the program has: the EPG converter, re-indenter and
+// counter, the favourites and channel-list readers into a channel manager, and what is built from
+// the channels afterwards (grab-file entries, info texts). Each may fail only with Exception.
+#include "app/Exceptions.h"
+#include "app/MemIniFile.h"
+#include "channels/ChannelListReader.h"
+#include "channels/ChannelManager.h"
+#include "epg/DMSEpgReaders.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+template <typename Reader>
+void Parse(Reader& reader, const QByteArray& reply)
+{
+    try {
+        reader.ParseUTF8String(reply);
+    } catch (const Exception&) {
+    }
+}
+
+void ReadChannelList(const QByteArray& reply)
+{
+    TChannelManager manager;
+    try {
+        // The same bytes serve as favourites and as channel list, so both readers see everything.
+        TDMSChannelReader reader(manager, reply);
+        reader.EvaluateEnteties = true;
+        Parse(reader, reply);
+    } catch (const Exception&) {
+    }
+    for (TDVBVChannel* channel : manager.GetAllChannels()) {
+        channel->IsChecked = true;
+        if (channel->AllInfo().isEmpty())
+            std::abort();
+    }
+    TMemIniFile grab;
+    manager.CheckedToMemIniFile(grab);
+    // Every ticked channel must survive as one grab-file line: no name may split or add lines.
+    TMemIniFile reread;
+    reread.SetText(QString::fromUtf8(grab.ToBytes().mid(3)));
+    if (reread.ReadSectionValues(QStringLiteral("Channels")).size() != grab.ReadSectionValues(QStringLiteral("Channels")).size())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "Europe/Berlin", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray reply(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+    TMemIniFile genres;
+    genres.SetText(QStringLiteral("[Genre]\n16=Movie/Drama\n32=News\n"));
+    TDMSEpgToXmltv converter(genres);
+    TFormatDMSEPG formatter;
+    TDMSCountProgrammeItems counter;
+    Parse(converter, reply);
+    Parse(formatter, reply);
+    Parse(counter, reply);
+    // A reused reader gives what a fresh one gives.
+    const QByteArray first = converter.Output();
+    converter.Clear();
+    Parse(converter, reply);
+    if (converter.Output() != first)
+        std::abort();
+
+    ReadChannelList(reply);
+    return 0;
+}
