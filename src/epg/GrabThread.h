@@ -28,7 +28,6 @@ public:
 
     // Asks the run to stop after the current channel.
     void Terminate() { FTerminated = true; }
-    bool Terminated() const { return FTerminated; }
     // True once the run ended with "Success!".
     bool Succeeded() const { return FSucceeded; }
 
