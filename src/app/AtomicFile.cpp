@@ -6,18 +6,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-[[noreturn]] void RaiseCreateError(const QString& fileName, int error)
-{
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
-}
 
 bool WriteAll(int fd, const QByteArray& content)
 {
@@ -56,10 +49,10 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
         temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
-            RaiseCreateError(fileName, errno);
+            RaiseCreateError(fileName, SystemErrorText(errno));
     }
     if (fd < 0)
-        RaiseCreateError(fileName, EEXIST);
+        RaiseCreateError(fileName, SystemErrorText(EEXIST));
 
     // An existing file's mode is restored exactly, not narrowed by the umask.
     bool ok = (access == TFileAccess::Default && !targetExists) || ::fchmod(fd, mode) == 0;
@@ -70,5 +63,5 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
         return;
     const int error = ok ? errno : writeError;
     ::unlink(temporary.constData());
-    RaiseCreateError(fileName, error);
+    RaiseCreateError(fileName, SystemErrorText(error));
 }

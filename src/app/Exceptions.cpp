@@ -1,10 +1,18 @@
 #include "app/Exceptions.h"
 
+#include <cstring>
 #include <new>
 
 Exception::Exception(const QString& message) : FMessage(message), FWhat(message.toUtf8()) {}
 
 Exception::~Exception() = default;
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+void RaiseCreateError(const QString& fileName, const QString& reason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+}
 
 QString InvalidIntegerMessage(const QString& text)
 {

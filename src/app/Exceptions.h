@@ -39,6 +39,11 @@ TVLISTOR_EXCEPTION_CLASS(EFOpenError, EInOutError);
 // A caller broke a precondition; the message names where it was checked.
 TVLISTOR_EXCEPTION_CLASS(EAssertionFailed, Exception);
 
+// The C library's text for an errno value.
+QString SystemErrorText(int error);
+// EFCreateError "Cannot create file "NAME". REASON".
+[[noreturn]] void RaiseCreateError(const QString& fileName, const QString& reason);
+
 // The message every integer conversion of the program fails with.
 QString InvalidIntegerMessage(const QString& text);
 

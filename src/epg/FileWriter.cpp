@@ -3,20 +3,12 @@
 #include "app/Exceptions.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-[[noreturn]] void RaiseCreateError(const QString& fileName, const QString& reason)
-{
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
-}
 
 // Opens the file without truncating it, wins its lock, and only then empties it. A file whose
 // name was renamed or removed by its previous writer between our open and our lock is not ours:
@@ -27,13 +19,13 @@ int OpenLocked(const QString& fileName)
     for (;;) {
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
-            RaiseCreateError(fileName, SystemError(errno));
+            RaiseCreateError(fileName, SystemErrorText(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
             if (error == EWOULDBLOCK)
                 RaiseCreateError(fileName, QStringLiteral("Another grab is writing it."));
-            RaiseCreateError(fileName, SystemError(error));
+            RaiseCreateError(fileName, SystemErrorText(error));
         }
         struct stat opened {};
         struct stat named {};
@@ -42,7 +34,7 @@ int OpenLocked(const QString& fileName)
             if (::ftruncate(fd, 0) != 0) {
                 const int error = errno;
                 ::close(fd);
-                RaiseCreateError(fileName, SystemError(error));
+                RaiseCreateError(fileName, SystemErrorText(error));
             }
             return fd;
         }

@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -72,6 +71,8 @@ void TGrabThread::run()
     Execute();
 }
 
+QString TGrabThread::TemporaryFileName() const { return FFileName + QStringLiteral(".writing"); }
+
 void TGrabThread::LOG(const QString& s)
 {
     const QString line = ProgressLineText(QDateTime::currentDateTime(), s);
@@ -89,7 +90,7 @@ void TGrabThread::CheckTerminated() const
 
 void TGrabThread::Execute()
 {
-    const QString temporaryName = FFileName + QStringLiteral(".writing");
+    const QString temporaryName = TemporaryFileName();
     try {
         if (ReportMemoryLeaksOnShutdown)
             LOG(QStringLiteral("ReportMemoryLeaksOnShutdown=1"));
@@ -124,12 +125,12 @@ void TGrabThread::Execute()
 // temporary file's lock, so no reader ever sees a missing or half-written destination.
 void TGrabThread::ReplaceDestination()
 {
-    const QString temporaryName = FFileName + QStringLiteral(".writing");
+    const QString temporaryName = TemporaryFileName();
     FFileWriter->Sync();
     const bool replacing = QFile::exists(FFileName);
     if (::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
         throw EInOutError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
-                              .arg(temporaryName, FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(temporaryName, FFileName, SystemErrorText(errno)));
     if (replacing)
         LOG(FFileName + QStringLiteral(" deleted"));
     LOG(temporaryName + QStringLiteral(" renamed to ") + FFileName);

@@ -45,6 +45,8 @@ private:
     void WriteProgrammes();
     void CheckTerminated() const;
     void ReplaceDestination();
+    // The document grows here until it is complete.
+    QString TemporaryFileName() const;
 
     std::unique_ptr<TMemIniFile> FOwnedGrabIni;
     const TMemIniFile* FGrabIni;

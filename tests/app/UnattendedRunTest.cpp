@@ -5,6 +5,7 @@
 #include "server/HttpGet.h"
 
 #include "support/SimServer.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,19 +44,7 @@ protected:
     QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
     QString Folder() const { return FFolder.path() + u'/'; }
 
-    static void Write(const QString& fileName, const QByteArray& bytes)
-    {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << fileName.toStdString();
-        file.write(bytes);
-    }
-    static QByteArray Read(const QString& fileName)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void WriteSettings(int port) { Write(Path("tvlistor.ini"), QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(port).toUtf8()); }
+    void WriteSettings(int port) { TempDirTest::WriteBytes(Path("tvlistor.ini"), QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(port).toUtf8()); }
 
     // A grab file as the program writes it, one "key=display text" per entry.
     void WriteGrabFile(const QString& name, const QStringList& entries)
@@ -63,7 +52,7 @@ protected:
         QByteArray text = bom + "[Channels]\r\n";
         for (const QString& entry : entries)
             text += entry.toUtf8() + "\r\n";
-        Write(Path(name), text + "\r\n");
+        TempDirTest::WriteBytes(Path(name), text + "\r\n");
     }
 
     QProcess* Start(const QStringList& arguments, const QStringList& environment = {})
@@ -97,7 +86,7 @@ protected:
     // The run log's lines, time stamps removed; the BOM and CR LF checked on the way.
     QStringList LogLines(const QString& grabFile) const
     {
-        const QByteArray bytes = Read(Path(grabFile + ".LOG"));
+        const QByteArray bytes = TempDirTest::ReadBytes(Path(grabFile + ".LOG"));
         EXPECT_TRUE(bytes.startsWith(bom)) << grabFile.toStdString();
         EXPECT_TRUE(bytes.endsWith("\r\n"));
         QString text = QString::fromUtf8(bytes.mid(3));
@@ -136,7 +125,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
     const TSimServer server({"--today"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E", sport1 + "=Sport1 & <HD>\\Sky & Co\\Astra"});
-    const QByteArray settingsBefore = Read(Path("tvlistor.ini"));
+    const QByteArray settingsBefore = TempDirTest::ReadBytes(Path("tvlistor.ini"));
 
     qputenv("TZ", "Europe/Berlin");
     const QByteArray programmes = ConvertedReply(server, dasErste);
@@ -154,7 +143,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
           "    <display-name>Sport1 &amp; &lt;HD&gt;\\Sky &amp; Co\\Astra</display-name>\r\n"
           "  </channel>\r\n"
         + programmes + "</tv>\r\n";
-    EXPECT_EQ(QString::fromUtf8(Read(Path("out.xml"))), QString::fromUtf8(expected));
+    EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(Path("out.xml"))), QString::fromUtf8(expected));
 
     const QString folder = Folder();
     EXPECT_EQ(LogLines("a.grab"), (QStringList{
@@ -172,7 +161,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
                                       "Success!",
                                   }));
     // An unattended run reads the settings file and never writes it.
-    EXPECT_EQ(Read(Path("tvlistor.ini")), settingsBefore);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("tvlistor.ini")), settingsBefore);
 
     // A second run replaces the older document and says so.
     ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
@@ -299,9 +288,9 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
         const TSimServer server(c.serverArguments);
         WriteSettings(server.Port());
         WriteGrabFile("a.grab", c.entries);
-        Write(Path("out.xml"), oldDocument);
+        TempDirTest::WriteBytes(Path("out.xml"), oldDocument);
         EXPECT_EQ(Run({"a.grab", c.destination}), 1);
-        EXPECT_EQ(Read(Path("out.xml")), oldDocument);
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), oldDocument);
         EXPECT_FALSE(QFile::exists(Path(c.destination + ".writing")));
         // An error message may span lines (the parser's does), so look for where it starts.
         const QStringList lines = LogLines("a.grab");
@@ -318,7 +307,7 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
     WriteSettings(port);
     WriteGrabFile("a.grab", {dasErste + "=x"});
     EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
-    EXPECT_EQ(Read(Path("out.xml")), oldDocument);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), oldDocument);
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
     const QStringList lines = LogLines("a.grab");
     EXPECT_EQ(lines.mid(lines.size() - 2, 1), QStringList{Folder() + "out.xml.writing deleted"});
@@ -343,7 +332,7 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
     EXPECT_EQ(second.last(), "ERROR: MESSAGE:  EFCreateError:Cannot create file \"" + Folder()
                                  + "out.xml.writing\". Another grab is writing it.");
     EXPECT_EQ(LogLines("a.grab").last(), "Success!");
-    const QByteArray document = Read(Path("out.xml"));
+    const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
     EXPECT_TRUE(document.startsWith(bom + "<?xml"));
     EXPECT_TRUE(document.endsWith("</tv>\r\n"));
     EXPECT_EQ(document.count("<tv "), 1);
@@ -355,14 +344,14 @@ TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
     const TSimServer server({"--fault", "api/epg.html=delay:300"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
-    Write(Path("out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
 
     QProcess* run = Start({"a.grab", "out.xml"});
     WaitForFile(Path("out.xml.writing"));
     ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
     EXPECT_EQ(Finish(run), 1);
 
-    EXPECT_EQ(Read(Path("out.xml")), "old document");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
     const QStringList lines = LogLines("a.grab");
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));

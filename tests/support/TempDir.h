@@ -9,9 +9,8 @@
 
 // A fresh folder per test, removed with it.
 class TempDirTest : public ::testing::Test {
-protected:
-    QString Path(const QString& name) const { return FDir.filePath(name); }
-
+public:
+    // Whole-file helpers, public so that fixtures with folders of their own use them too.
     static void WriteBytes(const QString& fileName, const QByteArray& bytes)
     {
         QFile file(fileName);
@@ -24,6 +23,9 @@ protected:
         QFile file(fileName);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+
+protected:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
 
 private:
     QTemporaryDir FDir;
