@@ -1,8 +1,8 @@
 // Any server reply through every reader the program has: the EPG converter, re-indenter and
 // counter, the favourites and channel-list readers into a channel manager, and what is built from
 // the channels afterwards (grab-file entries, info texts). Each may fail only with Exception.
-#include "app/Exceptions.h"
-#include "app/MemIniFile.h"
+#include "base/Exceptions.h"
+#include "base/MemIniFile.h"
 #include "channels/ChannelListReader.h"
 #include "channels/ChannelManager.h"
 #include "epg/DMSEpgReaders.h"

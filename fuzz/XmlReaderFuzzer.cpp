@@ -1,6 +1,6 @@
 // Any server reply through the handler base, with and without entity decoding: it may fail only
 // with Exception, and what the reader sees must keep its promises.
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "xml/Utf8.h"
 #include "xmlreader/CustomXmlReader.h"
 

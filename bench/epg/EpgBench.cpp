@@ -2,7 +2,7 @@
 // and handlers that do nothing; prints both speeds and their ratio.
 
 #include "ExpatPeer.h"
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
-#include "app/AtomicFile.h"
-#include "app/Globals.h"
-#include "app/IntegerText.h"
-#include "app/Settings.h"
+#include "base/AtomicFile.h"
+#include "base/Globals.h"
+#include "base/IntegerText.h"
+#include "base/Settings.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "app/UnattendedRun.h"
 
 #include "app/CommandLine.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "epg/GrabThread.h"
 
 #include <QCoreApplication>

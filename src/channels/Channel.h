@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "channels/ChannelListReader.h"
 
-#include "app/Exceptions.h"
-#include "app/IntegerText.h"
+#include "base/Exceptions.h"
+#include "base/IntegerText.h"
 #include "channels/ChannelManager.h"
 
 #include <optional>

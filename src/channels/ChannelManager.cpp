@@ -1,6 +1,6 @@
 #include "channels/ChannelManager.h"
 
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "channels/GrabFile.h"
 
-#include "app/IntegerText.h"
-#include "app/MemIniFile.h"
+#include "base/IntegerText.h"
+#include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
 
 QList<TGrabEntry> GrabEntries(const TMemIniFile& grabFile)

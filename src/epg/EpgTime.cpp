@@ -1,6 +1,6 @@
 #include "epg/EpgTime.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QString>

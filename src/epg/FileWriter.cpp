@@ -1,6 +1,6 @@
 #include "epg/FileWriter.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "epg/Genres.h"
 
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 
 #include <QString>
 

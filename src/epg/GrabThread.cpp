@@ -1,7 +1,7 @@
 #include "epg/GrabThread.h"
 
-#include "app/Exceptions.h"
-#include "app/IntegerText.h"
+#include "base/Exceptions.h"
+#include "base/IntegerText.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"

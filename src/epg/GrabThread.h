@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "server/HttpGet.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 #include "server/VersionProbe.h"
 
-#include "app/Globals.h"
-#include "app/IntegerText.h"
+#include "base/Globals.h"
+#include "base/IntegerText.h"
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
 

@@ -1,6 +1,6 @@
 #include "xmlreader/CustomXmlReader.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "xml/SaxParser.h"
 #include "xml/Utf8.h"
 #include "xml/XmlEntities.h"

@@ -1,6 +1,6 @@
 #include "xmlreader/XmlEntities.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "xml/XmlEntities.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 // The unattended face end to end: the real tvlistor executable against the stand-in server.
 
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/HttpGet.h"
 

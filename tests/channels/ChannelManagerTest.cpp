@@ -1,4 +1,4 @@
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
 
 #include <gtest/gtest.h>

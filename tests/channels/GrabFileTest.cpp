@@ -1,5 +1,5 @@
-#include "app/Exceptions.h"
-#include "app/MemIniFile.h"
+#include "base/Exceptions.h"
+#include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
 

@@ -1,8 +1,8 @@
 #include "epg/DMSEpgReaders.h"
 
-#include "app/Exceptions.h"
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
+#include "base/Exceptions.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
 #include "epg/TimeZone.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "epg/EpgTime.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "epg/TimeZone.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "epg/Genres.h"
 
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
 #include "epg/GrabThread.h"
 
 #include "support/SimServer.h"

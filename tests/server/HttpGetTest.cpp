@@ -1,6 +1,6 @@
 #include "server/HttpGet.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"

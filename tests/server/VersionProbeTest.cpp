@@ -1,7 +1,7 @@
 #include "server/VersionProbe.h"
 
-#include "app/Exceptions.h"
-#include "app/Globals.h"
+#include "base/Exceptions.h"
+#include "base/Globals.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "support/SimServer.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 
 #include <QFile>
 #include <QRegularExpression>

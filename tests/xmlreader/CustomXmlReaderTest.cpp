@@ -1,6 +1,6 @@
 #include "xmlreader/CustomXmlReader.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/Exceptions.h"
-#include "app/Globals.h"
+#include "base/Exceptions.h"
+#include "base/Globals.h"
 
 #include <QCoreApplication>
 

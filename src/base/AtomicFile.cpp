@@ -1,6 +1,6 @@
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QFile>
 #include <QRandomGenerator>

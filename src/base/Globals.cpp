@@ -1,6 +1,6 @@
-#include "app/Globals.h"
+#include "base/Globals.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/MemIniFile.h"
+#include "base/MemIniFile.h"
 
-#include "app/Exceptions.h"
-#include "app/IntegerText.h"
+#include "base/Exceptions.h"
+#include "base/IntegerText.h"
 
 #include <QFile>
 #include <QStringDecoder>

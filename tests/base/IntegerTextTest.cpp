@@ -1,5 +1,5 @@
-#include "app/Exceptions.h"
-#include "app/IntegerText.h"
+#include "base/Exceptions.h"
+#include "base/IntegerText.h"
 
 #include <gtest/gtest.h>
 

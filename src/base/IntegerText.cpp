@@ -1,6 +1,6 @@
-#include "app/IntegerText.h"
+#include "base/IntegerText.h"
 
-#include "app/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <limits>
 #include <type_traits>

@@ -1,6 +1,6 @@
-#include "app/Globals.h"
-#include "app/MemIniFile.h"
-#include "app/Settings.h"
+#include "base/Globals.h"
+#include "base/MemIniFile.h"
+#include "base/Settings.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
