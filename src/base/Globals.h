@@ -52,10 +52,6 @@ inline int frmTaskDialogTop = 100;
 inline int frmTaskDialogClientHeight = 310;
 inline int frmTaskDialogClientWidth = 616;
 
-// Check state of the channel tree.
-inline int CheckedCount = 0;
-inline bool ChannelsModified = false;
-
 // Read from the settings file and never written back; a grab logs it when set.
 inline bool ReportMemoryLeaksOnShutdown = false;
 

@@ -34,6 +34,7 @@ void TChannelManager::Clear()
 {
     FRoots.clear();
     FRootIndex.clear();
+    FCheckState.Reset();
 }
 
 void TChannelManager::Add(std::unique_ptr<TDVBVChannel> ch)

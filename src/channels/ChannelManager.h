@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channels/Channel.h"
+#include "channels/CheckState.h"
 
 #include <QHash>
 #include <QString>
@@ -27,6 +28,7 @@ public:
         QHash<QString, std::size_t> CategoryIndex; // case-folded name -> index in Categories
     };
 
+    // Drops every channel; nothing is ticked afterwards.
     void Clear();
     // Takes ownership; a null channel changes nothing.
     void Add(std::unique_ptr<TDVBVChannel> ch);
@@ -40,7 +42,12 @@ public:
     // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries.
     void CheckedToMemIniFile(TMemIniFile& iniFile) const;
 
+    // Every change of a channel's mark goes through it.
+    TCheckState& CheckState() { return FCheckState; }
+    const TCheckState& CheckState() const { return FCheckState; }
+
 private:
     std::vector<TRoot> FRoots;
     QHash<QString, std::size_t> FRootIndex; // case-folded name -> index in FRoots
+    TCheckState FCheckState;
 };

@@ -85,3 +85,44 @@ TEST(ChannelManager, CheckedChannelsBecomeGrabEntriesInTreeOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CheckState, CountFollowsTheMarksAndEveryMarkSetsModified)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News", "a"));
+    manager.Add(MakeChannel("Sat", "News", "b"));
+    const std::vector<TDVBVChannel*> channels = manager.GetAllChannels();
+    TCheckState& state = manager.CheckState();
+    int changes = 0;
+    QObject::connect(&state, &TCheckState::Changed, [&changes] { ++changes; });
+
+    state.Toggle(*channels[0]);
+    EXPECT_EQ(state.CheckedCount(), 1);
+    EXPECT_TRUE(channels[0]->IsChecked);
+    state.SetModified(false);
+    state.SetChecked(*channels[0], true); // no change of the mark, still a change to save
+    EXPECT_EQ(state.CheckedCount(), 1);
+    EXPECT_TRUE(state.Modified());
+    state.Toggle(*channels[0]);
+    state.Toggle(*channels[0]);
+    state.SetChecked(*channels[1], false);
+    EXPECT_EQ(state.CheckedCount(), 1);
+    EXPECT_EQ(changes, 6);
+
+    {
+        const TCheckState::TUpdateScope scope(state);
+        for (TDVBVChannel* channel : channels)
+            state.SetChecked(*channel, true);
+        EXPECT_EQ(changes, 6);
+    }
+    EXPECT_EQ(changes, 7);
+    EXPECT_EQ(state.CheckedCount(), 2);
+
+    manager.Clear();
+    EXPECT_EQ(state.CheckedCount(), 0);
+    EXPECT_FALSE(state.Modified());
+}
+
+} // namespace
