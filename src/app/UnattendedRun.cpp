@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "base/Globals.h"
 #include "epg/GrabThread.h"
+#include "epg/ProgressSink.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -65,8 +66,8 @@ private:
 // returned, ends the loop.
 std::unique_ptr<TGrabThread> SilentGrab()
 {
-    auto GrabThread = std::make_unique<TGrabThread>();
-    QObject::connect(GrabThread.get(), &QThread::finished, QCoreApplication::instance(),
+    auto GrabThread = std::make_unique<TGrabThread>(RunLogSink());
+    QObject::connect(GrabThread.get(), &TGrabThread::GrabFinished, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     GrabThread->start();
     return GrabThread;
@@ -82,7 +83,7 @@ int RunUnattended(const QStringList& arguments)
         std::unique_ptr<TGrabThread> GrabThread;
         const TStopSignals stopSignals([&GrabThread] {
             if (GrabThread)
-                GrabThread->Terminate();
+                GrabThread->RequestStop();
         });
         try {
             GrabThread = SilentGrab();

@@ -2,11 +2,13 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
+#include "epg/ProgressSink.h"
 #include "server/HttpGet.h"
-#include "server/RequestPaths.h"
+#include "server/EpgRequest.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
@@ -33,58 +35,53 @@ QString ProgressLineText(const QDateTime& time, const QString& message)
         + message;
 }
 
-QString DayNumberText(const QDateTime& time, const QLocale& locale)
-{
-    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(time.date()))
-        + static_cast<double>(time.time().msecsSinceStartOfDay()) / 86'400'000.0;
-    QString text = QString::number(days, 'g', 15);
-    text.replace(u'.', locale.decimalPoint());
-    return text;
-}
-
-TGrabThread::TGrabThread()
+TGrabThread::TGrabThread(std::unique_ptr<TProgressSink> sink)
     : FOwnedGrabIni(std::make_unique<TMemIniFile>(GrabFileName, TIniEncoding::UTF8)),
       FGrabIni(FOwnedGrabIni.get()),
       FFileName(DestFileName),
       FDMSGetEPG(CommandLineEPGType),
       FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
-      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres))
+      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
+      FSink(std::move(sink))
 {
 }
 
-TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG)
+TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG,
+                         std::unique_ptr<TProgressSink> sink)
     : FGrabIni(&GrabChannels),
       FFileName(DestFile),
       FDMSGetEPG(DMSGetEPG),
       FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
-      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres))
+      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
+      FSink(std::move(sink))
 {
 }
 
 TGrabThread::~TGrabThread()
 {
+    RequestStop();
+    FSink->Release();
     wait();
 }
+
+void TGrabThread::RequestStop() { FStopRequested = true; }
 
 void TGrabThread::run()
 {
     Execute();
+    emit GrabFinished(FSucceeded);
 }
 
 QString TGrabThread::TemporaryFileName() const { return FFileName + QStringLiteral(".writing"); }
 
 void TGrabThread::LOG(const QString& s)
 {
-    const QString line = ProgressLineText(QDateTime::currentDateTime(), s);
-    if (Unattended)
-        AddRunLogLine(line);
-    else
-        emit ProgressLine(line);
+    FSink->Add(ProgressLineText(QDateTime::currentDateTime(), s));
 }
 
-void TGrabThread::CheckTerminated() const
+void TGrabThread::CheckStopRequested() const
 {
-    if (FTerminated)
+    if (FStopRequested)
         throw EAbort(QStringLiteral("Aborted by user"));
 }
 
@@ -143,10 +140,10 @@ void TGrabThread::WriteChannelSection()
     QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + crlf
         + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + crlf;
     for (const TGrabEntry& entry : entries) {
-        lines += QStringLiteral("  <channel id=\"") + entry.Key + QStringLiteral(".DMS\">") + crlf;
+        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + crlf;
         lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + crlf;
         lines += QStringLiteral("  </channel>") + crlf;
-        CheckTerminated();
+        CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(lines);
 }
@@ -155,17 +152,18 @@ void TGrabThread::WriteProgrammes()
 {
     const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     const QLocale locale = QLocale::system();
-    const QString requestBase = BaseURL() + EpgRequestPathPrefix;
+    const QString baseURL = BaseURL();
+    int done = 0;
     for (const TGrabEntry& entry : entries) {
         FDMSEpgToXmltv->Clear();
-        const std::int64_t requestNumber = EPGRequestChannelNumber(StrToInt64(entry.Key), FDMSGetEPG);
-        const QString url = requestBase + QString::number(requestNumber) + EpgStartParameter
-            + DayNumberText(QDateTime::currentDateTime(), locale);
-        FDMSEpgToXmltv->ParseUTF8String(HttpGet(url));
+        const std::int64_t channelId = StrToInt64(entry.Key);
+        FDMSEpgToXmltv->ParseUTF8String(
+            HttpGet(EpgRequestURL(baseURL, channelId, FDMSGetEPG, QDateTime::currentDateTime(), locale), &FStopRequested));
         FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
-        const QString message = QString::number(requestNumber) + u'=' + entry.Value;
+        const QString message = QString::number(EPGRequestChannelNumber(channelId, FDMSGetEPG)) + u'=' + entry.Value;
         LOG(FDMSEpgToXmltv->Output().isEmpty() ? QStringLiteral("EMPTY: ") + message : message);
-        CheckTerminated();
+        emit ChannelsDone(++done, static_cast<int>(entries.size()));
+        CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + crlf);
 }

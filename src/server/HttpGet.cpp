@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -14,19 +15,38 @@ namespace {
 
 constexpr long ConnectTimeoutSeconds = 60;
 constexpr long DefaultStallSeconds = 30;
+// Far above any real server's reply, low enough that a server sending without end cannot keep a
+// grab alive all night or take the machine's memory.
+constexpr long DefaultTotalSeconds = 900;
+constexpr long DefaultMaxReplyMB = 512;
 constexpr long MaxRedirects = 10;
 constexpr const char* AgentName = "Kelvo";
 
-long StallSeconds()
+long PositiveEnvironmentValue(const char* name, long fallback)
 {
     bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("TVLISTOR_HTTP_STALL_SECONDS", &ok);
-    return ok && seconds > 0 ? seconds : DefaultStallSeconds;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
 }
+
+long StallSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_STALL_SECONDS", DefaultStallSeconds); }
+long TotalSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_TIMEOUT_SECONDS", DefaultTotalSeconds); }
+long MaxReplyMB() { return PositiveEnvironmentValue("TVLISTOR_HTTP_MAX_REPLY_MB", DefaultMaxReplyMB); }
+
+// Why the request itself ended a transfer that libcurl would have gone on with.
+enum class TEndReason { None, Stopped, Deadline, TooLarge };
+
+struct TLimits {
+    const std::atomic<bool>* Stop = nullptr;
+    std::chrono::steady_clock::time_point Deadline;
+    qsizetype MaxBytes = 0;
+    TEndReason Reason = TEndReason::None;
+};
 
 // What has arrived of the response being read. A request answered by a challenge or a redirect
 // gets several responses; only the last one counts, so each status line starts afresh.
 struct TTransfer {
+    TLimits* Limits = nullptr;
     QByteArray Body;
     long Status = 0;
     bool Redirected = false;
@@ -45,7 +65,9 @@ std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void*
     auto& transfer = *static_cast<TTransfer*>(context);
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
+        TLimits* limits = transfer.Limits;
         transfer = TTransfer();
+        transfer.Limits = limits;
         const std::size_t blank = line.find(' ');
         if (blank != std::string_view::npos)
             transfer.Status = std::strtol(line.data() + blank + 1, nullptr, 10);
@@ -59,8 +81,26 @@ std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void*
 
 std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* context)
 {
-    static_cast<TTransfer*>(context)->Body.append(data, static_cast<qsizetype>(size * count));
+    auto& transfer = *static_cast<TTransfer*>(context);
+    const auto bytes = static_cast<qsizetype>(size * count);
+    if (transfer.Body.size() + bytes > transfer.Limits->MaxBytes) {
+        transfer.Limits->Reason = TEndReason::TooLarge;
+        return 0;
+    }
+    transfer.Body.append(data, bytes);
     return size * count;
+}
+
+// libcurl calls it about once a second even while nothing arrives, so a stop request or the
+// deadline ends a stalled transfer promptly.
+int CheckLimits(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& limits = *static_cast<TLimits*>(context);
+    if (limits.Stop && *limits.Stop)
+        limits.Reason = TEndReason::Stopped;
+    else if (std::chrono::steady_clock::now() >= limits.Deadline)
+        limits.Reason = TEndReason::Deadline;
+    return limits.Reason == TEndReason::None ? 0 : 1;
 }
 
 struct TCurlCleanup {
@@ -99,7 +139,7 @@ std::optional<QString> SystemHttpProxy(const QString& scheme)
     return text;
 }
 
-QByteArray HttpGet(const QString& url)
+QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
 {
     InitCurlOnce();
     QByteArray address = url.toLocal8Bit();
@@ -113,7 +153,13 @@ QByteArray HttpGet(const QString& url)
     std::unique_ptr<curl_slist, TCurlCleanup> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
 
+    const long totalSeconds = TotalSeconds();
+    const long maxReplyMB = MaxReplyMB();
+    TLimits limits{.Stop = stop,
+                   .Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds),
+                   .MaxBytes = static_cast<qsizetype>(maxReplyMB) * 1024 * 1024};
     TTransfer transfer;
+    transfer.Limits = &limits;
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, AgentName);
@@ -134,11 +180,26 @@ QByteArray HttpGet(const QString& url)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckLimits);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     const QByteArray proxyText = proxy ? proxy->toLocal8Bit() : QByteArray();
     if (proxy)
         curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
 
     const CURLcode result = curl_easy_perform(h);
+    switch (limits.Reason) {
+    case TEndReason::None:
+        break;
+    case TEndReason::Stopped:
+        throw EAbort(QStringLiteral("Aborted by user"));
+    case TEndReason::Deadline:
+        throw Exception(QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
+                            .arg(totalSeconds));
+    case TEndReason::TooLarge:
+        throw Exception(QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
+                            .arg(maxReplyMB));
+    }
     if (!transfer.HeadersComplete)
         RaiseGetError(QStringLiteral("HttpQueryInfo"), result);
     if (transfer.Status != 200 && transfer.Status != 302)

@@ -3,14 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // One HTTP GET of a whole URL; returns the reply body byte for byte. Credentials in the URL's user
 // information answer the server's Basic or Digest challenge and never travel in the request line.
 // Every failure raises Exception "Get Error: WHAT failed. GetLastError = N", N being the libcurl
 // result code. A request ends with an error after 60 s without a connection, or after
-// TVLISTOR_HTTP_STALL_SECONDS (default 30) without data. Safe to call from any thread.
-QByteArray HttpGet(const QString& url);
+// TVLISTOR_HTTP_STALL_SECONDS (default 30) without data, after TVLISTOR_HTTP_TIMEOUT_SECONDS
+// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 512).
+// A set stop flag abandons the request within about a second with EAbort "Aborted by user".
+// Safe to call from any thread.
+QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
 // from a list such as "http=p1:80;https=p2:443" the entry of that scheme. Empty means none.

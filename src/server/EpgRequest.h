@@ -1,0 +1,19 @@
+#pragma once
+
+#include "base/Globals.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The URL that asks the server for one channel's EPG of one kind; with a start, only the
+// programmes that end after it. The grab, the previews and the EPG status all ask through here.
+QString EpgRequestURL(const QString& baseURL, std::int64_t epgChannelId, TDMSGetEPG kind,
+                      const std::optional<QDateTime>& start, const QLocale& locale = QLocale::system());
+
+// Days since 30 December 1899 with the time of day as fraction, in general number format (at most
+// 15 significant digits) with the locale's decimal separator: the server's "start=" value.
+QString DayNumberText(const QDateTime& time, const QLocale& locale);
