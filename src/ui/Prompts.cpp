@@ -1,0 +1,52 @@
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+TPrompts realPrompts;
+TPrompts* current = &realPrompts;
+
+QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QApplication::applicationName(), text, buttons);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+TPrompts::~TPrompts() = default;
+
+void TPrompts::ShowInfo(const QString& text) { ShowBox(QMessageBox::Information, text, QMessageBox::Ok); }
+
+void TPrompts::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, text, QMessageBox::Ok); }
+
+bool TPrompts::AskYesNo(const QString& text)
+{
+    return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString TPrompts::OpenFileName(QWidget* parent, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+}
+
+QString TPrompts::SaveFileName(QWidget* parent, const QString& fileName, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, QString(), fileName, filter);
+}
+
+TPrompts& Prompts() { return *current; }
+
+TPrompts* SetPrompts(TPrompts* prompts)
+{
+    TPrompts* previous = current;
+    current = prompts ? prompts : &realPrompts;
+    return previous;
+}
+
+void ShowInfo(const QString& text) { Prompts().ShowInfo(text); }
+void ShowError(const QString& text) { Prompts().ShowError(text); }
+bool AskYesNo(const QString& text) { return Prompts().AskYesNo(text); }
