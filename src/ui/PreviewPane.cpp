@@ -5,13 +5,9 @@
 #include <QFontDatabase>
 
 TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
-    : QPlainTextEdit(parent), FReaders(EnglishGenres)
+    : TTextView(parent), FReaders(EnglishGenres)
 {
     setObjectName(QStringLiteral("reInfo"));
-    setReadOnly(true);
-    // A read-only pane needs no undo history, and a replaced reply of megabytes would fill it.
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
@@ -21,7 +17,7 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
     if (!channel)
         return;
     const TBusyCursor busy;
-    setPlainText(ChannelPreviewText(*channel, choice, FReaders, BaseURL(), QDateTime::currentDateTime(),
+    SetText(ChannelPreviewText(*channel, choice, FReaders, BaseURL(), QDateTime::currentDateTime(),
                                     QLocale::system()));
 }
 
@@ -30,7 +26,7 @@ void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel)
     if (!channel)
         return;
     const TBusyCursor busy;
-    clear();
+    Clear();
     EpgStatusReport(*channel, BaseURL(), QDateTime::currentDateTime(), QLocale::system(),
-                    [this](const QString& line) { appendPlainText(line); });
+                    [this](const QString& line) { AppendLine(line); });
 }

@@ -2,7 +2,7 @@
 
 #include "epg/ChannelPreview.h"
 
-#include <QPlainTextEdit>
+#include "ui/TextView.h"
 
 class TDVBVChannel;
 class TMemIniFile;
@@ -10,7 +10,7 @@ class TMemIniFile;
 // The main window's right-hand pane: what the server holds for the selected channel, always as
 // plain text, so whatever markup a reply carries is shown as written and never loads anything.
 // Requests run on the user-interface thread under a busy cursor.
-class TPreviewPane : public QPlainTextEdit {
+class TPreviewPane : public TTextView {
     Q_OBJECT
 public:
     explicit TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent = nullptr);
