@@ -413,7 +413,7 @@ void TfrmMain::UpdateChannelInfoAndWindows()
     if (!channel)
         return;
     if (actViewChannelInfo->isChecked())
-        reInfo->setPlainText(channel->AllInfo());
+        reInfo->setPlainText(QString(channel->AllInfo()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     // The server EPG and XMLTV views come with the preview readers.
 }
 
