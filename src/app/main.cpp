@@ -1,4 +1,5 @@
 #include "base/Globals.h"
+#include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@ namespace {
 
 const char usage[] =
     "Usage: tvlistor GRABFILE DESTFILE [0|1|2]\n"
+    "       tvlistor            (the window program)\n"
     "\n"
     "Grabs the EPG of the channels listed in GRABFILE from the DVBViewer Media Server named in\n"
     "tvlistor.ini (beside the executable) and writes it as one XMLTV file DESTFILE.\n"
@@ -23,6 +25,9 @@ const char usage[] =
 
 int main(int argc, char* argv[])
 {
+    // Without arguments the window face; the unattended one never loads a window system.
+    if (argc <= 1)
+        return RunInteractive(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -34,11 +39,6 @@ int main(int argc, char* argv[])
     if (arguments == QStringList{QStringLiteral("--version")}) {
         std::printf("Tvlistor %s\n", ProgramVersion.toUtf8().constData());
         return 0;
-    }
-    if (arguments.isEmpty()) {
-        std::fputs("tvlistor: the window program is not part of this build.\n\n", stderr);
-        std::fputs(usage, stderr);
-        return 2;
     }
     return RunUnattended(arguments);
 }

@@ -50,6 +50,7 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     tvCategories->setHeaderHidden(true);
     tvCategories->setRootIsDecorated(false);
     tvCategories->setSelectionMode(QAbstractItemView::SingleSelection);
+    UseStateImages(*tvCategories);
     tvCategories->installEventFilter(this);
 
     SizeGripPanel1 = new TSizeGripPanel(this);
@@ -77,8 +78,8 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     connect(cboRoot, &QComboBox::currentIndexChanged, this, &TfrmCheckCategories::FillCategories);
     // The check box of a category node turns by mouse and Space through the tree itself.
     connect(tvCategories, &QTreeWidget::itemChanged, this, &TfrmCheckCategories::UpdateButtons);
-    connect(btnCheck, &QPushButton::clicked, this, [this] { btnCheckClick(true); });
-    connect(btnUncheck, &QPushButton::clicked, this, [this] { btnCheckClick(false); });
+    connect(btnCheck, &QPushButton::clicked, this, [this] { btnCheckClick(tmCheckCategories); });
+    connect(btnUncheck, &QPushButton::clicked, this, [this] { btnCheckClick(tmUncheckCategories); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmCheckCategories::reject);
     SetButtonsEnabled(false);
 }
@@ -161,7 +162,7 @@ void TfrmCheckCategories::SetButtonsEnabled(bool enabled)
     btnUncheck->setEnabled(enabled);
 }
 
-void TfrmCheckCategories::btnCheckClick(bool check)
+void TfrmCheckCategories::btnCheckClick(TCheckMode mode)
 {
     QStringList TickedCategories;
     {
@@ -175,5 +176,5 @@ void TfrmCheckCategories::btnCheckClick(bool check)
         }
     }
     SetButtonsEnabled(false);
-    FPass(check, cboRoot->currentText(), TickedCategories);
+    FPass(mode, cboRoot->currentText(), TickedCategories);
 }

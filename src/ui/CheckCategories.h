@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ChannelTree.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -17,9 +19,9 @@ class TSizeGripPanel;
 class TfrmCheckCategories : public QDialog {
     Q_OBJECT
 public:
-    // Applies a pass to the channel marks (and the tree that shows them): check or uncheck the
-    // channels of these categories of this root.
-    using TCategoryPass = std::function<void(bool check, const QString& root, const QStringList& categories)>;
+    // Applies a pass (tmCheckCategories or tmUncheckCategories) to the channel marks and the tree
+    // that shows them: the main window's ChangeAllChecking with its Root and TickedCategories.
+    using TCategoryPass = std::function<void(TCheckMode mode, const QString& root, const QStringList& categories)>;
 
     TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, QWidget* parent = nullptr);
 
@@ -37,7 +39,7 @@ private:
     void ToggleSelectedCategory();
     void UpdateButtons();
     void SetButtonsEnabled(bool enabled);
-    void btnCheckClick(bool check);
+    void btnCheckClick(TCheckMode mode);
 
     const TChannelManager& FManager;
     TCategoryPass FPass;

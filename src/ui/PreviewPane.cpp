@@ -18,7 +18,7 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
         return;
     const TBusyCursor busy;
     SetText(ChannelPreviewText(*channel, choice, FReaders, BaseURL(), QDateTime::currentDateTime(),
-                                    QLocale::system()));
+                                    QLocale()));
 }
 
 void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel)
@@ -27,6 +27,6 @@ void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel)
         return;
     const TBusyCursor busy;
     Clear();
-    EpgStatusReport(*channel, BaseURL(), QDateTime::currentDateTime(), QLocale::system(),
+    EpgStatusReport(*channel, BaseURL(), QDateTime::currentDateTime(), QLocale(),
                     [this](const QString& line) { AppendLine(line); });
 }

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int Margin = 4;
 
+QString WithoutCarriageReturns(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 } // namespace
 
 TTextView::TTextView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -173,10 +175,12 @@ void TTextView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+QString TTextView::toPlainText() const { return WithoutCarriageReturns(FText); }
+
 QString TTextView::SelectedText() const
 {
     const qsizetype start = std::min(FSelectionAnchor, FSelectionEnd);
-    return FText.mid(start, std::max(FSelectionAnchor, FSelectionEnd) - start);
+    return WithoutCarriageReturns(FText.mid(start, std::max(FSelectionAnchor, FSelectionEnd) - start));
 }
 
 void TTextView::SelectAll()

@@ -10,8 +10,8 @@ class QTextLayout;
 // A read-only view of plain text that stays fast with replies of many megabytes: it keeps the text
 // as one string with the start of every line and lays out only the lines in sight, where a text
 // document would build a block per line up front. Markup is shown as written, never interpreted.
-// Lines end at "\n"; a "\r" before it is not shown. Mouse selection, Ctrl+A, Ctrl+C and a context
-// menu with both.
+// Lines end at "\n"; a "\r" before it is not shown and not copied. Mouse selection, Ctrl+A, Ctrl+C
+// and a context menu with both.
 class TTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -22,8 +22,8 @@ public:
     // Adds a line at the end: after a line break, unless the view is empty.
     void AppendLine(const QString& line);
     void Clear() { SetText(QString()); }
-    // As set and appended, line ends included.
-    const QString& Text() const { return FText; }
+    // The lines joined by "\n", as QPlainTextEdit gives them.
+    QString toPlainText() const;
     int LineCount() const { return static_cast<int>(FLineStarts.size()); }
 
     QString SelectedText() const;

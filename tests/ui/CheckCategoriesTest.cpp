@@ -1,9 +1,8 @@
 #include "base/Globals.h"
-#include "channels/CategoryPass.h"
 #include "channels/ChannelManager.h"
 #include "ui/CheckCategories.h"
 
-#include "UiTest.h"
+#include "QtPrinters.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -35,6 +34,7 @@ protected:
             channel->Name = c.name;
             FManager.Add(std::move(channel));
         }
+        FTree.Rebuild();
         frmCheckCategoriesVisible = false;
     }
 
@@ -87,8 +87,14 @@ protected:
     }
 
     TChannelManager FManager;
-    TfrmCheckCategories FDialog{FManager, [this](bool check, const QString& root, const QStringList& categories) {
-                                    ApplyCategoryPass(FManager, check, root, categories);
+    // The pass as the main window runs it, on the tree over the same channels.
+    TChannelTreeModel FTree{FManager};
+    TfrmCheckCategories FDialog{FManager, [this](TCheckMode mode, const QString& root, const QStringList& categories) {
+                                    TCheckPass pass;
+                                    pass.Mode = mode;
+                                    pass.Root = root;
+                                    pass.TickedCategories = categories;
+                                    FTree.ChangeAllChecking(pass);
                                 }};
 };
 
@@ -163,7 +169,7 @@ TEST_F(CheckCategoriesTest, AnotherRootClearsTheTicks)
 TEST_F(CheckCategoriesTest, EmptyChannelListGivesEmptyListsAndNoButtons)
 {
     TChannelManager empty;
-    TfrmCheckCategories dialog(empty, [](bool, const QString&, const QStringList&) { ADD_FAILURE() << "a pass ran"; });
+    TfrmCheckCategories dialog(empty, [](TCheckMode, const QString&, const QStringList&) { ADD_FAILURE() << "a pass ran"; });
     dialog.show();
     EXPECT_EQ(dialog.findChild<QComboBox*>("cboRoot")->count(), 0);
     EXPECT_EQ(dialog.findChild<QTreeWidget*>("tvCategories")->topLevelItemCount(), 0);

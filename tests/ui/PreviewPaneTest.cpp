@@ -3,7 +3,8 @@
 #include "channels/Channel.h"
 #include "ui/PreviewPane.h"
 
-#include "UiTest.h"
+#include "QtPrinters.h"
+#include "UiTestSupport.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -46,10 +47,10 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
     FPane.ShowChannel(&FChannel, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB});
     FPane.repaint();
     QCoreApplication::processEvents();
-    EXPECT_EQ(FPane.Text(), "<epg Ver=\"1\">\r\n  <b>\r\n  </b>\r\n  <img src=\"" + image + "\">\r\n  </img>\r\n"
-                            "  <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"1\">\r\n"
-                            "    <titles>\r\n      <title>&lt;i&gt;Tatort&lt;/i&gt;</title>\r\n    </titles>\r\n"
-                            "  </programme>\r\n");
+    EXPECT_EQ(FPane.toPlainText(), "<epg Ver=\"1\">\n  <b>\n  </b>\n  <img src=\"" + image + "\">\n  </img>\n"
+                                   "  <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"1\">\n"
+                                   "    <titles>\n      <title>&lt;i&gt;Tatort&lt;/i&gt;</title>\n    </titles>\n"
+                                   "  </programme>\n");
     EXPECT_TRUE(elsewhere.RequestLines().isEmpty());
 }
 
@@ -58,16 +59,16 @@ TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
     const TSimServer server({"--fault", "api/epg.html=status:404"});
     UseServer(server);
     FPane.ShowChannel(&FChannel, {TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB});
-    const QString info = FChannel.AllInfo();
-    EXPECT_EQ(FPane.Text(), info);
+    const QString info = QString(FChannel.AllInfo()).replace("\r\n", "\n");
+    EXPECT_EQ(FPane.toPlainText(), info);
     for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg})
         EXPECT_ANY_THROW(FPane.ShowChannel(&FChannel, {view, TPreviewRange::FromNow, deMHW}));
-    EXPECT_EQ(FPane.Text(), info);
+    EXPECT_EQ(FPane.toPlainText(), info);
     // No channel selected: nothing is asked and the text stays.
     const int requests = static_cast<int>(server.RequestLines().size());
     FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW});
     FPane.ShowEpgStatus(nullptr);
-    EXPECT_EQ(FPane.Text(), info);
+    EXPECT_EQ(FPane.toPlainText(), info);
     EXPECT_EQ(server.RequestLines().size(), requests);
 }
 
@@ -78,7 +79,7 @@ TEST_F(PreviewPaneTest, StatusReplacesTheTextAndAnErrorLeavesTheLinesSoFar)
     UseServer(server);
     FPane.SetText("before");
     EXPECT_ANY_THROW(FPane.ShowEpgStatus(&FChannel));
-    const QStringList lines = FPane.Text().split(u'\n');
+    const QStringList lines = FPane.toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 9);
     // The sample programmes lie in 2013: all of them have ended.
     EXPECT_EQ(lines.first(), "EPG STATUS for Das Erste HD");

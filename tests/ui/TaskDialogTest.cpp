@@ -2,7 +2,8 @@
 #include "base/MemIniFile.h"
 #include "ui/TaskDialog.h"
 
-#include "UiTest.h"
+#include "QtPrinters.h"
+#include "UiTestSupport.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
 

@@ -1,6 +1,6 @@
 #include "ui/TextView.h"
 
-#include "UiTest.h"
+#include "QtPrinters.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,7 +26,7 @@ protected:
     TTextView FView;
 };
 
-TEST_F(TextViewTest, MouseSelectsAndCopyTakesTheSelectionAsWritten)
+TEST_F(TextViewTest, MouseSelectsAndCopyTakesTheSelectedLines)
 {
     FView.SetText("first\r\nsecond line\r\nthird");
     EXPECT_EQ(FView.LineCount(), 3);
@@ -35,13 +35,13 @@ TEST_F(TextViewTest, MouseSelectsAndCopyTakesTheSelectionAsWritten)
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(0, LineHeight() / 2));
     QTest::mouseMove(area, QPoint(area->width() - 1, LineHeight() * 3 / 2));
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 1, LineHeight() * 3 / 2));
-    EXPECT_EQ(FView.SelectedText(), "first\r\nsecond line");
+    EXPECT_EQ(FView.SelectedText(), "first\nsecond line");
     QTest::keyClick(&FView, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\r\nsecond line");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond line");
 
     QTest::keyClick(&FView, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&FView, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), FView.Text());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "first\nsecond line\nthird");
 
     // New text: nothing selected.
     FView.SetText("other");
@@ -53,10 +53,10 @@ TEST_F(TextViewTest, AppendedLinesFollowALineBreakUnlessTheViewIsEmpty)
     FView.AppendLine("EPG STATUS for x");
     FView.AppendLine("");
     FView.AppendLine("Time");
-    EXPECT_EQ(FView.Text(), "EPG STATUS for x\n\nTime");
+    EXPECT_EQ(FView.toPlainText(), "EPG STATUS for x\n\nTime");
     EXPECT_EQ(FView.LineCount(), 3);
     FView.Clear();
-    EXPECT_EQ(FView.Text(), "");
+    EXPECT_EQ(FView.toPlainText(), "");
     EXPECT_EQ(FView.LineCount(), 1);
 }
 

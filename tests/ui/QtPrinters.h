@@ -1,9 +1,5 @@
 #pragma once
 
-#include "base/Globals.h"
-
-#include "support/SimServer.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +13,4 @@ inline void PrintTo(const QStringList& lines, std::ostream* out)
     for (const QString& line : lines)
         *out << "\n  \"" << line.toStdString() << '"';
     *out << "\n}";
-}
-
-// Points the connection settings at the stand-in server, without credentials.
-inline void UseServer(const TSimServer& server)
-{
-    IP = QStringLiteral("127.0.0.1");
-    Port = QString::number(server.Port());
-    UserName.clear();
 }
