@@ -2,7 +2,7 @@
 // the conversion alone and of conversion plus display, and their ratio. Times are the fastest of
 // several runs, as the machine may be shared.
 
-#include "Replies.h"
+#include "GeneratedReply.h"
 #include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "ui/PreviewPane.h"
@@ -21,19 +21,6 @@ namespace {
 
 constexpr std::size_t ReplySize = 10'000'000;
 constexpr int Runs = 7;
-
-QByteArray GenerateReply()
-{
-    const std::uint64_t channel = (std::uint64_t{6} << 56) | TGeneratedReplies::EpgIdOfChannel(0);
-    const TEpgQuery query{channel, ParseStamp("20131027000000")};
-    int programmes = 15'000;
-    for (;;) {
-        const std::string reply = TGeneratedReplies(1, programmes).Epg(query);
-        if (reply.size() >= ReplySize)
-            return QByteArray::fromStdString(reply);
-        programmes = static_cast<int>(static_cast<double>(programmes) * 1.02 * ReplySize / reply.size()) + 1;
-    }
-}
 
 // Milliseconds of the fastest run.
 double Fastest(const std::function<void()>& run)
@@ -57,7 +44,7 @@ int main(int argc, char* argv[])
     setenv("TZ", "Europe/Berlin", 1);
     QApplication app(argc, argv);
 
-    const QByteArray reply = GenerateReply();
+    const QByteArray reply = GeneratedEpgReply(ReplySize);
     const TMemIniFile genres(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
     TDMSEpgToXmltv converter(genres);
     TPreviewPane pane(genres);

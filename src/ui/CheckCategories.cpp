@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/SizeGripPanel.h"
+#include "ui/WindowGeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,6 +14,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const TWindowGeometry savedGeometry{frmCheckCategoriesLeft, frmCheckCategoriesTop, frmCheckCategoriesClientHeight,
+                                    frmCheckCategoriesClientWidth};
 
 QPushButton* PanelButton(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
 {
@@ -87,8 +91,7 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
 void TfrmCheckCategories::showEvent(QShowEvent* event)
 {
     frmCheckCategoriesVisible = true;
-    move(frmCheckCategoriesLeft, frmCheckCategoriesTop);
-    resize(frmCheckCategoriesClientWidth, frmCheckCategoriesClientHeight);
+    ApplyWindowGeometry(*this, savedGeometry);
     {
         const QSignalBlocker blocker(cboRoot);
         cboRoot->clear();
@@ -102,10 +105,7 @@ void TfrmCheckCategories::showEvent(QShowEvent* event)
 void TfrmCheckCategories::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    frmCheckCategoriesLeft = x();
-    frmCheckCategoriesTop = y();
-    frmCheckCategoriesClientHeight = height();
-    frmCheckCategoriesClientWidth = width();
+    KeepWindowGeometry(*this, savedGeometry);
 }
 
 void TfrmCheckCategories::reject()

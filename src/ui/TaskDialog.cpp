@@ -6,6 +6,7 @@
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 #include "ui/SizeGripPanel.h"
+#include "ui/WindowGeometry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,6 +17,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const TWindowGeometry savedGeometry{frmTaskDialogLeft, frmTaskDialogTop, frmTaskDialogClientHeight,
+                                    frmTaskDialogClientWidth};
 
 QPushButton* PanelButton(const QString& caption, const QString& name, QWidget* parent)
 {
@@ -135,16 +139,12 @@ void TfrmTaskDialog::WMGrabFinished()
 
 void TfrmTaskDialog::showEvent(QShowEvent* event)
 {
-    move(frmTaskDialogLeft, frmTaskDialogTop);
-    resize(frmTaskDialogClientWidth, frmTaskDialogClientHeight);
+    ApplyWindowGeometry(*this, savedGeometry);
     QDialog::showEvent(event);
 }
 
 void TfrmTaskDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    frmTaskDialogLeft = x();
-    frmTaskDialogTop = y();
-    frmTaskDialogClientHeight = height();
-    frmTaskDialogClientWidth = width();
+    KeepWindowGeometry(*this, savedGeometry);
 }
