@@ -26,7 +26,7 @@ QPushButton* PanelButton(const QString& caption, const QString& name, QWidget* p
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setFixedSize(75, 25);
-    // Enter must not cancel a grab or close the dialog unless a button has the focus.
+    // Enter must not cancel a grab; it closes the dialog once the grab is over (see WMGrabFinished).
     button->setAutoDefault(false);
     return button;
 }
@@ -94,6 +94,7 @@ void TfrmTaskDialog::TestGrab(const TMemIniFile& GrabChannels, const QString& De
     connect(GrabThread.get(), &TGrabThread::GrabFinished, this, &TfrmTaskDialog::WMGrabFinished,
             Qt::QueuedConnection);
     btnCancelOK->setText(QStringLiteral("&Cancel"));
+    btnCancelOK->setDefault(false);
     GrabThread->start();
 }
 
@@ -134,6 +135,7 @@ void TfrmTaskDialog::WMGrabFinished()
         pbGrab->setValue(pbGrab->maximum());
     GrabThread.reset();
     btnCancelOK->setText(QStringLiteral("&OK"));
+    btnCancelOK->setDefault(true);
     emit GrabEnded();
 }
 

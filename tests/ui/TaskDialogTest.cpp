@@ -100,6 +100,9 @@ TEST_F(TaskDialogTest, CancelStopsAfterTheCurrentChannelAndASecondCancelChangesN
     StartGrab();
     ASSERT_TRUE(WaitForFirstRequest());
 
+    // Enter cancels nothing; the button does.
+    QTest::keyClick(&FDialog, Qt::Key_Return);
+    EXPECT_TRUE(FDialog.Running());
     QTest::mouseClick(Button("btnCancelOK"), Qt::LeftButton);
     EXPECT_TRUE(FDialog.isVisible());
     EXPECT_EQ(Button("btnCancelOK")->text(), "&Cancel");
@@ -113,6 +116,9 @@ TEST_F(TaskDialogTest, CancelStopsAfterTheCurrentChannelAndASecondCancelChangesN
     EXPECT_EQ(Button("btnCancelOK")->text(), "&OK");
     EXPECT_TRUE(FDialog.isVisible());
     EXPECT_EQ(ReadBytes(Path("out.xml")), "old");
+    // Once the grab is over Enter closes the dialog.
+    QTest::keyClick(&FDialog, Qt::Key_Return);
+    EXPECT_FALSE(FDialog.isVisible());
     EXPECT_EQ(FDialog.findChild<QProgressBar*>("pbGrab")->value(), 0);
 }
 
