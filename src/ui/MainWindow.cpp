@@ -331,6 +331,9 @@ void TfrmMain::ConnectToServer()
 
 void TfrmMain::WMDeferredStart(int param)
 {
+    // Closed in the meantime: the program is ending.
+    if (!isVisible())
+        return;
     if (param == 1) {
         if (TfrmOptions::Execute(this))
             RunCommand([this] { LoadChannelList(); });
