@@ -4,6 +4,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Windows are tested without a display, also when ctest lists the tests.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     ::testing::InitGoogleTest(&argc, argv);
