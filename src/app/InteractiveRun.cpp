@@ -28,7 +28,8 @@ int RunWindows()
     if (!FatalError) {
         // The main window ends the program, whatever other window is still open.
         QApplication::setQuitOnLastWindowClosed(false);
-        QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit(), not quit(): quit() would close every window once more, asking the close question again.
+        QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, [] { QCoreApplication::exit(0); });
         const TStopSignals stopSignals([&frmMain] {
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();

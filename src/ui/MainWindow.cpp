@@ -105,6 +105,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
     tvChannels->SetPopupMenu(pmChannels);
+    tvChannels->setFocus();
 
     frmTaskDialog = new TfrmTaskDialog(this);
     frmCheckCategories = new TfrmCheckCategories(
@@ -341,6 +342,9 @@ void TfrmMain::ConnectToServer()
 
 void TfrmMain::WMDeferredStart(int param)
 {
+    // Closed in the meantime: the program is ending.
+    if (!isVisible())
+        return;
     if (param == 1) {
         if (TfrmOptions::Execute(this))
             RunCommand([this] { LoadChannelList(); });

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Without a display the windows use the offscreen platform, also when ctest lists the tests before
-// it sets the tests' environment.
 int main(int argc, char* argv[])
 {
+    // Windows are tested without a display, also when ctest lists the tests.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -115,19 +114,26 @@ inline void UseServer(const TSimServer& server)
 // EPG id of 1.
 inline QString TenChannelsFolder() { return QStringLiteral(TVLISTOR_TEST_DATA_DIR "/ui/data/ten-channels"); }
 
-// Runs an action on the first modal window of type T as soon as the event loop shows one, such as
-// a dialog that its caller runs with exec().
-template <typename T>
-void WhenModal(std::function<void(T&)> action)
+// Runs an action once the event loop finds something ready, for instance while a dialog that its
+// caller runs with exec() is up.
+inline void WhenReady(std::function<bool()> ready, std::function<void()> action)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*window);
-        }
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready = std::move(ready), action = std::move(action)] {
+        if (!ready())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
     });
     timer->start();
+}
+
+// Runs an action on the modal window of type T as soon as one is up.
+template <typename T>
+void WhenModal(std::function<void(T&)> action)
+{
+    WhenReady([] { return qobject_cast<T*>(QApplication::activeModalWidget()) != nullptr; },
+              [action = std::move(action)] { action(*qobject_cast<T*>(QApplication::activeModalWidget())); });
 }
