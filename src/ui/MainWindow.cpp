@@ -549,6 +549,9 @@ void TfrmMain::actTestGrabExecute()
     TMemIniFile GrabChannels;
     ChannelManager.CheckedToMemIniFile(GrabChannels);
     frmTaskDialog->TestGrab(GrabChannels, name, FDMSGetEPG);
+    // The dialog closes only after the grab; should its run end earlier all the same (the program
+    // is told to stop), the grab ends before its channel set does.
+    const auto stop = qScopeGuard([this] { frmTaskDialog->StopGrab(); });
     frmTaskDialog->exec();
 }
 

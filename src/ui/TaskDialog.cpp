@@ -98,6 +98,14 @@ void TfrmTaskDialog::TestGrab(const TMemIniFile& GrabChannels, const QString& De
     GrabThread->start();
 }
 
+void TfrmTaskDialog::StopGrab()
+{
+    if (!GrabThread)
+        return;
+    GrabThread.reset();
+    btnCancelOK->setText(QStringLiteral("&OK"));
+}
+
 void TfrmTaskDialog::ClearLog() { meLOG->clear(); }
 
 QString TfrmTaskDialog::LogText() const { return meLOG->toPlainText(); }
@@ -130,6 +138,9 @@ void TfrmTaskDialog::btnCopyClick() { QGuiApplication::clipboard()->setText(meLO
 
 void TfrmTaskDialog::WMGrabFinished()
 {
+    // A grab stopped by StopGrab has been waited for and released already.
+    if (!GrabThread)
+        return;
     GrabThread->wait();
     if (GrabThread->Succeeded())
         pbGrab->setValue(pbGrab->maximum());

@@ -27,6 +27,10 @@ public:
     // Raises EAssertionFailed while a grab runs.
     void TestGrab(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG);
     bool Running() const { return GrabThread != nullptr; }
+    // Stops a grab that still runs and waits for its end (a request under way is abandoned within
+    // a second): for a caller whose modal run of the dialog ended under the grab, as when the
+    // program is told to stop, before it releases the channel set.
+    void StopGrab();
     // Empties the log before a new grab, so the dialog shows the latest run only.
     void ClearLog();
     QString LogText() const;

@@ -208,6 +208,29 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
     EXPECT_EQ(dialog->LogText(), "");
 }
 
+class SlowGrabTest : public MainWindowDialogsTest {
+protected:
+    SlowGrabTest() : MainWindowDialogsTest({"--fault", "api/epg.html=delay:60000"}) {}
+};
+
+// Hidden under a running grab (as when the program is told to stop), the dialog's modal run ends
+// early; the grab must end before the channel set it borrowed.
+TEST_F(SlowGrabTest, AGrabOutlivesNeitherItsDialogRunNorItsChannels)
+{
+    Start();
+    ClickChannel("Das Erste HD");
+    QTest::keyClick(FWindow->tvChannels, Qt::Key_Space);
+    FPrompts.FileNames = {Path("guide.xml")};
+    WhenModal<TfrmTaskDialog>([](TfrmTaskDialog& shown) {
+        EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.LogText().contains("GRAB LOG:"); }));
+        shown.hide();
+    });
+    FWindow->actTestGrab->trigger();
+    EXPECT_FALSE(FWindow->frmTaskDialog->Running());
+    EXPECT_FALSE(QFile::exists(Path("guide.xml.writing")));
+    EXPECT_FALSE(QFile::exists(Path("guide.xml")));
+}
+
 TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindows)
 {
     Start();
