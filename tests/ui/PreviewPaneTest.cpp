@@ -7,7 +7,7 @@
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -46,7 +46,7 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
 
     FPane.ShowChannel(&FChannel, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB});
     FPane.repaint();
-    QCoreApplication::processEvents();
+    QApplication::processEvents();
     EXPECT_EQ(FPane.toPlainText(), "<epg Ver=\"1\">\n  <b>\n  </b>\n  <img src=\"" + image + "\">\n  </img>\n"
                                    "  <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"1\">\n"
                                    "    <titles>\n      <title>&lt;i&gt;Tatort&lt;/i&gt;</title>\n    </titles>\n"
@@ -64,6 +64,8 @@ TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
     for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg})
         EXPECT_ANY_THROW(FPane.ShowChannel(&FChannel, {view, TPreviewRange::FromNow, deMHW}));
     EXPECT_EQ(FPane.toPlainText(), info);
+    // The busy cursor goes with the failed request.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // No channel selected: nothing is asked and the text stays.
     const int requests = static_cast<int>(server.RequestLines().size());
     FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW});
