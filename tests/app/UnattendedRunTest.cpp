@@ -341,20 +341,27 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 
 TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
 {
-    const TSimServer server({"--fault", "api/epg.html=delay:300"});
-    WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
-    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    // Between requests, and in the middle of one that would stall for a minute.
+    for (const char* fault : {"api/epg.html=delay:300", "api/epg.html=delay:60000"}) {
+        SCOPED_TRACE(fault);
+        const TSimServer server({"--fault", fault});
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
+        TempDirTest::WriteBytes(Path("out.xml"), "old document");
 
-    QProcess* run = Start({"a.grab", "out.xml"});
-    WaitForFile(Path("out.xml.writing"));
-    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
-    EXPECT_EQ(Finish(run), 1);
+        QProcess* run = Start({"a.grab", "out.xml"});
+        WaitForFile(Path("out.xml.writing"));
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
+        EXPECT_EQ(Finish(run), 1);
+        EXPECT_LT(timer.elapsed(), 2000);
 
-    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
-    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-    const QStringList lines = LogLines("a.grab");
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+    }
 }
 
 TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)

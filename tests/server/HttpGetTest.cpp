@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 // Readable failure messages for Qt's text types.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -176,6 +179,42 @@ TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
         EXPECT_EQ(ErrorOf(server.BaseURL() + QString::fromLatin1(c.Path)), QString::fromLatin1(c.Message));
         EXPECT_LT(timer.elapsed(), 10000);
     }
+}
+
+// A server that never stops sending, fast or a trickle above the stall bound, meets the size cap or
+// the deadline; a stop request abandons any request within about a second.
+TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
+{
+    const TScopedEnvironment deadline("TVLISTOR_HTTP_TIMEOUT_SECONDS", "2");
+    const TScopedEnvironment cap("TVLISTOR_HTTP_MAX_REPLY_MB", "1");
+    TSimServer server({"--fault", "api/epg.html?channel=1=endless", "--fault", "api/epg.html?channel=2=endless,drip:2/100",
+                       "--fault", "api/epg.html?channel=3=delay:20000"});
+    const struct {
+        int Channel;
+        const char* Message;
+    } cases[] = {
+        {1, "Get Error: the reply is larger than 1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)"},
+        {2, "Get Error: the reply took longer than 2 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Channel);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel)),
+                  QString::fromLatin1(c.Message));
+        EXPECT_LT(timer.elapsed(), 10000);
+    }
+
+    std::atomic<bool> stop = false;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(HttpGet(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=3"), &stop), EAbort);
+    EXPECT_LT(timer.elapsed(), 2000);
+    stopper.join();
 }
 
 TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)

@@ -214,6 +214,10 @@ void TMediaServerSim::Serve(const httplib::Request& request, httplib::Response& 
 void TMediaServerSim::StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                                  httplib::Response& response) const
 {
+    if (fault.Endless) {
+        StreamEndlessBody(fault, std::move(body), response);
+        return;
+    }
     const auto data = std::make_shared<const std::string>(std::move(body));
     const std::size_t limit = std::min({data->size(), fault.CutAfter.value_or(data->size()),
                                         fault.ResetAfter.value_or(data->size())});
@@ -235,5 +239,26 @@ void TMediaServerSim::StreamBody(const httplib::Request& request, const TFault& 
             if (offset > 0 && pause > 0 && !SleepUnlessStopping(pause))
                 return false;
             return sink.write(data->data() + offset, std::min(piece, limit - offset));
+        });
+}
+
+void TMediaServerSim::StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const
+{
+    if (body.empty())
+        body = " ";
+    const auto data = std::make_shared<const std::string>(std::move(body));
+    const std::size_t piece = fault.DripBytes > 0 ? fault.DripBytes : 64 * 1024;
+    const int pause = fault.DripMs;
+    response.set_chunked_content_provider(
+        XmlType, [data, piece, pause, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            if (sent > 0 && pause > 0 && !SleepUnlessStopping(pause))
+                return false;
+            std::string chunk;
+            while (chunk.size() < piece) {
+                const std::size_t at = (sent + chunk.size()) % data->size();
+                chunk.append(*data, at, std::min(piece - chunk.size(), data->size() - at));
+            }
+            sent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
         });
 }

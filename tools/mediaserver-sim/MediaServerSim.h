@@ -32,6 +32,7 @@ private:
     const TFault* FaultFor(const std::string& path, const httplib::Request& request) const;
     void StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                     httplib::Response& response) const;
+    void StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const;
 
     httplib::Server FServer;
     std::unique_ptr<TReplySource> FReplies;

@@ -47,6 +47,8 @@ with that path that carry the NAME=VALUE pairs given, e.g.
   malformed       a body that is not well-formed XML
   redirect:PATH   302 to PATH on this server (or to a full URL)
   final302        status 302 without Location, with the normal body
+  endless         a chunked body that never ends (the reply over and over; with
+                  drip, in those pieces)
 
 Every request line and header is logged (Authorization shown as its scheme
 only). The first line on standard output is "listening on ADDRESS:PORT".
