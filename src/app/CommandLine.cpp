@@ -13,7 +13,7 @@ TDMSGetEPG EPGTypeArgument(const QStringList& arguments)
 {
     if (arguments.size() != 3)
         return deDVB;
-    const int value = ParseInt32(arguments[2]).value_or(0);
+    const int value = ParseDecimalInt32(arguments[2]).value_or(0);
     return value >= deDVB && value <= deExtern ? static_cast<TDMSGetEPG>(value) : deDVB;
 }
 
