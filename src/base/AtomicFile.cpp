@@ -41,7 +41,7 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
     if (access == TFileAccess::OwnerOnly)
         mode = 0600;
     else if (targetExists)
-        mode = existing.st_mode & 07777;
+        mode = existing.st_mode & 0777; // never set-id or sticky bits, whoever planted the old file
 
     QByteArray temporary;
     int fd = -1;

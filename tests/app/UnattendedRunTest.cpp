@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -317,6 +318,21 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
     EXPECT_EQ(lines.mid(lines.size() - 2, 1), QStringList{Folder() + "out.xml.writing deleted"});
     EXPECT_TRUE(lines.last().startsWith("ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7"))
         << lines.last().toStdString();
+}
+
+TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), "planted");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("a.grab.LOG")).constData(), 07777), 0);
+
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    struct stat log {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("a.grab.LOG")).constData(), &log), 0);
+    EXPECT_EQ(log.st_mode & 07777, 0777u);
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
 }
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
