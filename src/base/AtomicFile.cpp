@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 bool WriteAll(int fd, const QByteArray& content)
 {
     const char* data = content.constData();
@@ -28,8 +26,6 @@ bool WriteAll(int fd, const QByteArray& content)
     }
     return true;
 }
-
-} // namespace
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
 {

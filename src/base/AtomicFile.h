@@ -12,3 +12,6 @@ enum class TFileAccess { Default, OwnerOnly };
 // Raises EFCreateError when anything fails.
 void WriteFileAtomically(const QString& fileName, const QByteArray& content,
                          TFileAccess access = TFileAccess::Default);
+
+// Writes every byte to the descriptor, retrying after interruptions; false with errno set on failure.
+bool WriteAll(int fd, const QByteArray& content);

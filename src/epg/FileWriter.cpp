@@ -1,6 +1,9 @@
 #include "epg/FileWriter.h"
 
+#include "base/AtomicFile.h"
 #include "base/Exceptions.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,31 +47,29 @@ int OpenLocked(const QString& fileName)
 
 } // namespace
 
-TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName)
-{
-    const int fd = OpenLocked(FileName);
-    if (!FStream.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        RaiseCreateError(FileName, FStream.errorString());
-    }
-}
+TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName), FHandle(OpenLocked(FileName)) {}
 
-TFileWriter::~TFileWriter() = default;
+TFileWriter::~TFileWriter() { ::close(FHandle); }
 
-void TFileWriter::WriteUTF8BOM() { Write("\xEF\xBB\xBF", 3); }
+void TFileWriter::WriteUTF8BOM() { WriteUTF8(QByteArrayLiteral("\xEF\xBB\xBF")); }
 
 void TFileWriter::WriteAsUTF8String(const QString& s) { WriteUTF8(s.toUtf8()); }
 
-void TFileWriter::WriteUTF8(const QByteArray& utf8) { Write(utf8.constData(), utf8.size()); }
-
-void TFileWriter::Write(const char* data, qsizetype size)
+// Unbuffered: each call hands the system one large block, and a failure reports the system's
+// reason (a full disk says so) instead of surfacing later from a buffer.
+void TFileWriter::WriteUTF8(const QByteArray& utf8)
 {
-    if (FStream.write(data, size) != size)
-        throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, FStream.errorString()));
+    if (!WriteAll(FHandle, utf8))
+        RaiseWriteError(errno);
 }
 
 void TFileWriter::Sync()
 {
-    if (!FStream.flush() || ::fsync(FStream.handle()) != 0)
-        throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, FStream.errorString()));
+    if (::fsync(FHandle) != 0)
+        RaiseWriteError(errno);
+}
+
+void TFileWriter::RaiseWriteError(int error) const
+{
+    throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, SystemErrorText(error)));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // Owner of one output file that is being written. The file is created (or emptied) only after an
@@ -22,8 +21,8 @@ public:
     void Sync();
 
 private:
-    void Write(const char* data, qsizetype size);
+    [[noreturn]] void RaiseWriteError(int error) const;
 
     QString FFileName;
-    QFile FStream;
+    int FHandle;
 };

@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,6 +336,33 @@ TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
     ASSERT_EQ(::stat(QFile::encodeName(Path("a.grab.LOG")).constData(), &log), 0);
     EXPECT_EQ(log.st_mode & 07777, 0777u);
     EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+}
+
+TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
+{
+    QDir(Folder()).mkdir("full");
+    const QByteArray mountPoint = QFile::encodeName(Path("full"));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    // One generated channel whose guide is far larger than the 64 KiB that fit.
+    const TSimServer server({"--generate", "1,300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"562954313934608=first generated channel"});
+    TempDirTest::WriteBytes(Path("full/out.xml"), "old document");
+
+    EXPECT_EQ(Run({"a.grab", "full/out.xml"}, {"LC_ALL=C"}), 1);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("full/out.xml")), "old document");
+    EXPECT_EQ(QDir(Path("full")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"out.xml"});
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"full/out.xml.writing deleted",
+                           "ERROR: MESSAGE:  EInOutError:Cannot write to \"full/out.xml.writing\". No space left on device"}));
 }
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
