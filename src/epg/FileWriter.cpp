@@ -13,6 +13,44 @@
 
 namespace {
 
+// Only a regular file with no other name, owned by whoever runs the grab, may be emptied and
+// written: anything else under the temporary name was put there to be followed or to block us.
+QString ForeignFileReason(const struct stat& file)
+{
+    if (!S_ISREG(file.st_mode))
+        return QStringLiteral("It is not a regular file.");
+    if (file.st_nlink != 1)
+        return QStringLiteral("It has more than one name (a hard link).");
+    if (file.st_uid != ::geteuid())
+        return QStringLiteral("It belongs to another user.");
+    return {};
+}
+
+[[noreturn]] void RaiseCreateErrorClosing(int fd, const QString& fileName, const QString& reason)
+{
+    ::close(fd);
+    RaiseCreateError(fileName, reason);
+}
+
+// Neither follows a link nor waits for a pipe's reader: either would let a planted name decide
+// what the grab writes or whether it ends.
+int OpenWithoutFollowing(const QByteArray& path, const QString& fileName)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named {};
+        // ELOOP: the name is a link; ENXIO: a pipe nobody reads or a socket.
+        if ((error == ELOOP || error == ENXIO) && ::lstat(path.constData(), &named) == 0 && !S_ISREG(named.st_mode))
+            RaiseCreateError(fileName, ForeignFileReason(named));
+        RaiseCreateError(fileName, SystemErrorText(error));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
+    return fd;
+}
+
 // Opens the file without truncating it, wins its lock, and only then empties it. A file whose
 // name was renamed or removed by its previous writer between our open and our lock is not ours:
 // try again with whatever the name refers to now.
@@ -20,25 +58,22 @@ int OpenLocked(const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     for (;;) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            RaiseCreateError(fileName, SystemErrorText(errno));
+        const int fd = OpenWithoutFollowing(path, fileName);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
+        if (const QString reason = ForeignFileReason(opened); !reason.isEmpty())
+            RaiseCreateErrorClosing(fd, fileName, reason);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                RaiseCreateError(fileName, QStringLiteral("Another grab is writing it."));
-            RaiseCreateError(fileName, SystemErrorText(error));
+            RaiseCreateErrorClosing(fd, fileName,
+                                    error == EWOULDBLOCK ? QStringLiteral("Another grab is writing it.")
+                                                         : SystemErrorText(error));
         }
-        struct stat opened {};
         struct stat named {};
-        if (::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
-            && opened.st_ino == named.st_ino) {
-            if (::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                RaiseCreateError(fileName, SystemErrorText(error));
-            }
+        if (::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            if (::ftruncate(fd, 0) != 0)
+                RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
             return fd;
         }
         ::close(fd);

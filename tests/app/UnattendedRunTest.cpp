@@ -8,7 +8,9 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -23,9 +25,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -109,6 +115,35 @@ protected:
         while (!QFile::exists(fileName) && timer.elapsed() < 20000)
             QThread::msleep(5);
         ASSERT_TRUE(QFile::exists(fileName)) << fileName.toStdString();
+    }
+
+    // Every entry below a folder as the system sees it (links not followed, pipes not opened, file
+    // contents and times included): what a run must leave exactly as it found it.
+    static QStringList FolderState(const QString& folder)
+    {
+        QStringList state;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            struct stat entry {};
+            EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0) << path.toStdString();
+            QString line = QStringLiteral("%1 mode %2 inode %3 links %4 owner %5 changed %6.%7")
+                               .arg(path)
+                               .arg(entry.st_mode, 0, 8)
+                               .arg(entry.st_ino)
+                               .arg(entry.st_nlink)
+                               .arg(entry.st_uid)
+                               .arg(entry.st_mtim.tv_sec)
+                               .arg(entry.st_mtim.tv_nsec);
+            if (S_ISLNK(entry.st_mode))
+                line += " -> " + QFile::symLinkTarget(path);
+            else if (S_ISREG(entry.st_mode))
+                line += " " + QString::fromLatin1(QCryptographicHash::hash(TempDirTest::ReadBytes(path), QCryptographicHash::Sha256).toHex());
+            state += line;
+        }
+        state.sort();
+        return state;
     }
 
 private:
@@ -321,6 +356,74 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
     EXPECT_EQ(lines.mid(lines.size() - 2, 1), QStringList{Folder() + "out.xml.writing deleted"});
     EXPECT_TRUE(lines.last().startsWith("ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7"))
         << lines.last().toStdString();
+}
+
+// A name planted where the grab writes its temporary file: the grab refuses it with a clear line,
+// neither follows nor waits on it, and leaves it, the old guide and every other file as they were.
+TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    QDir(Folder()).mkdir("guide");
+    QDir(Folder()).mkdir("outside");
+    TempDirTest::WriteBytes(Path("guide/out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("outside/victim"), "someone else's file");
+    const QByteArray planted = QFile::encodeName(Path("guide/out.xml.writing"));
+    const QByteArray victim = QFile::encodeName(Path("outside/victim"));
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<bool()> plant; // false when this system cannot plant it
+        QString reason;
+    } cases[] = {
+        {"link to a file", [&] { return ::symlink(victim.constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"link to no file", [&] { return ::symlink(QFile::encodeName(Path("outside/new")).constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"pipe nobody reads", [&] { return ::mkfifo(planted.constData(), 0666) == 0; }, "It is not a regular file."},
+        {"pipe someone reads",
+         [&] {
+             reader = ::mkfifo(planted.constData(), 0666) == 0 ? ::open(planted.constData(), O_RDONLY | O_NONBLOCK) : -1;
+             return reader >= 0;
+         },
+         "It is not a regular file."},
+        {"second name of a file", [&] { return ::link(victim.constData(), planted.constData()) == 0; },
+         "It has more than one name (a hard link)."},
+        {"another user's file",
+         [&] {
+             TempDirTest::WriteBytes(QFile::decodeName(planted), "theirs");
+             return ::geteuid() == 0 && ::chown(planted.constData(), 65534, 65534) == 0;
+         },
+         "It belongs to another user."},
+        {"folder", [&] { return ::mkdir(planted.constData(), 0777) == 0; }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("a.grab.LOG"));
+        ::unlink(planted.constData());
+        ::rmdir(planted.constData());
+        if (!c.plant()) {
+            std::cout << "not planted here: " << c.name << '\n';
+            continue;
+        }
+        const QStringList guideBefore = FolderState(Path("guide"));
+        const QStringList outsideBefore = FolderState(Path("outside"));
+
+        EXPECT_EQ(Run({"a.grab", "guide/out.xml"}, {"LC_ALL=C"}), 1);
+
+        EXPECT_EQ(FolderState(Path("guide")), guideBefore);
+        EXPECT_EQ(FolderState(Path("outside")), outsideBefore);
+        EXPECT_EQ(LogLines("a.grab").mid(3), (QStringList{
+                                                  "Tvlistor 0.1.1.1",
+                                                  "ERROR: MESSAGE:  EFCreateError:Cannot create file \"guide/out.xml.writing\". " + c.reason,
+                                              }));
+        EXPECT_TRUE(server.RequestLines().isEmpty()) << "no request before the file is ours";
+        if (reader >= 0)
+            ::close(std::exchange(reader, -1));
+    }
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("guide/out.xml")), "old document");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("outside/victim")), "someone else's file");
 }
 
 TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
