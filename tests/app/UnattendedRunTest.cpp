@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -237,9 +238,9 @@ TEST_F(UnattendedRunTest, ArgumentChecks)
 {
     const TSimServer server;
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {});
+    WriteGrabFile("a.grab", {"100=x"});
     QDir(Folder()).mkdir("sub");
-    WriteGrabFile("sub/r.grab", {});
+    WriteGrabFile("sub/r.grab", {"100=x"});
     const QString f = Folder();
     const struct {
         QStringList arguments;
@@ -466,6 +467,62 @@ TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
     EXPECT_EQ(lines.mid(lines.size() - 2),
               (QStringList{"full/out.xml.writing deleted",
                            "ERROR: MESSAGE:  EInOutError:Cannot write to \"full/out.xml.writing\". No space left on device"}));
+}
+
+// Swapped arguments, one file named twice, a grab file that lists nothing: each is refused before
+// anything is written, and every file stays as it was.
+TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    WriteGrabFile("b.writing", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("empty.grab"), bom);
+    TempDirTest::WriteBytes(Path("misnamed.grab"), bom + "[Channel]\r\n" + dasErste.toUtf8() + "=x\r\n");
+    TempDirTest::WriteBytes(Path("guide.xml"), bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n</tv>\r\n");
+    ASSERT_EQ(::symlink("a.grab", QFile::encodeName(Path("link.grab")).constData()), 0);
+    const QString f = Folder();
+    const QString overwritesGrabFile = "DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!";
+    const struct {
+        QStringList arguments;
+        QStringList lines; // the whole log
+    } cases[] = {
+        // The run log does not exist yet here, and does in the next case.
+        {{"a.grab", "a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"a.grab", "./a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"guide.xml", "a.grab"},
+         {"GrabFile: " + f + "guide.xml", "DestFile: " + f + "a.grab", "Grab type: DVB",
+          f + "guide.xml  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"a.grab", "a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "./a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "link.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "link.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"b.writing", "b"}, {"GrabFile: " + f + "b.writing", "DestFile: " + f + "b", "Grab type: DVB", overwritesGrabFile}},
+        {{"empty.grab", "guide.xml"},
+         {"GrabFile: " + f + "empty.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "empty.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"misnamed.grab", "guide.xml"},
+         {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+    };
+    // Logs are the runs' own; everything else must come through untouched.
+    const auto filesBesideTheLogs = [this] {
+        QStringList state = FolderState(Folder());
+        state.removeIf([](const QString& line) { return line.contains(".LOG "); });
+        return state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString logName = QFileInfo(c.arguments[0]).fileName();
+        const QStringList before = filesBesideTheLogs();
+        EXPECT_EQ(Run(c.arguments), 1);
+        EXPECT_EQ(filesBesideTheLogs(), before);
+        EXPECT_EQ(LogLines(logName), c.lines);
+    }
+    EXPECT_TRUE(server.RequestLines().isEmpty());
 }
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
