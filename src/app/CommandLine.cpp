@@ -110,11 +110,16 @@ void FinishRun()
         }
         return;
     }
+    SaveRunLog();
+    RunLog.reset();
+}
+
+void SaveRunLog()
+{
     try {
         const QByteArray text = RunLog.value().join(QStringLiteral("\r\n")).toUtf8();
         WriteFileAtomically(RunLogFileName(), QByteArray("\xEF\xBB\xBF") + text + (text.isEmpty() ? "" : "\r\n"));
     } catch (const std::exception&) {
         // A log that cannot be written cannot report that either; the exit code still tells.
     }
-    RunLog.reset();
 }

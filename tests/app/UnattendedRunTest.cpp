@@ -549,22 +549,51 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
-TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
+TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:300"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
     TempDirTest::WriteBytes(Path("out.xml"), "old document");
 
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        QProcess* run = Start({"a.grab", "out.xml"});
+        WaitForFile(Path("out.xml.writing"));
+        ::kill(static_cast<pid_t>(run->processId()), signal);
+        EXPECT_EQ(Finish(run), 1);
+
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+    }
+}
+
+TEST_F(UnattendedRunTest, KilledRunLeavesNoEarlierSuccessInTheLog)
+{
+    const TSimServer server({"--fault", "api/epg.html=delay:300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), bom + "GrabFile: earlier run\r\n2013-4-7 09:05:03.042   Success!\r\n");
+
     QProcess* run = Start({"a.grab", "out.xml"});
     WaitForFile(Path("out.xml.writing"));
-    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
-    EXPECT_EQ(Finish(run), 1);
+    ::kill(static_cast<pid_t>(run->processId()), SIGKILL);
+    ASSERT_TRUE(run->waitForFinished(60000));
+    EXPECT_EQ(run->exitStatus(), QProcess::CrashExit);
 
+    // The log tells only what the killed run got to: its checks, no verdict.
+    const QString f = Folder();
+    EXPECT_EQ(LogLines("a.grab"), (QStringList{"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}));
     EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+
+    // The next run takes over the partial file the killed one left behind.
+    ASSERT_TRUE(QFile::exists(Path("out.xml.writing")));
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-    const QStringList lines = LogLines("a.grab");
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
 }
 
 TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
