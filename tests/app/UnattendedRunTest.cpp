@@ -508,10 +508,11 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
          {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
           f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
     };
-    // Logs are the runs' own; everything else must come through untouched.
+    // Logs are the runs' own, and the executable's link count moves with other tests' folders;
+    // everything else must come through untouched.
     const auto filesBesideTheLogs = [this] {
         QStringList state = FolderState(Folder());
-        state.removeIf([](const QString& line) { return line.contains(".LOG "); });
+        state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
         return state;
     };
     for (const auto& c : cases) {
