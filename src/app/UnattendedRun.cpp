@@ -24,7 +24,7 @@ void WriteSignalByte(int)
     [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
 }
 
-// Turns SIGTERM and SIGINT into an event on the event loop; a signal handler itself may do
+// Turns SIGTERM, SIGINT and SIGHUP into an event on the event loop; a signal handler itself may do
 // nothing but write a byte.
 class TStopSignals {
 public:
@@ -44,6 +44,8 @@ public:
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
         ::sigaction(SIGINT, &action, nullptr);
+        // A closed terminal or a stopped session ends the run as cleanly as SIGTERM does.
+        ::sigaction(SIGHUP, &action, nullptr);
     }
     ~TStopSignals()
     {
@@ -51,6 +53,7 @@ public:
             return;
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         FNotifier.reset();
         ::close(signalPipe[0]);
         ::close(signalPipe[1]);
@@ -78,6 +81,9 @@ std::unique_ptr<TGrabThread> SilentGrab()
 int RunUnattended(const QStringList& arguments)
 {
     ParseCommandLine(arguments);
+    // The previous run's log goes at once: a run killed before its end must not leave a log
+    // that ends in that run's "Success!".
+    SaveRunLog();
     bool succeeded = false;
     if (!FatalError) {
         std::unique_ptr<TGrabThread> GrabThread;

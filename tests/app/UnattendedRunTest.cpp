@@ -8,9 +8,12 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,8 +23,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -105,6 +116,35 @@ protected:
         while (!QFile::exists(fileName) && timer.elapsed() < 20000)
             QThread::msleep(5);
         ASSERT_TRUE(QFile::exists(fileName)) << fileName.toStdString();
+    }
+
+    // Every entry below a folder as the system sees it (links not followed, pipes not opened, file
+    // contents and times included): what a run must leave exactly as it found it.
+    static QStringList FolderState(const QString& folder)
+    {
+        QStringList state;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            struct stat entry {};
+            EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0) << path.toStdString();
+            QString line = QStringLiteral("%1 mode %2 inode %3 links %4 owner %5 changed %6.%7")
+                               .arg(path)
+                               .arg(entry.st_mode, 0, 8)
+                               .arg(entry.st_ino)
+                               .arg(entry.st_nlink)
+                               .arg(entry.st_uid)
+                               .arg(entry.st_mtim.tv_sec)
+                               .arg(entry.st_mtim.tv_nsec);
+            if (S_ISLNK(entry.st_mode))
+                line += " -> " + QFile::symLinkTarget(path);
+            else if (S_ISREG(entry.st_mode))
+                line += " " + QString::fromLatin1(QCryptographicHash::hash(TempDirTest::ReadBytes(path), QCryptographicHash::Sha256).toHex());
+            state += line;
+        }
+        state.sort();
+        return state;
     }
 
 private:
@@ -198,9 +238,9 @@ TEST_F(UnattendedRunTest, ArgumentChecks)
 {
     const TSimServer server;
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {});
+    WriteGrabFile("a.grab", {"100=x"});
     QDir(Folder()).mkdir("sub");
-    WriteGrabFile("sub/r.grab", {});
+    WriteGrabFile("sub/r.grab", {"100=x"});
     const QString f = Folder();
     const struct {
         QStringList arguments;
@@ -213,6 +253,10 @@ TEST_F(UnattendedRunTest, ArgumentChecks)
         {{"a.grab", "out.xml", "3"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         {{"a.grab", "out.xml", "-1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         {{"a.grab", "out.xml", "x"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        // Decimal only: no hexadecimal form selects a kind.
+        {{"a.grab", "out.xml", "0x2"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "$1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "02"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: Extern"}, 0},
         {{"a.grab", "out.xml", "1", "z"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         // A relative folder is taken from the current directory, not the program folder.
         {{"sub/r.grab", "sub/out.xml"}, "sub/r.grab", {"GrabFile: sub/r.grab", "DestFile: sub/out.xml", "Grab type: DVB"}, 0},
@@ -315,6 +359,173 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
         << lines.last().toStdString();
 }
 
+// A name planted where the grab writes its temporary file: the grab refuses it with a clear line,
+// neither follows nor waits on it, and leaves it, the old guide and every other file as they were.
+TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    QDir(Folder()).mkdir("guide");
+    QDir(Folder()).mkdir("outside");
+    TempDirTest::WriteBytes(Path("guide/out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("outside/victim"), "someone else's file");
+    const QByteArray planted = QFile::encodeName(Path("guide/out.xml.writing"));
+    const QByteArray victim = QFile::encodeName(Path("outside/victim"));
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<bool()> plant; // false when this system cannot plant it
+        QString reason;
+    } cases[] = {
+        {"link to a file", [&] { return ::symlink(victim.constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"link to no file", [&] { return ::symlink(QFile::encodeName(Path("outside/new")).constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"pipe nobody reads", [&] { return ::mkfifo(planted.constData(), 0666) == 0; }, "It is not a regular file."},
+        {"pipe someone reads",
+         [&] {
+             reader = ::mkfifo(planted.constData(), 0666) == 0 ? ::open(planted.constData(), O_RDONLY | O_NONBLOCK) : -1;
+             return reader >= 0;
+         },
+         "It is not a regular file."},
+        {"second name of a file", [&] { return ::link(victim.constData(), planted.constData()) == 0; },
+         "It has more than one name (a hard link)."},
+        {"another user's file",
+         [&] {
+             TempDirTest::WriteBytes(QFile::decodeName(planted), "theirs");
+             return ::geteuid() == 0 && ::chown(planted.constData(), 65534, 65534) == 0;
+         },
+         "It belongs to another user."},
+        {"folder", [&] { return ::mkdir(planted.constData(), 0777) == 0; }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("a.grab.LOG"));
+        ::unlink(planted.constData());
+        ::rmdir(planted.constData());
+        if (!c.plant()) {
+            std::cout << "not planted here: " << c.name << '\n';
+            continue;
+        }
+        const QStringList guideBefore = FolderState(Path("guide"));
+        const QStringList outsideBefore = FolderState(Path("outside"));
+
+        EXPECT_EQ(Run({"a.grab", "guide/out.xml"}, {"LC_ALL=C"}), 1);
+
+        EXPECT_EQ(FolderState(Path("guide")), guideBefore);
+        EXPECT_EQ(FolderState(Path("outside")), outsideBefore);
+        EXPECT_EQ(LogLines("a.grab").mid(3), (QStringList{
+                                                  "Tvlistor 0.1.1.1",
+                                                  "ERROR: MESSAGE:  EFCreateError:Cannot create file \"guide/out.xml.writing\". " + c.reason,
+                                              }));
+        EXPECT_TRUE(server.RequestLines().isEmpty()) << "no request before the file is ours";
+        if (reader >= 0)
+            ::close(std::exchange(reader, -1));
+    }
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("guide/out.xml")), "old document");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("outside/victim")), "someone else's file");
+}
+
+TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), "planted");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("a.grab.LOG")).constData(), 07777), 0);
+
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    struct stat log {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("a.grab.LOG")).constData(), &log), 0);
+    EXPECT_EQ(log.st_mode & 07777, 0777u);
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+}
+
+TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
+{
+    QDir(Folder()).mkdir("full");
+    const QByteArray mountPoint = QFile::encodeName(Path("full"));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    // One generated channel whose guide is far larger than the 64 KiB that fit.
+    const TSimServer server({"--generate", "1,300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"562954313934608=first generated channel"});
+    TempDirTest::WriteBytes(Path("full/out.xml"), "old document");
+
+    EXPECT_EQ(Run({"a.grab", "full/out.xml"}, {"LC_ALL=C"}), 1);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("full/out.xml")), "old document");
+    EXPECT_EQ(QDir(Path("full")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"out.xml"});
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"full/out.xml.writing deleted",
+                           "ERROR: MESSAGE:  EInOutError:Cannot write to \"full/out.xml.writing\". No space left on device"}));
+}
+
+// Swapped arguments, one file named twice, a grab file that lists nothing: each is refused before
+// anything is written, and every file stays as it was.
+TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    WriteGrabFile("b.writing", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("empty.grab"), bom);
+    TempDirTest::WriteBytes(Path("misnamed.grab"), bom + "[Channel]\r\n" + dasErste.toUtf8() + "=x\r\n");
+    TempDirTest::WriteBytes(Path("guide.xml"), bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n</tv>\r\n");
+    ASSERT_EQ(::symlink("a.grab", QFile::encodeName(Path("link.grab")).constData()), 0);
+    const QString f = Folder();
+    const QString overwritesGrabFile = "DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!";
+    const struct {
+        QStringList arguments;
+        QStringList lines; // the whole log
+    } cases[] = {
+        // The run log does not exist yet here, and does in the next case.
+        {{"a.grab", "a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"a.grab", "./a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"guide.xml", "a.grab"},
+         {"GrabFile: " + f + "guide.xml", "DestFile: " + f + "a.grab", "Grab type: DVB",
+          f + "guide.xml  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"a.grab", "a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "./a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "link.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "link.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"b.writing", "b"}, {"GrabFile: " + f + "b.writing", "DestFile: " + f + "b", "Grab type: DVB", overwritesGrabFile}},
+        {{"empty.grab", "guide.xml"},
+         {"GrabFile: " + f + "empty.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "empty.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"misnamed.grab", "guide.xml"},
+         {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+    };
+    // Logs are the runs' own, and the executable's link count moves with other tests' folders;
+    // everything else must come through untouched.
+    const auto filesBesideTheLogs = [this] {
+        QStringList state = FolderState(Folder());
+        state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
+        return state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString logName = QFileInfo(c.arguments[0]).fileName();
+        const QStringList before = filesBesideTheLogs();
+        EXPECT_EQ(Run(c.arguments), 1);
+        EXPECT_EQ(filesBesideTheLogs(), before);
+        EXPECT_EQ(LogLines(logName), c.lines);
+    }
+    EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 {
     const TSimServer server({"--today", "--fault", "api/epg.html=delay:700"});
@@ -339,7 +550,7 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
-TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
+TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 {
     // Between requests, and in the middle of one that would stall for a minute.
     for (const char* fault : {"api/epg.html=delay:300", "api/epg.html=delay:60000"}) {
@@ -349,19 +560,48 @@ TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
         WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
         TempDirTest::WriteBytes(Path("out.xml"), "old document");
 
-        QProcess* run = Start({"a.grab", "out.xml"});
-        WaitForFile(Path("out.xml.writing"));
-        QElapsedTimer timer;
-        timer.start();
-        ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
-        EXPECT_EQ(Finish(run), 1);
-        EXPECT_LT(timer.elapsed(), 2000);
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(::strsignal(signal));
+            QProcess* run = Start({"a.grab", "out.xml"});
+            WaitForFile(Path("out.xml.writing"));
+            QElapsedTimer timer;
+            timer.start();
+            ::kill(static_cast<pid_t>(run->processId()), signal);
+            EXPECT_EQ(Finish(run), 1);
+            EXPECT_LT(timer.elapsed(), 2000);
 
-        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
-        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-        const QStringList lines = LogLines("a.grab");
-        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+            EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+            EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+            const QStringList lines = LogLines("a.grab");
+            EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+        }
     }
+}
+
+TEST_F(UnattendedRunTest, KilledRunLeavesNoEarlierSuccessInTheLog)
+{
+    const TSimServer server({"--fault", "api/epg.html=delay:300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), bom + "GrabFile: earlier run\r\n2013-4-7 09:05:03.042   Success!\r\n");
+
+    QProcess* run = Start({"a.grab", "out.xml"});
+    WaitForFile(Path("out.xml.writing"));
+    ::kill(static_cast<pid_t>(run->processId()), SIGKILL);
+    ASSERT_TRUE(run->waitForFinished(60000));
+    EXPECT_EQ(run->exitStatus(), QProcess::CrashExit);
+
+    // The log tells only what the killed run got to: its checks, no verdict.
+    const QString f = Folder();
+    EXPECT_EQ(LogLines("a.grab"), (QStringList{"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+
+    // The next run takes over the partial file the killed one left behind.
+    ASSERT_TRUE(QFile::exists(Path("out.xml.writing")));
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
 }
 
 TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
