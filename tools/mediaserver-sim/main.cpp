@@ -1,5 +1,7 @@
 #include "MediaServerSim.h"
 
+#include "common/StopSignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -80,12 +82,7 @@ std::optional<TGeneratorSize> ParseGeneratorSize(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    // Signals are taken by one thread with sigwait, so every thread started later must block them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mediaserver-sim"));

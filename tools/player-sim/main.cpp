@@ -1,6 +1,7 @@
 // player-sim: a stand-in for a running DVBViewer player on the D-Bus session bus, so that tuning can
 // be tried and tested without one.
 
+#include "common/StopSignals.h"
 #include "player/PlayerBus.h"
 
 #include <QCommandLineParser>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -132,12 +132,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    // One thread takes the stop signals with sigwait; every thread started later inherits the block.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("player-sim"));
