@@ -1,8 +1,12 @@
 #include "MediaServerSim.h"
 
+#include "common/StopSignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -82,12 +86,7 @@ std::optional<TGeneratorSize> ParseGeneratorSize(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    // Signals are taken by one thread with sigwait, so every thread started later must block them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mediaserver-sim"));
@@ -174,12 +173,19 @@ int main(int argc, char* argv[])
     std::printf("listening on %s:%d\n", address.c_str(), bound);
     std::fflush(stdout);
 
-    std::thread signalWaiter([&server, &stopSignals] {
+    std::atomic<bool> runEnded = false;
+    std::thread signalWaiter([&server, &stopSignals, &runEnded] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.Stop();
+        // A stop that comes before the server loop has started is lost by the loop, so ask again
+        // until the loop has ended.
+        while (!runEnded) {
+            server.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     const bool served = server.Run();
+    runEnded = true;
     // Run also ends without a signal when listening fails; wake the waiter so it can be joined.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
