@@ -1,6 +1,7 @@
 #include "app/UnattendedRun.h"
 
 #include "app/CommandLine.h"
+#include "app/RunReport.h"
 #include "base/Globals.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
@@ -78,6 +79,7 @@ std::unique_ptr<TGrabThread> SilentGrab()
 int RunUnattended(const QStringList& arguments)
 {
     ParseCommandLine(arguments);
+    bool grabRan = false;
     bool succeeded = false;
     if (!FatalError) {
         std::unique_ptr<TGrabThread> GrabThread;
@@ -93,9 +95,11 @@ int RunUnattended(const QStringList& arguments)
         if (GrabThread) {
             QCoreApplication::exec();
             GrabThread->wait();
+            grabRan = true;
             succeeded = GrabThread->Succeeded();
         }
     }
+    FinishGrabReport(grabRan, succeeded);
     FinishRun();
     return succeeded ? 0 : 1;
 }
