@@ -103,6 +103,15 @@ protected:
         return result;
     }
 
+    // Replaces the settings file (none when the text is empty), then runs with pipes.
+    TRunResult RunPipedWithSettings(const QString& settings, const QStringList& arguments)
+    {
+        QFile::remove(Path("tvlistor.ini"));
+        if (!settings.isEmpty())
+            TempDirTest::WriteBytes(Path("tvlistor.ini"), settings.toUtf8());
+        return RunPiped(arguments);
+    }
+
     // The run log's lines, time stamps removed; the BOM and CR LF checked on the way.
     QStringList LogLines(const QString& grabFile) const
     {
@@ -143,6 +152,32 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
     TDMSEpgToXmltv converter(genres);
     converter.ParseUTF8String(HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + QString::number(epgId.toLongLong() | (6LL << 56))));
     return converter.Output();
+}
+
+QString SettingsText(int port, const QString& user = {}, const QString& password = {})
+{
+    return QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=%2\r\nPassword=%3\r\n").arg(port).arg(user, password);
+}
+
+int PortNobodyListensOn()
+{
+    const TSimServer gone;
+    return gone.Port();
+}
+
+// Standard error's lines about a login the server refused, and about a server that is down.
+QStringList RefusedLoginLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = 0",
+            QStringLiteral("tvlistor: The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): "
+                           "check UserName and Password in %2tvlistor.ini.").arg(port).arg(folder)};
+}
+
+QStringList NoReplyLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7",
+            QStringLiteral("tvlistor: No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): "
+                           "check that the server is running and that IP and Port in %2tvlistor.ini name it.").arg(port).arg(folder)};
 }
 
 TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
@@ -476,11 +511,7 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
 
 TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
 {
-    int downPort;
-    {
-        const TSimServer gone;
-        downPort = gone.Port();
-    }
+    const int downPort = PortNobodyListensOn();
     const TSimServer guarded({"--user", "tv", "--password", "right"});
     const QString f = Folder();
     const struct {
@@ -490,23 +521,13 @@ TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
         QStringList err;  // the lines of standard error before the outcome
     } cases[] = {
         {"no settings file", {"--list-channels", "x.grab"}, {}, {f + "tvlistor.ini not found"}},
-        {"wrong password", {"--list-channels", "x.grab"},
-         QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=tv\r\nPassword=wrong-secret\r\n").arg(guarded.Port()),
-         {"ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = 0",
-          QStringLiteral("tvlistor: The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): "
-                         "check UserName and Password in %2tvlistor.ini.").arg(guarded.Port()).arg(f)}},
-        {"server down, to standard output", {"--list-channels"},
-         QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=\r\n").arg(downPort),
-         {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7",
-          QStringLiteral("tvlistor: No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): "
-                         "check that the server is running and that IP and Port in %2tvlistor.ini name it.").arg(downPort).arg(f)}},
+        {"wrong password", {"--list-channels", "x.grab"}, SettingsText(guarded.Port(), "tv", "wrong-secret"),
+         RefusedLoginLines(guarded.Port(), f)},
+        {"server down, to standard output", {"--list-channels"}, SettingsText(downPort), NoReplyLines(downPort, f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(Path("tvlistor.ini"));
-        if (!c.settings.isEmpty())
-            TempDirTest::WriteBytes(Path("tvlistor.ini"), c.settings.toUtf8());
-        const TRunResult result = RunPiped(c.arguments);
+        const TRunResult result = RunPipedWithSettings(c.settings, c.arguments);
         EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(result.Err, c.err + QStringList{"tvlistor: no grab file written (exit code 1)"});
         EXPECT_EQ(result.Out, "");
@@ -523,44 +544,26 @@ TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
 // after an error about reaching the server, the usage after an argument error, and one outcome line.
 TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
 {
-    int downPort;
-    {
-        const TSimServer gone;
-        downPort = gone.Port();
-    }
+    const int downPort = PortNobodyListensOn();
     const TSimServer server({"--today"});
     const TSimServer guarded({"--user", "tv", "--password", "right"});
     WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
     const QString f = Folder();
     const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
-    const QString settings = QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=%2\r\nPassword=%3\r\n");
     const struct {
         const char* name;
-        QStringList arguments;
         QString settings;
         int exitCode;
         QStringList err;
     } cases[] = {
-        {"success", {"a.grab", "out.xml"}, settings.arg(server.Port()).arg("", ""), 0,
-         {"tvlistor: Success! " + f + "out.xml written, run log " + f + "a.grab.LOG"}},
-        {"server down", {"a.grab", "out.xml"}, settings.arg(downPort).arg("", ""), 1,
-         {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7",
-          QStringLiteral("tvlistor: No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): "
-                         "check that the server is running and that IP and Port in %2tvlistor.ini name it.").arg(downPort).arg(f),
-          failed}},
-        {"wrong password", {"a.grab", "out.xml"}, settings.arg(guarded.Port()).arg("tv", "wrong-secret"), 1,
-         {"ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = 0",
-          QStringLiteral("tvlistor: The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): "
-                         "check UserName and Password in %2tvlistor.ini.").arg(guarded.Port()).arg(f),
-          failed}},
-        {"no settings file", {"a.grab", "out.xml"}, {}, 1, {f + "tvlistor.ini not found", failed}},
+        {"success", SettingsText(server.Port()), 0, {"tvlistor: Success! " + f + "out.xml written, run log " + f + "a.grab.LOG"}},
+        {"server down", SettingsText(downPort), 1, NoReplyLines(downPort, f) + QStringList{failed}},
+        {"wrong password", SettingsText(guarded.Port(), "tv", "wrong-secret"), 1, RefusedLoginLines(guarded.Port(), f) + QStringList{failed}},
+        {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(Path("tvlistor.ini"));
-        if (!c.settings.isEmpty())
-            TempDirTest::WriteBytes(Path("tvlistor.ini"), c.settings.toUtf8());
-        const TRunResult result = RunPiped(c.arguments);
+        const TRunResult result = RunPipedWithSettings(c.settings, {"a.grab", "out.xml"});
         EXPECT_EQ(result.ExitCode, c.exitCode);
         EXPECT_EQ(result.Err, c.err);
         EXPECT_EQ(result.Out, "");
