@@ -6,6 +6,7 @@
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
+#include "epg/Genres.h"
 #include "epg/ProgressSink.h"
 #include "server/HttpGet.h"
 #include "server/EpgRequest.h"
@@ -40,7 +41,7 @@ TGrabThread::TGrabThread(std::unique_ptr<TProgressSink> sink)
       FGrabIni(FOwnedGrabIni.get()),
       FFileName(DestFileName),
       FDMSGetEPG(CommandLineEPGType),
-      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FEnglishGenres(GenreFileName()),
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
       FSink(std::move(sink))
 {
@@ -51,7 +52,7 @@ TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFil
     : FGrabIni(&GrabChannels),
       FFileName(DestFile),
       FDMSGetEPG(DMSGetEPG),
-      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FEnglishGenres(GenreFileName()),
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
       FSink(std::move(sink))
 {

@@ -66,7 +66,8 @@ protected:
         TempDirTest::WriteBytes(Path(name), text + "\r\n");
     }
 
-    QProcess* Start(const QStringList& arguments, const QStringList& environment = {})
+    QProcess* Start(const QStringList& arguments, const QStringList& environment = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto* process = new QProcess();
         FProcesses.emplace_back(process);
@@ -76,7 +77,7 @@ protected:
             env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(FFolder.path());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(Path("tvlistor"), arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
@@ -94,6 +95,34 @@ protected:
         return Finish(Start(arguments, environment));
     }
 
+    struct TRunResult {
+        int ExitCode = -1;
+        QByteArray Out;
+        QStringList Err; // standard error's lines, time stamps removed
+    };
+    // Standard output and error are pipes, as under cron or a systemd service.
+    TRunResult RunPiped(const QStringList& arguments)
+    {
+        QProcess* process = Start(arguments, {}, QProcess::SeparateChannels);
+        TRunResult result;
+        result.ExitCode = Finish(process);
+        result.Out = process->readAllStandardOutput();
+        result.Err = QString::fromUtf8(process->readAllStandardError()).split(u'\n');
+        EXPECT_EQ(result.Err.takeLast(), QString()) << "every line ends in a line feed";
+        for (QString& line : result.Err)
+            line.remove(ProgressStamp());
+        return result;
+    }
+
+    // Replaces the settings file (none when the text is empty), then runs with pipes.
+    TRunResult RunPipedWithSettings(const QString& settings, const QStringList& arguments)
+    {
+        QFile::remove(Path("tvlistor.ini"));
+        if (!settings.isEmpty())
+            TempDirTest::WriteBytes(Path("tvlistor.ini"), settings.toUtf8());
+        return RunPiped(arguments);
+    }
+
     // The run log's lines, time stamps removed; the BOM and CR LF checked on the way.
     QStringList LogLines(const QString& grabFile) const
     {
@@ -103,10 +132,15 @@ protected:
         QString text = QString::fromUtf8(bytes.mid(3));
         text.chop(2);
         QStringList lines = text.split(QStringLiteral("\r\n"));
-        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
         for (QString& line : lines)
-            line.remove(stamp);
+            line.remove(ProgressStamp());
         return lines;
+    }
+
+    static const QRegularExpression& ProgressStamp()
+    {
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
+        return stamp;
     }
 
     static void WaitForFile(const QString& fileName)
@@ -158,6 +192,32 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
     TDMSEpgToXmltv converter(genres);
     converter.ParseUTF8String(HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + QString::number(epgId.toLongLong() | (6LL << 56))));
     return converter.Output();
+}
+
+QString SettingsText(int port, const QString& user = {}, const QString& password = {})
+{
+    return QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=%2\r\nPassword=%3\r\n").arg(port).arg(user, password);
+}
+
+int PortNobodyListensOn()
+{
+    const TSimServer gone;
+    return gone.Port();
+}
+
+// Standard error's lines about a login the server refused, and about a server that is down.
+QStringList RefusedLoginLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = 0",
+            QStringLiteral("tvlistor: The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): "
+                           "check UserName and Password in %2tvlistor.ini.").arg(port).arg(folder)};
+}
+
+QStringList NoReplyLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7",
+            QStringLiteral("tvlistor: No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): "
+                           "check that the server is running and that IP and Port in %2tvlistor.ini name it.").arg(port).arg(folder)};
 }
 
 TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
@@ -613,13 +673,17 @@ TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {"100=x"});
 
-    // Standard error is a pipe here: nothing but the log file.
+    // Standard error is a pipe here: no progress, only what explains the end (here the warning that
+    // the one channel came back empty, and the outcome).
     QProcess piped;
     piped.setWorkingDirectory(Folder());
     piped.start(Path("tvlistor"), {"a.grab", "out.xml"});
     ASSERT_TRUE(piped.waitForFinished(60000));
     EXPECT_EQ(piped.exitCode(), 0);
-    EXPECT_EQ(piped.readAllStandardError(), "");
+    const QStringList onPipe = QString::fromUtf8(piped.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(onPipe.size(), 2) << onPipe.join('\n').toStdString();
+    EXPECT_TRUE(onPipe[0].startsWith("WARNING: Every channel came back empty."));
+    EXPECT_TRUE(onPipe[1].startsWith("tvlistor: Success! "));
 
     // Under a terminal every run-log line shows as it is added.
     QProcess terminal;
@@ -646,6 +710,163 @@ TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
     ASSERT_EQ(values.size(), 2) << server.RequestLog().toStdString();
     EXPECT_LE(values[0], values[1]);
     EXPECT_NEAR(values[0], QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 0.5, 0.6);
+}
+
+TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    const TRunResult toFile = RunPiped({"--list-channels", "all.grab"});
+    ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err.join('\n').toStdString();
+    EXPECT_EQ(toFile.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to " + Path("all.grab")});
+    // The window's grab-file form. The sample list holds Das Erste twice (its favourites root and
+    // its own); the favourites Das Erste, Radio Bremen Zwei, ZDF and Sport1 come first.
+    const QByteArray grabFile = TempDirTest::ReadBytes(Path("all.grab"));
+    EXPECT_EQ(QString::fromUtf8(grabFile), QString::fromUtf8(bom + "[Channels]\r\n"
+                                                                   "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
+                                                                   "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n"
+                                                                   "562954320554844=arte HD\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954320948980=Sky Cinema Comédie\\Sky & Co\\Astra 19.2°E\r\n"
+                                                                   "880795518567169=rbb Berlin HD\\ARD\\DVB-T2 Berlin\r\n"
+                                                                   "\r\n"));
+    // Without FILE the same bytes go to standard output.
+    const TRunResult toOutput = RunPiped({"--list-channels"});
+    EXPECT_EQ(toOutput.ExitCode, 0);
+    EXPECT_EQ(toOutput.Out, grabFile);
+    EXPECT_EQ(toOutput.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to standard output"});
+
+    // Used as it is, it grabs every EPG id of the server's channel list, each once.
+    ASSERT_EQ(Run({"all.grab", "out.xml"}), 0);
+    QStringList listed;
+    static const QRegularExpression epgId(QStringLiteral("EPGID=\"(\\d+)\""));
+    for (auto match = epgId.globalMatch(QString::fromUtf8(TempDirTest::ReadBytes(TSimServer::DataFolder() + "/channels.xml"))); match.hasNext();) {
+        const QString requestNumber = QString::number(match.next().captured(1).toLongLong() | (6LL << 56));
+        if (!listed.contains(requestNumber))
+            listed.append(requestNumber);
+    }
+    QStringList requested;
+    static const QRegularExpression epgRequest(QStringLiteral("^GET /api/epg\\.html\\?lvl=2&channel=(\\d+)&"));
+    for (const QString& line : server.RequestLines())
+        if (const auto match = epgRequest.match(line); match.hasMatch())
+            requested.append(match.captured(1));
+    listed.sort();
+    requested.sort();
+    EXPECT_EQ(requested, listed);
+}
+
+TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
+{
+    const int downPort = PortNobodyListensOn();
+    const TSimServer guarded({"--user", "tv", "--password", "right"});
+    const QString f = Folder();
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString settings; // empty: no settings file
+        QStringList err;  // the lines of standard error before the outcome
+    } cases[] = {
+        {"no settings file", {"--list-channels", "x.grab"}, {}, {f + "tvlistor.ini not found"}},
+        {"wrong password", {"--list-channels", "x.grab"}, SettingsText(guarded.Port(), "tv", "wrong-secret"),
+         RefusedLoginLines(guarded.Port(), f)},
+        {"server down, to standard output", {"--list-channels"}, SettingsText(downPort), NoReplyLines(downPort, f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRunResult result = RunPipedWithSettings(c.settings, c.arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Err, c.err + QStringList{"tvlistor: no grab file written (exit code 1)"});
+        EXPECT_EQ(result.Out, "");
+        EXPECT_FALSE(QFile::exists(Path("x.grab")));
+    }
+
+    const TRunResult extra = RunPiped({"--list-channels", "x.grab", "y.grab"});
+    EXPECT_EQ(extra.ExitCode, 1);
+    EXPECT_EQ(extra.Err.mid(0, 3), (QStringList{"tvlistor: --list-channels takes one FILE at most.", "",
+                                                "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+}
+
+// Under cron or a systemd service standard error is no terminal: it gets the error lines, a hint
+// after an error about reaching the server, the usage after an argument error, and one outcome line.
+TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
+{
+    const int downPort = PortNobodyListensOn();
+    const TSimServer server({"--today"});
+    const TSimServer guarded({"--user", "tv", "--password", "right"});
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
+    const QString f = Folder();
+    const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
+    const struct {
+        const char* name;
+        QString settings;
+        int exitCode;
+        QStringList err;
+    } cases[] = {
+        {"success", SettingsText(server.Port()), 0, {"tvlistor: Success! " + f + "out.xml written, run log " + f + "a.grab.LOG"}},
+        {"server down", SettingsText(downPort), 1, NoReplyLines(downPort, f) + QStringList{failed}},
+        {"wrong password", SettingsText(guarded.Port(), "tv", "wrong-secret"), 1, RefusedLoginLines(guarded.Port(), f) + QStringList{failed}},
+        {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRunResult result = RunPipedWithSettings(c.settings, {"a.grab", "out.xml"});
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        EXPECT_EQ(result.Err, c.err);
+        EXPECT_EQ(result.Out, "");
+    }
+
+    // An argument error: its lines, the outcome, then the usage.
+    const TRunResult missing = RunPiped({"missing.grab"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Err.mid(0, 5), (QStringList{f + "missing.grab  NOT FOUND ERROR!!!!", "NO DESTINATION FILE NAME ERROR!!!!!",
+                                                 "tvlistor: the grab failed (exit code 1), run log " + f + "missing.grab.LOG", "",
+                                                 "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+}
+
+TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
+{
+    const QString f = Folder();
+    const QString noGenres = "WARNING: " + f + "EnglishGenres.lng not found, so the guide has no categories.";
+    const QString allEmpty = "WARNING: Every channel came back empty. Check that the keys of " + f
+        + "a.grab are the channels' EPG ids (tvlistor --list-channels lists them) and that the server has %1 EPG for them.";
+    const struct {
+        const char* name;
+        QStringList serverArguments;
+        QStringList entries;
+        bool genreFile;
+        QStringList grabArguments;
+        int exitCode;
+        QStringList tail; // the run log's last lines
+    } cases[] = {
+        {"none", {"--today"}, {dasErste + "=one", sport1 + "=two"}, true, {"a.grab", "out.xml"}, 0, {"Success!"}},
+        {"no genre file", {"--today"}, {dasErste + "=one"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres}},
+        {"every channel empty", {"--today"}, {sport1 + "=two", "100=three"}, true, {"a.grab", "out.xml"}, 0,
+         {"Success!", allEmpty.arg("DVB")}},
+        {"every channel empty, MHW", {}, {dasErste + "=one"}, true, {"a.grab", "out.xml", "1"}, 0,
+         {"Success!", allEmpty.arg("MHW")}},
+        {"both", {"--today"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres, allEmpty.arg("DVB")}},
+        // A failed grab learned nothing of its channels; the missing genre file still matters.
+        {"failed grab", {"--fault", "api/epg.html=status:404"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 1,
+         {"ERROR: MESSAGE:  Exception:Get Error: 404 failed. GetLastError = 0", noGenres}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSimServer server(c.serverArguments);
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", c.entries);
+        QFile::remove(Path("EnglishGenres.lng"));
+        if (c.genreFile)
+            QFile::copy(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng", Path("EnglishGenres.lng"));
+        const TRunResult result = RunPiped(c.grabArguments);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.mid(lines.size() - c.tail.size()), c.tail);
+        EXPECT_EQ(lines.filter("WARNING:").size(), c.tail.filter("WARNING:").size());
+        // Standard error repeats each warning.
+        for (const QString& warning : c.tail.filter("WARNING:"))
+            EXPECT_TRUE(result.Err.contains(warning)) << result.Err.join('\n').toStdString();
+    }
 }
 
 } // namespace

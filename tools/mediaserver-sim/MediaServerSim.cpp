@@ -110,7 +110,12 @@ int TMediaServerSim::Bind(const std::string& address, int port)
     return FServer.bind_to_port(address.c_str(), port) ? port : -1;
 }
 
-bool TMediaServerSim::Run() { return FServer.listen_after_bind(); }
+bool TMediaServerSim::Run()
+{
+    const bool served = FServer.listen_after_bind();
+    FRunEnded = true;
+    return served;
+}
 
 void TMediaServerSim::Stop()
 {
@@ -119,6 +124,10 @@ void TMediaServerSim::Stop()
         Stopping = true;
     }
     StopSignal.notify_all();
+    // The library ignores a stop that comes before its listening loop runs, and the loop would
+    // then serve for ever: a signal right after start-up must wait for the loop.
+    while (!FServer.is_running() && !FRunEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FServer.stop();
 }
 

@@ -5,8 +5,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -173,19 +171,12 @@ int main(int argc, char* argv[])
     std::printf("listening on %s:%d\n", address.c_str(), bound);
     std::fflush(stdout);
 
-    std::atomic<bool> runEnded = false;
-    std::thread signalWaiter([&server, &stopSignals, &runEnded] {
+    std::thread signalWaiter([&server, &stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        // A stop that comes before the server loop has started is lost by the loop, so ask again
-        // until the loop has ended.
-        while (!runEnded) {
-            server.Stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        server.Stop();
     });
     const bool served = server.Run();
-    runEnded = true;
     // Run also ends without a signal when listening fails; wake the waiter so it can be joined.
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
