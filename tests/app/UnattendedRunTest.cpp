@@ -296,11 +296,12 @@ TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)
 
 TEST_F(UnattendedRunTest, ArgumentChecks)
 {
-    const TSimServer server;
+    // A channel with programmes, so a run that succeeds ends its log in the verdict, no warning.
+    const TSimServer server({"--today"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {"100=x"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
     QDir(Folder()).mkdir("sub");
-    WriteGrabFile("sub/r.grab", {"100=x"});
+    WriteGrabFile("sub/r.grab", {dasErste + "=x"});
     const QString f = Folder();
     const struct {
         QStringList arguments;
@@ -489,9 +490,9 @@ TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
 
 TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
 {
-    const TSimServer server;
+    const TSimServer server({"--today"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {"100=x"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
     TempDirTest::WriteBytes(Path("a.grab.LOG"), "planted");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("a.grab.LOG")).constData(), 07777), 0);
 
@@ -640,7 +641,7 @@ TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 
 TEST_F(UnattendedRunTest, KilledRunLeavesNoEarlierSuccessInTheLog)
 {
-    const TSimServer server({"--fault", "api/epg.html=delay:300"});
+    const TSimServer server({"--today", "--fault", "api/epg.html=delay:300"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
     TempDirTest::WriteBytes(Path("out.xml"), "old document");
