@@ -1,5 +1,6 @@
 #include "base/Globals.h"
 #include "app/ListChannels.h"
+#include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
 #include "app/Usage.h"
 
@@ -9,6 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Without arguments the window face; the unattended one never loads a window system.
+    if (argc <= 1)
+        return RunInteractive(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -23,10 +27,5 @@ int main(int argc, char* argv[])
     }
     if (arguments.value(0) == QStringLiteral("--list-channels"))
         return RunListChannels(arguments.mid(1));
-    if (arguments.isEmpty()) {
-        std::fputs("tvlistor: the window program is not part of this build.\n\n", stderr);
-        std::fputs(UsageText, stderr);
-        return 2;
-    }
     return RunUnattended(arguments);
 }

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +48,7 @@ void ReportError(const std::exception& e)
         errorBox(ErrorLine(e));
 }
 
-void SetErrorBox(ErrorBoxFunction showError) { errorBox = showError; }
+ErrorBoxFunction SetErrorBox(ErrorBoxFunction showError) { return std::exchange(errorBox, showError); }
 
 QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port)
 {

@@ -62,7 +62,8 @@ QString ErrorLine(const std::exception& e);
 // Unattended: a run-log line. Interactive: the error box the window layer installed.
 void ReportError(const std::exception& e);
 using ErrorBoxFunction = void (*)(const QString& text);
-void SetErrorBox(ErrorBoxFunction showError);
+// Returns the one it replaces.
+ErrorBoxFunction SetErrorBox(ErrorBoxFunction showError);
 
 // "http://user:password@host:port/"; user name and password percent-encoded.
 QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port);

@@ -15,6 +15,18 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QString RunFileDialog(QWidget* parent, const TFileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, request.Title, request.Folder, request.Filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(request.DefaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 TPrompts::~TPrompts() = default;
@@ -28,14 +40,14 @@ bool TPrompts::AskYesNo(const QString& text)
     return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-QString TPrompts::OpenFileName(QWidget* parent, const QString& folder, const QString& filter)
+QString TPrompts::OpenFileName(QWidget* parent, const TFileDialogRequest& request)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    return RunFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
-QString TPrompts::SaveFileName(QWidget* parent, const QString& fileName, const QString& filter)
+QString TPrompts::SaveFileName(QWidget* parent, const TFileDialogRequest& request)
 {
-    return QFileDialog::getSaveFileName(parent, QString(), fileName, filter);
+    return RunFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
 TPrompts& Prompts() { return *current; }

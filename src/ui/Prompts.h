@@ -4,6 +4,15 @@
 
 class QWidget;
 
+// What a file dialog asks for. Filter in Qt's form, e.g. "Grab file (*.grab)"; the default suffix
+// (without the dot) is added to a name typed without one.
+struct TFileDialogRequest {
+    QString Title;
+    QString Folder;
+    QString Filter;
+    QString DefaultSuffix;
+};
+
 // Every message box, question and file dialog of the windows goes through one replaceable object,
 // so tests answer them through the same road a person does, without a person.
 class TPrompts {
@@ -14,9 +23,10 @@ public:
     virtual void ShowError(const QString& text);
     // True only for Yes; No or closing the box gives false.
     virtual bool AskYesNo(const QString& text);
-    // The chosen file, or an empty text when the user cancelled.
-    virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter);
-    virtual QString SaveFileName(QWidget* parent, const QString& fileName, const QString& filter);
+    // The chosen file, or an empty text when the user cancelled. Saving never asks about
+    // overwriting here: the callers ask their own question.
+    virtual QString OpenFileName(QWidget* parent, const TFileDialogRequest& request);
+    virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request);
 };
 
 // The prompts in force: the real dialogs unless a test installed its own.

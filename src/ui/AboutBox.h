@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// "About": the program's name, icon and version, a link to its user guide and the libraries it is
+// built with. Enter closes it with OK, Esc with Cancel.
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    QFrame* Panel1;
+    QLabel* ProgramIcon;
+    QLabel* ProductName;
+    QLabel* Version;
+    QLabel* lblMakerCaption;
+    QLabel* llMakerSite;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* llLibrarySite;
+    QLabel* Label4;
+    QLabel* llCurlSite;
+    QPushButton* OKButton;
+};

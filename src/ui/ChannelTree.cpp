@@ -1,0 +1,442 @@
+#include "ui/ChannelTree.h"
+
+#include "channels/ChannelManager.h"
+#include "ui/Icons.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Channel pictures by kind number (radio 1, encrypted 2, favourite 4).
+const char* const channelPictures[8] = {
+    "tv",           "radio",           "tv-encrypted",           "radio-encrypted",
+    "tv-favourite", "radio-favourite", "tv-encrypted-favourite", "radio-encrypted-favourite",
+};
+
+int ChannelKind(const TDVBVChannel& channel)
+{
+    std::uint8_t kind = 0;
+    if (channel.IsRadio())
+        SetBit(kind, 0);
+    if (channel.IsEncrypted())
+        SetBit(kind, 1);
+    if (channel.IsFavorite)
+        SetBit(kind, 2);
+    return kind;
+}
+
+// One picture whether selected or not; without it Qt would tint the selected one.
+QIcon FixedIcon(const QString& picture, const QString& selectedPicture)
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        icon.addPixmap(SvgPixmap(picture, size), QIcon::Normal);
+        icon.addPixmap(SvgPixmap(selectedPicture, size), QIcon::Selected);
+    }
+    return icon;
+}
+
+class TStateImageStyle : public QProxyStyle {
+public:
+    TStateImageStyle()
+        : FUnchecked(SvgPixmap(QStringLiteral("unchecked"), size))
+        , FChecked(SvgPixmap(QStringLiteral("checked"), size))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QPixmap& picture = option->state & State_On ? FChecked : FUnchecked;
+        const QRect target(option->rect.x() + (option->rect.width() - size) / 2,
+                           option->rect.y() + (option->rect.height() - size) / 2, size, size);
+        painter->drawPixmap(target, picture);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return size;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    static constexpr int size = 16;
+    QPixmap FUnchecked;
+    QPixmap FChecked;
+};
+
+// Lays a node out exactly as it is painted, so a hit on the check box is a hit on its picture.
+class TChannelDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QRect StateImageRect(QStyleOptionViewItem option, const QModelIndex& node) const
+    {
+        initStyleOption(&option, node);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+    }
+};
+
+// Redrawing resumes however the scope is left.
+class TRedrawSuspension {
+public:
+    explicit TRedrawSuspension(QWidget& widget) : FWidget(widget) { FWidget.setUpdatesEnabled(false); }
+    ~TRedrawSuspension() { FWidget.setUpdatesEnabled(true); }
+    TRedrawSuspension(const TRedrawSuspension&) = delete;
+    TRedrawSuspension& operator=(const TRedrawSuspension&) = delete;
+
+private:
+    QWidget& FWidget;
+};
+
+} // namespace
+
+TMarkAction MarkAction(const TCheckPass& pass, const TDVBVChannel& channel)
+{
+    switch (pass.Mode) {
+    case tmUnCheckAll:
+        return TMarkAction::Uncheck;
+    case tmCheckAll:
+        return TMarkAction::Check;
+    case tmToggleAll:
+        return TMarkAction::Toggle;
+    case tmFileOpened:
+        return pass.OpenedChannels.contains(channel.rEPGChannelID.ID) ? TMarkAction::Check : TMarkAction::Uncheck;
+    case tmCheckCategories:
+    case tmUncheckCategories:
+        if (channel.Root != pass.Root || !pass.TickedCategories.contains(channel.Category, Qt::CaseInsensitive))
+            return TMarkAction::None;
+        return pass.Mode == tmCheckCategories ? TMarkAction::Check : TMarkAction::Uncheck;
+    }
+    return TMarkAction::None;
+}
+
+int ChannelImageIndex(const TDVBVChannel& channel) { return ChannelKind(channel) + 1; }
+
+int ChannelSelectedImageIndex(const TDVBVChannel& channel) { return channel.IsFavorite ? 14 : 13; }
+
+TChannelTreeModel::TChannelTreeModel(TChannelManager& manager, QObject* parent)
+    : QAbstractItemModel(parent)
+    , FManager(manager)
+    , FRootIcon(FixedIcon(QStringLiteral("root"), QStringLiteral("root")))
+    , FCategoryIcon(FixedIcon(QStringLiteral("category"), QStringLiteral("category")))
+{
+    for (int kind = 0; kind < 8; ++kind) {
+        const bool favourite = IsBitSet(static_cast<std::uint8_t>(kind), 2);
+        FChannelIcons[kind] = FixedIcon(QLatin1String(channelPictures[kind]),
+                                        favourite ? QStringLiteral("selected-favourite") : QStringLiteral("selected"));
+    }
+}
+
+void TChannelTreeModel::Rebuild()
+{
+    beginResetModel();
+    const auto& roots = FManager.Roots();
+    FRootCount = static_cast<int>(roots.size());
+    FCategoryRefs.clear();
+    FFirstCategoryRef.clear();
+    for (int root = 0; root < FRootCount; ++root) {
+        FFirstCategoryRef.push_back(static_cast<int>(FCategoryRefs.size()));
+        const int categories = static_cast<int>(roots[static_cast<std::size_t>(root)].Categories.size());
+        for (int row = 0; row < categories; ++row)
+            FCategoryRefs.push_back({root, row});
+    }
+    endResetModel();
+}
+
+int TChannelTreeModel::Level(const QModelIndex& node)
+{
+    int level = -1;
+    for (QModelIndex up = node; up.isValid(); up = up.parent())
+        ++level;
+    return level;
+}
+
+const std::vector<std::unique_ptr<TDVBVChannel>>* TChannelTreeModel::ChannelsOf(int categoryRef) const
+{
+    const TCategoryRef& ref = FCategoryRefs[static_cast<std::size_t>(categoryRef)];
+    return &FManager.Roots()[static_cast<std::size_t>(ref.Root)].Categories[static_cast<std::size_t>(ref.Row)].Channels;
+}
+
+TDVBVChannel* TChannelTreeModel::Channel(const QModelIndex& node) const
+{
+    if (!node.isValid() || node.model() != this || node.internalId() <= static_cast<quintptr>(FRootCount))
+        return nullptr;
+    const auto& channels = *ChannelsOf(static_cast<int>(node.internalId()) - 1 - FRootCount);
+    return channels[static_cast<std::size_t>(node.row())].get();
+}
+
+void TChannelTreeModel::NotifyMarkChanged(const QModelIndex& node)
+{
+    emit dataChanged(node, node, {Qt::CheckStateRole});
+}
+
+void TChannelTreeModel::SetChecked(const QModelIndex& node, bool checked)
+{
+    if (TDVBVChannel* channel = Channel(node)) {
+        FManager.CheckState().SetChecked(*channel, checked);
+        NotifyMarkChanged(node);
+    }
+}
+
+void TChannelTreeModel::ToggleNodeCheck(const QModelIndex& node)
+{
+    if (TDVBVChannel* channel = Channel(node)) {
+        FManager.CheckState().Toggle(*channel);
+        NotifyMarkChanged(node);
+    }
+}
+
+void TChannelTreeModel::CheckNode(const QModelIndex& node) { SetChecked(node, true); }
+
+void TChannelTreeModel::UncheckNode(const QModelIndex& node) { SetChecked(node, false); }
+
+void TChannelTreeModel::ChangeAllChecking(const TCheckPass& pass)
+{
+    TCheckState& state = FManager.CheckState();
+    const TCheckState::TUpdateScope scope(state);
+    for (int ref = 0; ref < static_cast<int>(FCategoryRefs.size()); ++ref) {
+        const auto& channels = *ChannelsOf(ref);
+        bool touched = false;
+        for (const auto& channel : channels) {
+            switch (MarkAction(pass, *channel)) {
+            case TMarkAction::None:
+                continue;
+            case TMarkAction::Check:
+                state.SetChecked(*channel, true);
+                break;
+            case TMarkAction::Uncheck:
+                state.SetChecked(*channel, false);
+                break;
+            case TMarkAction::Toggle:
+                state.Toggle(*channel);
+                break;
+            }
+            touched = true;
+        }
+        if (touched) {
+            const quintptr id = static_cast<quintptr>(1 + FRootCount + ref);
+            emit dataChanged(createIndex(0, 0, id), createIndex(static_cast<int>(channels.size()) - 1, 0, id),
+                             {Qt::CheckStateRole});
+        }
+    }
+}
+
+QModelIndex TChannelTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column != 0 || row >= rowCount(parent))
+        return {};
+    if (!parent.isValid())
+        return createIndex(row, 0, quintptr{0});
+    const quintptr parentId = parent.internalId();
+    if (parentId == 0)
+        return createIndex(row, 0, static_cast<quintptr>(1 + parent.row()));
+    const int root = static_cast<int>(parentId) - 1;
+    const int ref = FFirstCategoryRef[static_cast<std::size_t>(root)] + parent.row();
+    return createIndex(row, 0, static_cast<quintptr>(1 + FRootCount + ref));
+}
+
+QModelIndex TChannelTreeModel::parent(const QModelIndex& child) const
+{
+    const quintptr id = child.isValid() ? child.internalId() : 0;
+    if (id == 0)
+        return {};
+    if (id <= static_cast<quintptr>(FRootCount))
+        return createIndex(static_cast<int>(id) - 1, 0, quintptr{0});
+    const TCategoryRef& ref = FCategoryRefs[id - 1 - static_cast<quintptr>(FRootCount)];
+    return createIndex(ref.Row, 0, static_cast<quintptr>(1 + ref.Root));
+}
+
+int TChannelTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return FRootCount;
+    if (parent.column() != 0)
+        return 0;
+    const quintptr id = parent.internalId();
+    if (id == 0)
+        return static_cast<int>(FManager.Roots()[static_cast<std::size_t>(parent.row())].Categories.size());
+    if (id <= static_cast<quintptr>(FRootCount)) {
+        const int ref = FFirstCategoryRef[id - 1] + parent.row();
+        return static_cast<int>(ChannelsOf(ref)->size());
+    }
+    return 0;
+}
+
+int TChannelTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant TChannelTreeModel::data(const QModelIndex& node, int role) const
+{
+    if (!node.isValid())
+        return {};
+    const TDVBVChannel* channel = Channel(node);
+    if (!channel) {
+        const quintptr id = node.internalId();
+        const auto& root = FManager.Roots()[static_cast<std::size_t>(id == 0 ? node.row() : static_cast<int>(id) - 1)];
+        if (role == Qt::DisplayRole)
+            return id == 0 ? root.Name : root.Categories[static_cast<std::size_t>(node.row())].Name;
+        if (role == Qt::DecorationRole)
+            return id == 0 ? FRootIcon : FCategoryIcon;
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return u'[' + QString::number(channel->ChannelNo) + QStringLiteral("] ") + channel->Name;
+    case Qt::DecorationRole:
+        return FChannelIcons[static_cast<std::size_t>(ChannelKind(*channel))];
+    case Qt::CheckStateRole:
+        return channel->IsChecked ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TChannelTreeModel::flags(const QModelIndex& node) const
+{
+    // Not user-checkable: the tree's own input rules decide what toggles a mark.
+    return node.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool IsNodeChecked(const QModelIndex& node)
+{
+    return node.isValid() && node.data(Qt::CheckStateRole) == QVariant(Qt::Checked);
+}
+
+void UseStateImages(QAbstractItemView& view)
+{
+    auto* style = new TStateImageStyle;
+    style->setParent(&view);
+    view.setStyle(style);
+}
+
+TChannelTreeView::TChannelTreeView(QWidget* parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setIndentation(19);
+    setIconSize(QSize(16, 16));
+    setItemDelegate(new TChannelDelegate(this));
+    UseStateImages(*this);
+}
+
+TChannelTreeModel* TChannelTreeView::ChannelModel() const { return qobject_cast<TChannelTreeModel*>(model()); }
+
+QModelIndex TChannelTreeView::SelectedNode() const
+{
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return selected.isEmpty() ? QModelIndex() : selected.constFirst();
+}
+
+bool TChannelTreeView::IsChannelSelected() const { return TChannelTreeModel::Level(SelectedNode()) == 2; }
+
+QRect TChannelTreeView::StateImageRect(const QModelIndex& node) const
+{
+    if (!node.isValid() || !node.data(Qt::CheckStateRole).isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(node);
+    return static_cast<const TChannelDelegate*>(itemDelegate())->StateImageRect(option, node);
+}
+
+void TChannelTreeView::ExpandTreeView()
+{
+    const TRedrawSuspension suspension(*this);
+    expandAll();
+}
+
+void TChannelTreeView::CollapseTreeView()
+{
+    const TRedrawSuspension suspension(*this);
+    collapseAll();
+}
+
+void TChannelTreeView::ToggleSelected()
+{
+    if (TChannelTreeModel* tree = ChannelModel())
+        tree->ToggleNodeCheck(SelectedNode());
+}
+
+void TChannelTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const QModelIndex node = indexAt(position);
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !node.isValid() || !visualRect(node).contains(position))
+        return;
+    // The press has already selected the node under the mouse.
+    if (StateImageRect(node).contains(position))
+        ToggleSelected();
+    else
+        emit ChannelInfoRequested();
+}
+
+void TChannelTreeView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        ToggleSelected(); // before the selection moves on
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    if ((modifiers == Qt::NoModifier && key == Qt::Key_F12) || key == Qt::Key_Space) {
+        ToggleSelected();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TChannelTreeView::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats only its press: the information follows once the key is let go.
+    static const QSet<int> movingKeys{Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,
+                                      Qt::Key_Home,   Qt::Key_Up,       Qt::Key_Down};
+    QTreeView::keyReleaseEvent(event);
+    if (!event->isAutoRepeat() && movingKeys.contains(event->key()))
+        emit ChannelInfoRequested();
+}
+
+void TChannelTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex node = indexAt(event->pos());
+        if (node.isValid())
+            setCurrentIndex(node);
+    }
+    if (FPopupMenu)
+        FPopupMenu->popup(event->globalPos());
+}
+
+void DisplayTreeView(TChannelTreeView& tree)
+{
+    TChannelTreeModel* model = tree.ChannelModel();
+    {
+        const TRedrawSuspension suspension(tree);
+        model->Rebuild();
+        if (model->rowCount() > 0)
+            tree.expandRecursively(model->index(0, 0));
+    }
+    if (model->rowCount() > 0) {
+        const QModelIndex first = model->index(0, 0);
+        tree.setCurrentIndex(first);
+        tree.scrollTo(first);
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTreeView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QAbstractItemView;
+class QMenu;
+class TChannelManager;
+class TDVBVChannel;
+
+// What a pass over every channel of the tree does (the main window's ChangeAllChecking).
+enum TCheckMode { tmUnCheckAll, tmCheckAll, tmToggleAll, tmFileOpened, tmCheckCategories, tmUncheckCategories };
+
+// One pass and what it needs besides its mode: the ids of an opened grab file, or the root and the
+// categories ticked in the check-by-category window.
+struct TCheckPass {
+    TCheckMode Mode = tmCheckAll;
+    QSet<std::int64_t> OpenedChannels;
+    QString Root;
+    QStringList TickedCategories;
+};
+
+enum class TMarkAction { None, Check, Uncheck, Toggle };
+// What the pass does to one channel. The root must match exactly, letter case included, while the
+// category matches in any case: the tree files "Sat" and "SAT" under one root, a pass does not.
+TMarkAction MarkAction(const TCheckPass& pass, const TDVBVChannel& channel);
+
+// The pictures of a channel node: 1 to 8 by kind (radio +1, encrypted +2, favourite +4), and the one
+// shown while it is selected: 14 for a favourite, 13 otherwise.
+int ChannelImageIndex(const TDVBVChannel& channel);
+int ChannelSelectedImageIndex(const TDVBVChannel& channel);
+
+// The channel tree over a channel manager: level 0 roots, level 1 categories, level 2 channels, in
+// the manager's order. A node is a QModelIndex; only channel nodes carry a check box, whose mark is
+// the channel's IsChecked. Texts and pictures are derived when shown, so building the tree costs
+// next to nothing even for tens of thousands of channels.
+class TChannelTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TChannelTreeModel(TChannelManager& manager, QObject* parent = nullptr);
+
+    TChannelManager& ChannelManager() const { return FManager; }
+
+    // Shows the manager's channels as they are now; call it after the manager changed.
+    void Rebuild();
+
+    // -1 for no node.
+    static int Level(const QModelIndex& node);
+    // The channel of a channel node; null for any other node.
+    TDVBVChannel* Channel(const QModelIndex& node) const;
+
+    // The check-mark operations. On anything but a channel node they do nothing; on a channel node
+    // they mark the channel set as changed, also when the mark stays as it was.
+    void ToggleNodeCheck(const QModelIndex& node);
+    void CheckNode(const QModelIndex& node);
+    void UncheckNode(const QModelIndex& node);
+    // Applies a pass to every channel node; listeners hear of the new count once, at the end.
+    void ChangeAllChecking(const TCheckPass& pass);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& node, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& node) const override;
+
+private:
+    struct TCategoryRef {
+        int Root;
+        int Row;
+    };
+
+    const std::vector<std::unique_ptr<TDVBVChannel>>* ChannelsOf(int categoryRef) const;
+    void SetChecked(const QModelIndex& node, bool checked);
+    void NotifyMarkChanged(const QModelIndex& node);
+
+    TChannelManager& FManager;
+    // Node ids: 0 for roots, 1 + root row for categories, 1 + root count + category ref for channels.
+    int FRootCount = 0;
+    std::vector<TCategoryRef> FCategoryRefs;
+    std::vector<int> FFirstCategoryRef; // per root: its first entry in FCategoryRefs
+    std::array<QIcon, 8> FChannelIcons;
+    QIcon FRootIcon;
+    QIcon FCategoryIcon;
+};
+
+// True when a node is given and its check box is ticked; works on any item model.
+bool IsNodeChecked(const QModelIndex& node);
+
+// Draws the program's own check-box pictures (unticked, ticked) in an item view.
+void UseStateImages(QAbstractItemView& view);
+
+// The main window's channel tree: a check-box click only toggles; Space, F12 and Shift+Up/Down
+// toggle the selected channel (Shift before moving on); a click on a node and the release of a
+// moving key ask for the channel's information; a right click selects before the menu opens.
+class TChannelTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TChannelTreeView(QWidget* parent = nullptr);
+
+    TChannelTreeModel* ChannelModel() const;
+    QModelIndex SelectedNode() const;
+    bool IsChannelSelected() const;
+    // Where a node's check box is drawn, in viewport coordinates; empty for a node without one.
+    QRect StateImageRect(const QModelIndex& node) const;
+    void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    // With redrawing suspended meanwhile.
+    void ExpandTreeView();
+    void CollapseTreeView();
+
+signals:
+    void ChannelInfoRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ToggleSelected();
+
+    QMenu* FPopupMenu = nullptr;
+};
+
+// Rebuilds the tree from its manager: every channel unticked, the first root expanded with all it
+// holds, the others collapsed, the first root selected and scrolled into view.
+void DisplayTreeView(TChannelTreeView& tree);

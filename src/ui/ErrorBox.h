@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+// The text of the application's error box: the message with "." added unless it already ends in
+// "." or a character that sorts before it (blank, "!", ")" ...).
+QString ErrorBoxText(const QString& message);
+
+// The error box: title "Tvlistor", error symbol, OK. Also what ReportError shows in the window face.
+void ShowErrorBox(const QString& message);
+
+// The message of the innermost error when one wraps another.
+QString InnermostMessage(const std::exception& e);
+
+// Runs one command of a window; an error that leaves it ends the command and is shown in the error
+// box, since nothing may be thrown back into the event loop.
+template <typename Command>
+void RunCommand(Command&& command)
+{
+    try {
+        std::forward<Command>(command)();
+    } catch (const std::exception& e) {
+        ShowErrorBox(InnermostMessage(e));
+    }
+}

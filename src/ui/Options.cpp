@@ -1,0 +1,152 @@
+#include "ui/Options.h"
+
+#include "base/Globals.h"
+#include "server/VersionProbe.h"
+#include "ui/ErrorBox.h"
+#include "ui/Prompts.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* Edit(const char* name, QLabel* label)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    edit->setMinimumWidth(121);
+    label->setBuddy(edit);
+    return edit;
+}
+
+QLabel* Label(const char* name, const QString& caption)
+{
+    auto* label = new QLabel(caption);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton* Button(const char* name, const QString& caption, int width)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumWidth(width);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(QStringLiteral("Options"));
+
+    gbDMSCredentials = new QGroupBox(QStringLiteral("DVBViewer Media Server Credentials"));
+    gbDMSCredentials->setObjectName(QStringLiteral("gbDMSCredentials"));
+    lblUserName = Label("lblUserName", QStringLiteral("&User Name:"));
+    edtUserName = Edit("edtUserName", lblUserName);
+    lblPassword = Label("lblPassword", QStringLiteral("&Password:"));
+    edtPassword = Edit("edtPassword", lblPassword);
+    // Shown masked: the settings hold the password of the server's web interface.
+    edtPassword->setEchoMode(QLineEdit::Password);
+    lblIP_Machine = Label("lblIP_Machine", QStringLiteral("&IP/Machine:"));
+    edtIP = Edit("edtIP", lblIP_Machine);
+    lblPort = Label("lblPort", QStringLiteral("Po&rt (Required!):"));
+    edtPort = Edit("edtPort", lblPort);
+
+    auto* grid = new QGridLayout(gbDMSCredentials);
+    grid->setContentsMargins(18, 12, 18, 16);
+    grid->setHorizontalSpacing(89);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(lblUserName, 0, 0);
+    grid->addWidget(edtUserName, 1, 0);
+    grid->addWidget(lblPassword, 0, 1);
+    grid->addWidget(edtPassword, 1, 1);
+    grid->setRowMinimumHeight(2, 20);
+    grid->addWidget(lblIP_Machine, 3, 0);
+    grid->addWidget(edtIP, 4, 0);
+    grid->addWidget(lblPort, 3, 1);
+    grid->addWidget(edtPort, 4, 1);
+
+    lblTestConnection = Label("lblTestConnection", QStringLiteral("Test Connection to enable OK button"));
+    btnTestConnection = Button("btnTestConnection", QStringLiteral("&Test Connection"), 137);
+    btnOK = Button("btnOK", QStringLiteral("&OK"), 75);
+    btnCancel = Button("btnCancel", QStringLiteral("&Cancel"), 75);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnTestConnection);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addSpacing(20);
+    buttons->addWidget(btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 16, 8, 16);
+    layout->addWidget(gbDMSCredentials);
+    layout->addSpacing(8);
+    layout->addWidget(lblTestConnection);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    // A dialog of fixed size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(edtUserName, edtPassword);
+    setTabOrder(edtPassword, edtIP);
+    setTabOrder(edtIP, edtPort);
+    setTabOrder(edtPort, btnTestConnection);
+    setTabOrder(btnTestConnection, btnOK);
+    setTabOrder(btnOK, btnCancel);
+
+    for (QLineEdit* edit : {edtUserName, edtPassword, edtIP, edtPort})
+        connect(edit, &QLineEdit::textChanged, this, &TfrmOptions::AnyChange);
+    connect(btnTestConnection, &QPushButton::clicked, this, [this] { RunCommand([this] { btnTestConnectionClick(); }); });
+    connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmOptions::Execute(QWidget* parent)
+{
+    TfrmOptions dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TfrmOptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmOptions::FormShow()
+{
+    edtUserName->setText(UserName);
+    edtPassword->setText(Password);
+    edtIP->setText(IP);
+    edtPort->setText(Port);
+    btnOK->setEnabled(false);
+    edtUserName->setFocus();
+}
+
+void TfrmOptions::AnyChange() { btnOK->setEnabled(false); }
+
+void TfrmOptions::btnTestConnectionClick()
+{
+    ShowInfo(TestConnection(BuildBaseURL(edtUserName->text(), edtPassword->text(), edtIP->text(), edtPort->text())));
+    btnOK->setEnabled(true);
+}
+
+void TfrmOptions::btnOKClick()
+{
+    UserName = edtUserName->text();
+    Password = edtPassword->text();
+    IP = edtIP->text();
+    Port = edtPort->text();
+    accept();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
+// they stand; any edit disables it again. Only OK changes the settings, and only in memory.
+class TfrmOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOptions(QWidget* parent = nullptr);
+
+    // Shows the dialog modally; true when it was closed with OK.
+    static bool Execute(QWidget* parent);
+
+    QGroupBox* gbDMSCredentials;
+    QLabel* lblUserName;
+    QLineEdit* edtUserName;
+    QLabel* lblPassword;
+    QLineEdit* edtPassword;
+    QLabel* lblIP_Machine;
+    QLineEdit* edtIP;
+    QLabel* lblPort;
+    QLineEdit* edtPort;
+    QLabel* lblTestConnection;
+    QPushButton* btnTestConnection;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void AnyChange();
+    void btnTestConnectionClick();
+    void btnOKClick();
+};

@@ -1,0 +1,143 @@
+// The real executable started without arguments on the offscreen platform: one instance at a
+// time, ended by SIGTERM as by its close button, and settings written at the end. ctest runs this
+// binary in a network namespace of its own where the system allows it, so the single-instance
+// marker of a window program running elsewhere on the machine does not meet these.
+
+#include "base/MemIniFile.h"
+
+#include "support/SimServer.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString versionRequest = QStringLiteral("GET /api/version.html HTTP/1.1");
+const QString channelListRequest = QStringLiteral("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1");
+
+// A program folder of its own: the executable (hard-linked, so that its settings file is the one
+// written here) and its settings.
+class WindowProgramTest : public ::testing::Test {
+protected:
+    WindowProgramTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/window-XXXXXX"))
+    {
+        const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/tvlistor");
+        if (::link(QFile::encodeName(executable).constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
+            QFile::copy(executable, Path("tvlistor"));
+    }
+    ~WindowProgramTest() override
+    {
+        for (const auto& process : FProcesses)
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+    }
+
+    QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
+
+    void WriteSettings(const TSimServer& server, const QByteArray& more = {})
+    {
+        TempDirTest::WriteBytes(Path("tvlistor.ini"), "\xEF\xBB\xBF[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort="
+                                                          + QByteArray::number(server.Port()) + "\r\n" + more);
+    }
+    QString Setting(const QString& key) const
+    {
+        return TMemIniFile(Path("tvlistor.ini"), TIniEncoding::UTF8).ReadString(QStringLiteral("Globals"), key, QStringLiteral("(none)"));
+    }
+
+    QProcess& Start(const QStringList& arguments = {}, const QStringList& environment = {"QT_QPA_PLATFORM=offscreen"})
+    {
+        auto& process = *FProcesses.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(FFolder.path());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(Path("tvlistor"), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        return process;
+    }
+
+    static int Finish(QProcess& process)
+    {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return process.exitCode();
+    }
+
+    static bool WaitForRequest(const TSimServer& server, const QString& line)
+    {
+        return QTest::qWaitFor([&] { return server.RequestLines().contains(line); }, 60000);
+    }
+
+    QTemporaryDir FFolder;
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
+};
+
+TEST_F(WindowProgramTest, ASecondInstanceEndsAtOnceAndSigtermEndsTheFirstAsItsCloseButtonWould)
+{
+    const TSimServer server;
+    WriteSettings(server, "frmMainLeft=11\r\nfrmMainTop=22\r\nfrmMainClientWidth=640\r\nfrmMainClientHeight=480\r\n");
+    QProcess& first = Start();
+    ASSERT_TRUE(WaitForRequest(server, channelListRequest));
+
+    QProcess& second = Start();
+    EXPECT_EQ(Finish(second), 0);
+    EXPECT_EQ(server.RequestLines().count(versionRequest), 1);
+
+    // The marker is the window face's alone: an unattended run goes ahead beside it.
+    EXPECT_EQ(Finish(Start({QStringLiteral("missing.grab"), QStringLiteral("out.xml")})), 1);
+    EXPECT_TRUE(QFile::exists(Path("missing.grab.LOG")));
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    EXPECT_EQ(Finish(first), 0);
+    EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("11"));
+    EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), QStringLiteral("640"));
+    // Written anew: keys the file did not hold are there now.
+    EXPECT_EQ(Setting(QStringLiteral("frmTaskDialogClientWidth")), QStringLiteral("616"));
+    EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(server.Port()));
+
+    // With the first one gone, the next one runs.
+    QProcess& third = Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().count(channelListRequest) == 2; }, 60000));
+    ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
+    EXPECT_EQ(Finish(third), 0);
+}
+
+TEST_F(WindowProgramTest, WithoutAnAnswerToTheProbeSigtermEndsTheRunWithTheConnectionUnchanged)
+{
+    const TSimServer silent({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:503")});
+    WriteSettings(silent, "Password=secret\r\n");
+    QProcess& program = Start();
+    ASSERT_TRUE(WaitForRequest(silent, versionRequest));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_EQ(Finish(program), 0);
+    EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(silent.Port()));
+    EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
+    EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));
+}
+
+TEST_F(WindowProgramTest, TheUnattendedFaceNeedsNoDisplay)
+{
+    // A platform plugin for X without an X server would end the program at once.
+    QProcess& program = Start({QStringLiteral("missing.grab"), QStringLiteral("out.xml")},
+                              {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY="),
+                               QStringLiteral("WAYLAND_DISPLAY=")});
+    EXPECT_EQ(Finish(program), 1);
+    EXPECT_TRUE(TempDirTest::ReadBytes(Path("missing.grab.LOG")).contains("NOT FOUND ERROR!!!!"));
+}
+
+} // namespace

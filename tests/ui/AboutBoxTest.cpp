@@ -1,0 +1,36 @@
+// The About box: the version alone in its label, Enter for OK and Esc for Cancel.
+
+#include "ui/AboutBox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AboutBoxTest, ShowsTheVersionAlone)
+{
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tvlistor"));
+    EXPECT_EQ(box.Version->text(), QStringLiteral("0.1.1.1"));
+    EXPECT_TRUE(box.OKButton->isDefault());
+}
+
+TEST(AboutBoxTest, EnterClosesWithOkAndEscWithCancel)
+{
+    const std::pair<Qt::Key, int> cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
+    for (const auto& [key, result] : cases) {
+        TAboutBox box;
+        box.show();
+        ASSERT_TRUE(box.isVisible());
+        QTest::keyClick(&box, key);
+        EXPECT_FALSE(box.isVisible()) << key;
+        EXPECT_EQ(box.result(), result) << key;
+    }
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// The application's error box: its text, the innermost message, and ReportError in the window face.
+
+#include "base/Exceptions.h"
+#include "base/Globals.h"
+#include "ui/ErrorBox.h"
+
+#include "ui/UiTestSupport.h"
+
+#include <stdexcept>
+
+namespace {
+
+TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrSomethingSortingBefore)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"x", "x."},
+        {"x.", "x."},
+        {"Error!", "Error!"},
+        {"(in brackets)", "(in brackets)"},
+        {"ends in a blank ", "ends in a blank "},
+        {"GetLastError = 7", "GetLastError = 7."},
+        {"colon:", "colon:."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
+}
+
+TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
+{
+    TScriptedPrompts prompts;
+    RunCommand([] {
+        try {
+            throw EConvertError(QStringLiteral("inner"));
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("outer"));
+        }
+    });
+    RunCommand([] { throw Exception(QStringLiteral("Get Error: 404 failed. GetLastError = 22")); });
+    RunCommand([] {});
+    EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."),
+                                           QStringLiteral("Get Error: 404 failed. GetLastError = 22.")}));
+}
+
+TEST(ErrorBoxTest, ReportErrorShowsItsLineInTheErrorBoxOfTheWindowFace)
+{
+    const TGlobalsSnapshot globals;
+    TScriptedPrompts prompts;
+    Unattended = false;
+    const ErrorBoxFunction previous = SetErrorBox(ShowErrorBox);
+    ReportError(Exception(QStringLiteral("x")));
+    SetErrorBox(previous);
+    EXPECT_EQ(prompts.Errors, QStringList{QStringLiteral("ERROR: MESSAGE:  Exception:x.")});
+}
+
+} // namespace

@@ -1,0 +1,519 @@
+// The real main window against the stand-in server: the tree as loaded, the check marks by mouse
+// and keys, the passes over all channels, grab files, questions, enabling and caption.
+
+#include "channels/ChannelManager.h"
+#include "ui/MainWindow.h"
+#include "ui/Options.h"
+
+#include "support/TempDir.h"
+#include "ui/UiTestSupport.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+class MainWindowTest : public TempDirTest {
+protected:
+    MainWindowTest() { UseServer(FServer); }
+
+    // The window shown, with the channel list loaded.
+    TfrmMain& Loaded()
+    {
+        FWindow->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Tree().rowCount() > 0; }));
+        return *FWindow;
+    }
+
+    TChannelTreeModel& Tree() const { return FWindow->TreeModel(); }
+    TChannelTreeView& View() const { return *FWindow->tvChannels; }
+    int Checked() const { return FWindow->ChannelManager.CheckState().CheckedCount(); }
+    bool Modified() const { return FWindow->ChannelManager.CheckState().Modified(); }
+    QString Status() const { return FWindow->lblChecked->text(); }
+
+    QModelIndex Root(int row) const { return Tree().index(row, 0); }
+    QModelIndex Category(int root, int row) const { return Tree().index(row, 0, Root(root)); }
+    // The node of channel number 1 to 10 of the fixture.
+    QModelIndex Channel(int number) const
+    {
+        static const int places[10][3] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}, {0, 1, 0},
+                                          {0, 1, 1}, {0, 1, 2}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}};
+        const int* place = places[number - 1];
+        return Tree().index(place[2], 0, Category(place[0], place[1]));
+    }
+    bool IsTicked(int number) const { return IsNodeChecked(Channel(number)); }
+    QList<int> TickedChannels() const
+    {
+        QList<int> ticked;
+        for (int number = 1; number <= 10; ++number)
+            if (IsTicked(number))
+                ticked.append(number);
+        return ticked;
+    }
+
+    void Select(const QModelIndex& node) { View().setCurrentIndex(node); }
+    void ClickStateImage(const QModelIndex& node)
+    {
+        View().scrollTo(node);
+        const QRect box = View().StateImageRect(node);
+        ASSERT_FALSE(box.isEmpty());
+        QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, box.center());
+    }
+    void ClickText(const QModelIndex& node)
+    {
+        View().scrollTo(node);
+        const QRect rect = View().visualRect(node);
+        QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 2, rect.center().y()));
+    }
+    void Tick(std::initializer_list<int> numbers)
+    {
+        View().expandAll();
+        for (const int number : numbers)
+            ClickStateImage(Channel(number));
+    }
+
+    TGlobalsSnapshot FGlobals;
+    TSimServer FServer{{QStringLiteral("--data"), TenChannelsFolder()}};
+    TScriptedPrompts FPrompts;
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>();
+};
+
+TEST_F(MainWindowTest, ShowsTheLoadedListWithTheFirstRootOpenAndNothingTicked)
+{
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Server XMLTV EPG grabber"));
+    Loaded();
+
+    ASSERT_EQ(Tree().rowCount(), 2);
+    EXPECT_EQ(Root(0).data().toString(), QStringLiteral("Sat"));
+    EXPECT_EQ(Root(1).data().toString(), QStringLiteral("Cable"));
+    EXPECT_EQ(Category(0, 1).data().toString(), QStringLiteral("Sports"));
+    EXPECT_EQ(Channel(3).data().toString(), QStringLiteral("[3] Three Pay TV"));
+    EXPECT_EQ(Channel(9).data().toString(), QStringLiteral("[9] Nine = TV\\n"));
+    EXPECT_TRUE(View().isExpanded(Root(0)));
+    EXPECT_TRUE(View().isExpanded(Category(0, 0)));
+    EXPECT_TRUE(View().isExpanded(Category(0, 1)));
+    EXPECT_FALSE(View().isExpanded(Root(1)));
+    EXPECT_EQ(View().SelectedNode(), Root(0));
+    EXPECT_TRUE(TickedChannels().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 (Ctrl+F12)"));
+    // Roots and categories carry no check box.
+    EXPECT_TRUE(View().StateImageRect(Root(0)).isEmpty());
+    EXPECT_TRUE(View().StateImageRect(Category(0, 0)).isEmpty());
+    EXPECT_FALSE(View().StateImageRect(Channel(1)).isEmpty());
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, AClickOnTheCheckBoxTogglesAndAClickOnTheTextShowsTheChannel)
+{
+    Loaded();
+    ClickStateImage(Channel(2));
+    EXPECT_EQ(TickedChannels(), QList<int>{2});
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 1"));
+    EXPECT_TRUE(Modified());
+    EXPECT_EQ(View().SelectedNode(), Channel(2));
+    // The check box only toggles; the pane stays as it was.
+    EXPECT_TRUE(FWindow->reInfo->toPlainText().isEmpty());
+
+    ClickText(Channel(3));
+    EXPECT_EQ(TickedChannels(), QList<int>{2});
+    EXPECT_EQ(View().SelectedNode(), Channel(3));
+    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300003|Three Pay TV")));
+
+    ClickStateImage(Channel(2));
+    EXPECT_TRUE(TickedChannels().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
+    EXPECT_TRUE(Modified());
+}
+
+TEST_F(MainWindowTest, SpaceF12AndShiftArrowsToggleChannelsOnly)
+{
+    Loaded();
+    // On the root and a category nothing changes, while Shift+Down still moves on.
+    Select(Root(0));
+    QTest::keyClick(&View(), Qt::Key_Space);
+    QTest::keyClick(&View(), Qt::Key_F12);
+    QTest::keyClick(&View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(View().SelectedNode(), Category(0, 0));
+    QTest::keyClick(&View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(View().SelectedNode(), Channel(1));
+    EXPECT_EQ(Checked(), 0);
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
+
+    // Shift toggles the node it leaves, so holding it ticks one channel after the other.
+    QTest::keyClick(&View(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(View().SelectedNode(), Channel(3));
+    QTest::keyClick(&View(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(View().SelectedNode(), Channel(2));
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 2, 3}));
+
+    QTest::keyClick(&View(), Qt::Key_Space);
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 3}));
+    Select(Channel(4));
+    QTest::keyClick(&View(), Qt::Key_F12);
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 3, 4}));
+    // Ctrl+F12 belongs to the window.
+    QTest::keyClick(&View(), Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 3"));
+}
+
+TEST_F(MainWindowTest, ReleasingAMovingKeyShowsTheChannelLeftAndRightDoNot)
+{
+    Loaded();
+    Select(Channel(1));
+    QTest::keyClick(&View(), Qt::Key_Right);
+    EXPECT_TRUE(FWindow->reInfo->toPlainText().isEmpty());
+    QTest::keyClick(&View(), Qt::Key_Down);
+    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
+    // A root keeps the pane as it is.
+    QTest::keyClick(&View(), Qt::Key_Home);
+    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
+}
+
+TEST_F(MainWindowTest, ARightClickSelectsTheNodeBeforeTheMenuOpens)
+{
+    Loaded();
+    const QRect rect = View().visualRect(Channel(5));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), View().viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(View().viewport(), &event);
+    EXPECT_EQ(View().SelectedNode(), Channel(5));
+    EXPECT_TRUE(FWindow->pmChannels->isVisible());
+    FWindow->pmChannels->hide();
+    EXPECT_EQ(Checked(), 0);
+}
+
+TEST_F(MainWindowTest, InvertCheckingTurnsThreeOfTenIntoSeven)
+{
+    Loaded();
+    Tick({1, 5, 8});
+    FWindow->actInvertChecking->trigger();
+    EXPECT_EQ(TickedChannels(), (QList<int>{2, 3, 4, 6, 7, 9, 10}));
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 7"));
+    EXPECT_TRUE(FPrompts.Questions.isEmpty());
+    // Roots and categories are still without a mark.
+    EXPECT_FALSE(IsNodeChecked(Root(0)));
+    EXPECT_FALSE(IsNodeChecked(Category(1, 0)));
+}
+
+TEST_F(MainWindowTest, CheckAllAndUncheckAllAskFirstAndOnlyYesGoesOn)
+{
+    Loaded();
+    Tick({4});
+    FPrompts.Answers = {false};
+    FWindow->actCheckAll->trigger();
+    EXPECT_EQ(TickedChannels(), QList<int>{4});
+    FPrompts.Answers = {true};
+    FWindow->actCheckAll->trigger();
+    EXPECT_EQ(Checked(), 10);
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 10"));
+
+    FPrompts.Answers = {false};
+    FWindow->actUncheckAll->trigger();
+    EXPECT_EQ(Checked(), 10);
+    FPrompts.Answers = {true};
+    FWindow->actUncheckAll->trigger();
+    EXPECT_TRUE(TickedChannels().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
+    EXPECT_EQ(FPrompts.Questions, (QStringList{QStringLiteral("Are you sure you want to check all channels?"),
+                                               QStringLiteral("Are you sure you want to check all channels?"),
+                                               QStringLiteral("Are you sure you want to uncheck all channels?"),
+                                               QStringLiteral("Are you sure you want to uncheck all channels?")}));
+}
+
+TEST_F(MainWindowTest, SaveAsOpenAndSaveKeepTheTickedChannelsByteForByte)
+{
+    Loaded();
+    // Channel 10 shares the EPG id of 1: one line, at the first one's place, with the last one's name.
+    Tick({1, 2, 9, 10});
+    const QByteArray expected = bom
+        + "[Channels]\r\n"
+          "562954315180001=One TV again\\Mixed\\Cable\r\n"
+          "562954315180002=Two Radio\\News\\Sat\r\n"
+          "562954315180009=Nine = TV\\n\\Mixed\\Cable\r\n"
+          "\r\n";
+    const QString name = Path("mine.grab");
+    FPrompts.FileNames = {name};
+    FWindow->actFileSaveAs->trigger();
+    ASSERT_EQ(FPrompts.Dialogs.size(), 1);
+    EXPECT_EQ(FPrompts.Dialogs[0].Title, QStringLiteral("Save checked channels as grab file"));
+    EXPECT_EQ(FPrompts.Dialogs[0].Folder, ProgramFolder());
+    EXPECT_EQ(FPrompts.Dialogs[0].Filter, QStringLiteral("Grab file (*.grab)"));
+    EXPECT_EQ(FPrompts.Dialogs[0].DefaultSuffix, QStringLiteral("grab"));
+    EXPECT_EQ(ReadBytes(name), expected);
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(FWindow->GrabFileName(), name);
+
+    // Right after a save, opening asks nothing.
+    Tick({2, 3});
+    FWindow->ChannelManager.CheckState().SetModified(false);
+    FPrompts.FileNames = {name};
+    FWindow->actFileOpen->trigger();
+    EXPECT_TRUE(FPrompts.Questions.isEmpty());
+    EXPECT_EQ(FPrompts.Dialogs[1].Title, QStringLiteral("Open grab file"));
+    EXPECT_EQ(FPrompts.Dialogs[1].Folder, ProgramFolder());
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 2, 9, 10}));
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 4"));
+    EXPECT_FALSE(Modified());
+    EXPECT_FALSE(FWindow->actFileSave->isEnabled());
+
+    // A change and its undoing still count as a change.
+    Tick({5, 5});
+    ASSERT_TRUE(FWindow->actFileSave->isEnabled());
+    QFile::remove(name);
+    FWindow->actFileSave->trigger();
+    EXPECT_EQ(ReadBytes(name), expected);
+    EXPECT_FALSE(FWindow->actFileSave->isEnabled());
+}
+
+TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile)
+{
+    Loaded();
+    Tick({6});
+    const QString name = Path("old.grab");
+    WriteBytes(name, "keep me");
+    FPrompts.FileNames = {name};
+    FPrompts.Answers = {false};
+    FWindow->actFileSaveAs->trigger();
+    EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?")});
+    EXPECT_EQ(ReadBytes(name), QByteArray("keep me"));
+    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
+    EXPECT_TRUE(Modified());
+
+    FPrompts.FileNames = {name};
+    FPrompts.Answers = {true};
+    FWindow->actFileSaveAs->trigger();
+    EXPECT_EQ(ReadBytes(name), bom + "[Channels]\r\n562954315180006=Six Fav Radio\\Sports\\Sat\r\n\r\n");
+
+    // A cancelled dialog changes nothing.
+    FPrompts.FileNames = {QString()};
+    FWindow->actFileSaveAs->trigger();
+    EXPECT_EQ(FWindow->GrabFileName(), name);
+}
+
+TEST_F(MainWindowTest, AskAboutUnsavedChangesOnlyWhileSomethingIsTicked)
+{
+    Loaded();
+    const QString name = Path("a.grab");
+    WriteBytes(name, bom + "[Channels]\r\n562954315180007=x\r\n");
+
+    // Changed, but nothing ticked: nothing to lose.
+    Tick({3, 3});
+    EXPECT_TRUE(Modified());
+    FPrompts.FileNames = {name};
+    FWindow->actFileOpen->trigger();
+    EXPECT_TRUE(FPrompts.Questions.isEmpty());
+    EXPECT_EQ(TickedChannels(), QList<int>{7});
+
+    Tick({1});
+    FPrompts.Answers = {false};
+    FWindow->actFileOpen->trigger();
+    EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("Changes are not saved!!! Load anyway?")});
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 7}));
+
+    FPrompts.Answers = {false};
+    EXPECT_FALSE(FWindow->close());
+    EXPECT_EQ(FPrompts.Questions.last(), QStringLiteral("Changes are not saved!!! Exit anyway?"));
+    EXPECT_TRUE(FWindow->isVisible());
+
+    // Unticking the last ticked channel lets the window close without a question.
+    Tick({1, 7});
+    const qsizetype asked = FPrompts.Questions.size();
+    QSignalSpy terminate(FWindow.get(), &TfrmMain::Terminate);
+    EXPECT_TRUE(FWindow->close());
+    EXPECT_EQ(FPrompts.Questions.size(), asked);
+    EXPECT_EQ(terminate.count(), 1);
+}
+
+TEST_F(MainWindowTest, ExitClosesAfterYes)
+{
+    Loaded();
+    Tick({2});
+    FPrompts.Answers = {true};
+    FWindow->actExit->trigger();
+    EXPECT_FALSE(FWindow->isVisible());
+    EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("Changes are not saved!!! Exit anyway?")});
+}
+
+TEST_F(MainWindowTest, SaveSaveAsUncheckAllAndTestGrabNeedATickedChannel)
+{
+    const auto enabled = [this] {
+        return QList<bool>{FWindow->actFileSave->isEnabled(), FWindow->actFileSaveAs->isEnabled(),
+                           FWindow->actUncheckAll->isEnabled(), FWindow->actTestGrab->isEnabled()};
+    };
+    Loaded();
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, false, false}));
+    Tick({4});
+    // No file name yet: Save waits for Save As.
+    EXPECT_EQ(enabled(), (QList<bool>{false, true, true, true}));
+    FPrompts.FileNames = {Path("b.grab")};
+    FWindow->actFileSaveAs->trigger();
+    EXPECT_EQ(enabled(), (QList<bool>{false, true, true, true}));
+    Tick({5});
+    EXPECT_EQ(enabled(), (QList<bool>{true, true, true, true}));
+    Tick({4, 5});
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, false, false}));
+
+    // EPG Status needs a channel selected; the player stays off in this build.
+    Select(Category(0, 0));
+    FWindow->UpdateActionStates();
+    EXPECT_FALSE(FWindow->actEPGStatus->isEnabled());
+    Select(Channel(1));
+    FWindow->UpdateActionStates();
+    EXPECT_TRUE(FWindow->actEPGStatus->isEnabled());
+    EXPECT_FALSE(FWindow->actTune->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheCaptionNamesAFileInTheProgramFolderByNameAlone)
+{
+    Loaded();
+    Tick({1});
+    const QString inside = ProgramFolder() + QStringLiteral("caption-%1.grab").arg(QCoreApplication::applicationPid());
+    FPrompts.FileNames = {inside};
+    FWindow->actFileSaveAs->trigger();
+    QFile::remove(inside);
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [caption-%1.grab] (Ctrl+F12)")
+                                          .arg(QCoreApplication::applicationPid()));
+
+    const QString outside = Path("elsewhere.grab");
+    FPrompts.FileNames = {outside};
+    FWindow->actFileSaveAs->trigger();
+    EXPECT_EQ(FWindow->windowTitle(),
+              QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [") + outside + QStringLiteral("] (Ctrl+F12)"));
+}
+
+TEST_F(MainWindowTest, ABadKeyInAnOpenedFileChangesNothing)
+{
+    Loaded();
+    Tick({3});
+    const QString name = Path("bad.grab");
+    WriteBytes(name, bom + "[Channels]\r\n562954315180001=One\r\nabc=x\r\n");
+    FPrompts.Answers = {true};
+    FPrompts.FileNames = {name};
+    FWindow->actFileOpen->trigger();
+    EXPECT_EQ(FPrompts.Errors, QStringList{QStringLiteral("''abc'' is not a valid integer value.")});
+    EXPECT_EQ(TickedChannels(), QList<int>{3});
+    EXPECT_TRUE(Modified());
+    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
+    EXPECT_EQ(FWindow->windowTitle(), MainCaption(QString()));
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeWrittenKeepsNameAndChanges)
+{
+    Loaded();
+    Tick({3});
+    const QString name = Path("missing-folder/c.grab");
+    FPrompts.FileNames = {name};
+    FWindow->actFileSaveAs->trigger();
+    ASSERT_EQ(FPrompts.Errors.size(), 1);
+    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("Cannot create file \"") + name)) << FPrompts.Errors[0].toStdString();
+    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
+    EXPECT_TRUE(Modified());
+}
+
+TEST_F(MainWindowTest, ExpandAndCollapseActOnlyWhileTheTreeHasTheFocus)
+{
+    Loaded();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    FWindow->reInfo->setFocus();
+    FWindow->actExpandTreeView->trigger();
+    EXPECT_FALSE(View().isExpanded(Root(1)));
+
+    View().setFocus();
+    ASSERT_TRUE(View().hasFocus());
+    FWindow->actExpandTreeView->trigger();
+    EXPECT_TRUE(View().isExpanded(Root(1)));
+    EXPECT_TRUE(View().isExpanded(Category(1, 0)));
+    FWindow->actCollapseTreeView->trigger();
+    EXPECT_FALSE(View().isExpanded(Root(0)));
+    EXPECT_FALSE(View().isExpanded(Category(0, 0)));
+}
+
+TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
+{
+    frmMainLeft = 30;
+    frmMainTop = 40;
+    frmMainClientWidth = 700;
+    frmMainClientHeight = 500;
+    tvChannelsWidth = 250;
+    Loaded();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    EXPECT_EQ(FWindow->pos(), QPoint(30, 40));
+    EXPECT_EQ(FWindow->size(), QSize(700, 500));
+    EXPECT_EQ(View().width(), 250);
+
+    FWindow->resize(800, 600);
+    FWindow->move(60, 70);
+    ASSERT_TRUE(FWindow->close());
+    EXPECT_EQ(frmMainLeft, 60);
+    EXPECT_EQ(frmMainTop, 70);
+    EXPECT_EQ(frmMainClientWidth, 800);
+    EXPECT_EQ(frmMainClientHeight, 600);
+    // A wider window widens the preview pane, not the tree.
+    EXPECT_EQ(tvChannelsWidth, 250);
+}
+
+TEST_F(MainWindowTest, ABrokenChannelListLeavesTheTreeEmptyAndIsShown)
+{
+    TSimServer broken({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                       QStringLiteral("api/getchannelsxml.html=malformed")});
+    UseServer(broken);
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FPrompts.Errors.isEmpty(); }));
+    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("XML Error:"))) << FPrompts.Errors[0].toStdString();
+    EXPECT_TRUE(FPrompts.Errors[0].endsWith(u'.'));
+    EXPECT_EQ(Tree().rowCount(), 0);
+    EXPECT_TRUE(FWindow->ChannelManager.Roots().empty());
+    EXPECT_EQ(FWindow->windowTitle(), MainCaption(QString()));
+}
+
+TEST_F(MainWindowTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelEndsTheProgram)
+{
+    TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                       QStringLiteral("api/version.html=status:503")});
+    UseServer(silent);
+    const QString port = Port;
+    QSignalSpy terminate(FWindow.get(), &TfrmMain::Terminate);
+    WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
+    FWindow->show();
+    ASSERT_TRUE(terminate.wait());
+    EXPECT_EQ(Tree().rowCount(), 0);
+    EXPECT_EQ(Port, port);
+    EXPECT_FALSE(silent.RequestLines().contains(QStringLiteral("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1")));
+}
+
+TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
+{
+    TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                       QStringLiteral("api/version.html=status:503")});
+    UseServer(silent);
+    const QString goodPort = QString::number(FServer.Port());
+    WhenModal<TfrmOptions>([goodPort](TfrmOptions& options) {
+        options.edtPort->setText(goodPort);
+        options.btnTestConnection->click();
+        options.btnOK->click();
+    });
+    Loaded();
+    EXPECT_EQ(Port, goodPort);
+    EXPECT_EQ(Tree().rowCount(), 2);
+    EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The options dialog: OK only after a successful test of the texts as they stand.
+
+#include "ui/Options.h"
+
+#include "ui/UiTestSupport.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The next widget of the focus chain that Tab stops at, enabled or not.
+QWidget* NextTabStop(QWidget* widget)
+{
+    for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
+        if (next->focusPolicy() & Qt::TabFocus)
+            return next;
+    return nullptr;
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    OptionsTest() { UseServer(FServer); }
+
+    void EditPort(const QString& port)
+    {
+        FOptions.edtPort->selectAll();
+        QTest::keyClicks(FOptions.edtPort, port);
+    }
+
+    TGlobalsSnapshot FGlobals;
+    TSimServer FServer;
+    TScriptedPrompts FPrompts;
+    TfrmOptions FOptions;
+};
+
+TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)
+{
+    Password = QStringLiteral("secret");
+    FOptions.show();
+    EXPECT_EQ(FOptions.windowTitle(), QStringLiteral("Options"));
+    EXPECT_EQ(FOptions.edtUserName->text(), UserName);
+    EXPECT_EQ(FOptions.edtPassword->text(), QStringLiteral("secret"));
+    EXPECT_EQ(FOptions.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(FOptions.edtIP->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(FOptions.edtPort->text(), Port);
+    // Even settings known to work need a test first.
+    EXPECT_FALSE(FOptions.btnOK->isEnabled());
+}
+
+TEST_F(OptionsTest, ASuccessfulTestEnablesOkUntilTheNextEdit)
+{
+    FOptions.show();
+    FOptions.btnTestConnection->click();
+    EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
+    EXPECT_TRUE(FOptions.btnOK->isEnabled());
+    QTest::keyClicks(FOptions.edtIP, QStringLiteral("1"));
+    EXPECT_FALSE(FOptions.btnOK->isEnabled());
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
+{
+    const TSimServer other;
+    FOptions.show();
+    EditPort(QString::number(other.Port()));
+    FOptions.btnTestConnection->click();
+    EXPECT_EQ(other.RequestLines(), QStringList{QStringLiteral("GET /api/version.html HTTP/1.1")});
+    EXPECT_TRUE(FServer.RequestLines().isEmpty());
+    EXPECT_EQ(Port, QString::number(FServer.Port()));
+
+    ASSERT_TRUE(FOptions.btnOK->isEnabled());
+    FOptions.btnOK->click();
+    EXPECT_EQ(FOptions.result(), QDialog::Accepted);
+    EXPECT_EQ(Port, QString::number(other.Port()));
+}
+
+TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
+{
+    const TSimServer failing({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:404")});
+    const QString stored = Port;
+    FOptions.show();
+    EditPort(QString::number(failing.Port()));
+    FOptions.btnTestConnection->click();
+    ASSERT_EQ(FPrompts.Errors.size(), 1);
+    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("Get Error: 404 failed."))) << FPrompts.Errors[0].toStdString();
+    EXPECT_TRUE(FPrompts.Infos.isEmpty());
+    EXPECT_FALSE(FOptions.btnOK->isEnabled());
+    EXPECT_EQ(FOptions.edtPort->text(), QString::number(failing.Port()));
+
+    FOptions.btnCancel->click();
+    EXPECT_EQ(FOptions.result(), QDialog::Rejected);
+    EXPECT_EQ(Port, stored);
+}
+
+TEST_F(OptionsTest, LabelsLeadToTheirBoxesAndTabGoesInReadingOrder)
+{
+    EXPECT_EQ(FOptions.gbDMSCredentials->title(), QStringLiteral("DVBViewer Media Server Credentials"));
+    EXPECT_EQ(FOptions.lblUserName->buddy(), FOptions.edtUserName);
+    EXPECT_EQ(FOptions.lblPassword->buddy(), FOptions.edtPassword);
+    EXPECT_EQ(FOptions.lblIP_Machine->buddy(), FOptions.edtIP);
+    EXPECT_EQ(FOptions.lblPort->buddy(), FOptions.edtPort);
+    EXPECT_EQ(FOptions.lblPort->text(), QStringLiteral("Po&rt (Required!):"));
+    EXPECT_EQ(FOptions.lblTestConnection->text(), QStringLiteral("Test Connection to enable OK button"));
+    const QList<QWidget*> order{FOptions.edtUserName, FOptions.edtPassword, FOptions.edtIP, FOptions.edtPort,
+                                FOptions.btnTestConnection, FOptions.btnOK, FOptions.btnCancel};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        EXPECT_EQ(NextTabStop(order[i]), order[i + 1]) << i;
+}
+
+} // namespace
