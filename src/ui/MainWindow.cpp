@@ -106,6 +106,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
     tvChannels->SetPopupMenu(pmChannels);
+    tvChannels->setFocus();
 
     connect(&ChannelManager.CheckState(), &TCheckState::Changed, this, [this] {
         ShowCheckedCount();
