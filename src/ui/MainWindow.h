@@ -142,6 +142,7 @@ private:
 
     // Commands whose windows are not part of this one yet.
     void actTestGrabExecute();                  // runs in the grab progress dialog (TfrmTaskDialog)
+    void actTuneExecute();
     void actEPGStatusExecute();                 // fills the preview pane with the EPG status
     void actCheckingByCategoryAndRootExecute(); // shows the check-by-category window (TfrmCheckCategories)
 

@@ -5,6 +5,9 @@
 #include "ui/MainWindow.h"
 #include "ui/Options.h"
 
+#include "support/PlayerSim.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SessionBus.h"
 #include "support/TempDir.h"
 #include "ui/UiTestSupport.h"
 
@@ -598,6 +601,48 @@ TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
     EXPECT_EQ(Port, goodPort);
     EXPECT_EQ(Tree().rowCount(), 2);
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
+}
+
+// The player on a private session bus: F9 tells it the selected channel's number; the action
+// follows the player and the selection within the timer's half second.
+TEST_F(MainWindowTest, TuneFollowsThePlayerAndTheSelectionAndSendsTheChannelNumber)
+{
+    const TPrivateSessionBus bus;
+    Loaded();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    Select(Channel(3));
+    QTest::qWait(600);
+    EXPECT_FALSE(FWindow->actTune->isEnabled()) << "no player yet";
+
+    TPlayerSim player;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    View().setFocus();
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    EXPECT_EQ(player.NextLine(), "CurrentChannelNr=3");
+
+    Select(Category(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    FWindow->actTune->trigger(); // a disabled action runs nothing
+    Select(Channel(2));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    EXPECT_EQ(player.NextLine(), "CurrentChannelNr=2") << "nothing was sent for the category";
+    player.Stop();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, WithoutASessionBusTuneStaysDisabledAndNothingComplains)
+{
+    const TScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS");
+    const TScopedEnvironment noRuntimeFolder("XDG_RUNTIME_DIR");
+    Loaded();
+    Select(Channel(3));
+    QTest::qWait(1200);
+    EXPECT_FALSE(FWindow->actTune->isEnabled());
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 
 } // namespace
