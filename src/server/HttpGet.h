@@ -9,7 +9,9 @@
 // information answer the server's Basic or Digest challenge and never travel in the request line.
 // Every failure raises Exception "Get Error: WHAT failed. GetLastError = N", N being the libcurl
 // result code. A request ends with an error after 60 s without a connection, or after
-// TVLISTOR_HTTP_STALL_SECONDS (default 30) without data. Safe to call from any thread.
+// TVLISTOR_HTTP_STALL_SECONDS (default 30) without data. Redirects to http or https URLs are
+// followed (at most ten); a 302 that is not followed is the final reply, its body the result.
+// Safe to call from any thread.
 QByteArray HttpGet(const QString& url);
 
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
