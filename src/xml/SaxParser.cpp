@@ -383,7 +383,8 @@ private:
             FCheckedFrom = FCheckedTo = from;
         if (to > FCheckedTo) {
             // Checked a block at a time ahead of the scanner, so the input is read from memory once.
-            FCheckedTo = CheckUtf8(FCheckedTo, FEnd, std::max(static_cast<std::size_t>(to - FCheckedTo), kCheckAhead)).Stop;
+            const std::size_t wanted = std::max(static_cast<std::size_t>(to - FCheckedTo), kCheckAhead);
+            FCheckedTo = CheckUtf8(FCheckedTo, FEnd, wanted).Stop;
             if (to > FCheckedTo) {
                 std::string& repaired = W.Repaired.emplace_back();
                 FRepaired = true;
