@@ -55,13 +55,16 @@ public:
 protected:
     virtual void StartElement(std::string_view NodeName) = 0;
     virtual void EndElement(std::string_view NodeName) = 0;
+    // The input has ended without a parse error; FLevel is the depth of the deepest element still
+    // open, -1 when every element was closed. An exception here fails the parse like any other.
+    virtual void EndDocument() {}
 
     // Depth of the current element: -1 outside the root, 0 for the root.
     int FLevel = -1;
     // Indexed by depth, as deep as the document goes (no eight-level limit).
     // NodeNames[d]: the element most recently started at depth d; Texts[d]: the last run directly
-    // inside it holding a character above U+0020, whole and untrimmed; a CDATA section counts as a
-    // run, escaped like the text around it unless the reader decodes.
+    // inside it holding a character above U+0020, whole and untrimmed; text and CDATA sections side
+    // by side are one run, the CDATA escaped like the text around it unless the reader decodes.
     std::vector<std::string> NodeNames;
     std::vector<std::string> Texts;
     TXmlAttributes Attr;

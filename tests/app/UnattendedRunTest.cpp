@@ -4,6 +4,7 @@
 #include "epg/DMSEpgReaders.h"
 #include "server/HttpGet.h"
 
+#include "support/CannedServer.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -29,10 +30,15 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <ostream>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+// Readable failure messages for Qt's text types.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -585,6 +591,183 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         EXPECT_EQ(LogLines(logName), c.lines);
     }
     EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
+// A whole HTTP reply as a server that closes the connection after it sends it.
+QByteArray Reply200(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const QByteArray epgHead = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<epg Ver=\"1\">\r\n";
+const QByteArray oneProgramme = " <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"1\">\r\n"
+                                "  <titles><title>One</title></titles>\r\n </programme>\r\n";
+
+TEST_F(UnattendedRunTest, AReplyThatBreaksOffInsideAProgrammeFailsTheGrab)
+{
+    const QByteArray reply = epgHead + oneProgramme + oneProgramme + "</epg>\r\n";
+    const auto upTo = [&reply](const char* end) { return reply.left(reply.indexOf(end) + qstrlen(end)); };
+    const QByteArray eof = "ERROR: MESSAGE:  Exception:XML Error:Unexpected EOF";
+    const struct {
+        const char* name;
+        QByteArray response;
+        int exitCode;
+        QByteArray lastLine;
+    } cases[] = {
+        {"closed early without Content-Length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + upTo("</title>"), 1, eof},
+        {"Content-Length shorter than the body",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(upTo("</titles>").size()) + "\r\n\r\n" + reply, 1, eof},
+        {"a line end after the last tag", Reply200(upTo("</titles>\r\n")), 1, eof},
+        {"after a programme start tag", Reply200(upTo("channel=\"1\">")), 1, eof},
+        // A closed programme is whole, even when the root's end tag is missing.
+        {"after a closed programme", Reply200(upTo("</programme>")), 0, "Success!"},
+    };
+    WriteGrabFile("a.grab", {"100=x"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCannedServer server(c.response);
+        WriteSettings(server.Port());
+        TempDirTest::WriteBytes(Path("out.xml"), "old document");
+        EXPECT_EQ(Run({"a.grab", "out.xml"}), c.exitCode);
+        EXPECT_EQ(LogLines("a.grab").last(), QString::fromUtf8(c.lastLine));
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+        if (c.exitCode != 0)
+            EXPECT_EQ(document, "old document");
+        else
+            EXPECT_TRUE(document.endsWith("    <title>One</title>\r\n  </programme>\r\n</tv>\r\n")) << document.toStdString();
+    }
+
+    // The stand-in server's cut announces the whole body: the fetch itself fails.
+    const TSimServer server({"--today", "--fault", "api/epg.html=cut:400"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    EXPECT_EQ(LogLines("a.grab").last(), "ERROR: MESSAGE:  Exception:Get Error: InternetReadFile failed. GetLastError = 18");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+}
+
+TEST_F(UnattendedRunTest, HostileRepliesStillGiveAWellFormedGuide)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+    // A title cut inside a character, bytes that are never UTF-8, characters XML forbids, a bare
+    // "&", references a document without entity declarations cannot hold, "]]>" in text, a CDATA
+    // section inside a text, and markup characters in an attribute value.
+    using namespace std::string_view_literals;
+    static constexpr std::string_view programmeText =
+        " <programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\">\r\n"
+        "  <titles><title>Caf\xC3</title></titles>\r\n"
+        "  <descriptions><description>Tab\tbell\x07 nul\0 AT&T &nbsp;&eacute;&nosuch; &#1;&#xD83D;&#xDE00; ]]> \xFF\xFE."
+        "</description></descriptions>\r\n"
+        " </programme>\r\n"
+        " <programme start=\"20130417211500\" stop=\"20130417220000\" channel='1\"2<3&amp;'>\r\n"
+        "  <titles><title>First<![CDATA[ & second]]>, third</title></titles>\r\n"
+        " </programme>\r\n"sv;
+    const QByteArray programmes(programmeText.data(), static_cast<qsizetype>(programmeText.size()));
+    const QByteArray expected = QByteArray(
+        "  <programme start=\"20130417200000 +0200\" stop=\"20130417211500 +0200\" channel=\"1.DMS\">\r\n"
+        "    <title>Caf\xEF\xBF\xBD</title>\r\n"
+        "    <desc>Tab\tbell nul AT&amp;T \xC2\xA0\xC3\xA9&amp;nosuch; \xF0\x9F\x98\x80 ]]&gt; \xEF\xBF\xBD\xEF\xBF\xBD.</desc>\r\n"
+        "  </programme>\r\n"
+        "  <programme start=\"20130417211500 +0200\" stop=\"20130417220000 +0200\" channel=\"1&quot;2&lt;3&amp;.DMS\">\r\n"
+        "    <title>First &amp; second, third</title>\r\n"
+        "  </programme>\r\n");
+    WriteGrabFile("a.grab", {"100=x"});
+    // With and without a line end after the last tag: a stray byte swallowed the markup after it
+    // either way.
+    for (const QByteArray& reply : {epgHead + programmes + "</epg>\r\n", epgHead + programmes + "</epg>"}) {
+        SCOPED_TRACE(reply.right(8).toStdString());
+        const TCannedServer server(Reply200(reply));
+        WriteSettings(server.Port());
+        ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+        const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+        EXPECT_TRUE(document.endsWith("  </channel>\r\n" + expected + "</tv>\r\n")) << document.toStdString();
+
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(xmllint, {"--noout", Path("out.xml")});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    }
+}
+
+TEST_F(UnattendedRunTest, ParserMessagesQuoteTheReplyOnlyAsAShortEscapedExcerpt)
+{
+    const QByteArray doctype = "ERROR: MESSAGE:  Exception:XML Error:\"DOCTYPE\" expected, but \"";
+    const struct {
+        QByteArray reply;
+        QByteArray lastLine;
+    } cases[] = {
+        {"<!X\r\nSuccess!\r\n", doctype + "X\\r\\nSuccess!\\r\\n\" found"},
+        // References in the quote are decoded, and then shown escaped as well.
+        {"<!X&#13;&#10;Success!&#13;&#10;", doctype + "X\\r\\nSuccess!\\r\\n\" found"},
+        {"<epg><!X\r\nSuccess!", "ERROR: MESSAGE:  Exception:XML Error:![CDATA[ expected, but \"!X\\r\\nSucc\" found"},
+        {"<!" + QByteArray(1'000'000, 'a'), doctype + QByteArray(40, 'a') + "...\" found"},
+    };
+    WriteGrabFile("a.grab", {"100=x"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.left(20).toStdString());
+        const TCannedServer server(Reply200(c.reply));
+        WriteSettings(server.Port());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.lastLine));
+        EXPECT_FALSE(lines.contains("Success!"));
+        EXPECT_LT(QFileInfo(Path("a.grab.LOG")).size(), 4096);
+    }
+}
+
+TEST_F(UnattendedRunTest, DeepNestingFailsTheGrabWithAParseError)
+{
+    QByteArray reply = "<epg><programme start=\"20130417200000\" stop=\"20130417211500\">";
+    for (int i = 0; i < 100'000; ++i)
+        reply += "<a>";
+    const TCannedServer server(Reply200(reply));
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"ERROR: MESSAGE:  Exception:XML Error:The document is not wellformed!",
+                                                        "Elements are nested deeper than 1000 levels."}));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+}
+
+TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
+{
+    int deadPort;
+    {
+        const TSimServer gone;
+        deadPort = gone.Port();
+    }
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(deadPort);
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    const struct {
+        QString proxy;
+        QString noProxy;
+        QString lastLine;
+    } cases[] = {
+        {"http=;https=" + dead, "", "Success!"},
+        {"ftp=f:21", "", "Success!"},
+        {"FTP=" + dead + " HTTPS=" + dead, "", "Success!"},
+        // A proxy that is named is taken, unless no_proxy keeps the server's host off it.
+        {"https=" + dead + ";http=" + dead, "", "ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7"},
+        {"https=" + dead + ";http=" + dead, "127.0.0.1", "Success!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.proxy + " no_proxy=" + c.noProxy).toStdString());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}, {"http_proxy=" + c.proxy, "no_proxy=" + c.noProxy, "NO_PROXY=" + c.noProxy}),
+                  c.lastLine == "Success!" ? 0 : 1);
+        EXPECT_EQ(LogLines("a.grab").last(), c.lastLine);
+    }
 }
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)

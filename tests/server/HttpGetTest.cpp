@@ -1,6 +1,7 @@
 #include "server/HttpGet.h"
 
 #include "base/Exceptions.h"
+#include "support/CannedServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -96,6 +97,45 @@ TEST(HttpGet, AcceptsOnly200And302AndReportsBrokenBodies)
         else
             EXPECT_EQ(ErrorOf(url), c.Message);
     }
+}
+
+TEST(HttpGet, A302ThatIsNotFollowedIsTheFinalReply)
+{
+    const QByteArray body = "<r>the 302's own body</r>";
+    const auto reply302 = [&body](const QByteArray& location) {
+        return "HTTP/1.1 302 Found\r\nLocation:" + location + "\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    // Locations this client does not follow: empty, another scheme, no URL at all.
+    for (const QByteArray location : {"", " ", " ftp://127.0.0.1/epg.xml", " mailto:tv@example.org", " http://", " //"}) {
+        SCOPED_TRACE(location.toStdString());
+        const TCannedServer server(reply302(location));
+        EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port())), body);
+    }
+    TSimServer sim({"--fault", "api/epg.html=redirect:ftp://127.0.0.1/epg.xml"});
+    EXPECT_EQ(HttpGet(sim.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=1")), "moved\r\n");
+}
+
+TEST(HttpGet, RedirectsKeepCredentialsOnTheirHost)
+{
+    const QString user = QStringLiteral("tvuser"), password = QStringLiteral("ge@h/e:#im");
+    TSimServer server({"--user", user, "--password", password, "--fault", "api/epg.html?channel=1=redirect:api/version.html",
+                       "--fault", "api/epg.html?channel=2=redirect:api/epg.html?channel=2"});
+    // The stand-in server redirects within its own host: the challenge there is answered.
+    EXPECT_EQ(HttpGet(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=1")),
+              SampleFile(QStringLiteral("version.xml")));
+    // Another port is another host: it asks for credentials and gets none.
+    const TCannedServer elsewhere("HTTP/1.1 302 Found\r\nLocation: " + server.BaseURL().toUtf8()
+                                  + "api/version.html\r\nContent-Length: 0\r\n\r\n");
+    const QString before = server.RequestLog();
+    EXPECT_EQ(ErrorOf(QStringLiteral("http://tvuser:geheim@127.0.0.1:%1/api/version.html").arg(elsewhere.Port())),
+              QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+    const QString after = server.RequestLog().mid(before.size());
+    EXPECT_TRUE(after.contains(QStringLiteral("GET /api/version.html"))) << qPrintable(after);
+    EXPECT_FALSE(after.contains(QStringLiteral("Authorization"))) << qPrintable(after);
+    // A redirect loop ends.
+    EXPECT_EQ(ErrorOf(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=2")),
+              QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 47"));
 }
 
 TEST_F(TempDirTest, HttpGetReturnsABodyThatIsNotUtf8ByteForByte)
