@@ -747,9 +747,10 @@ TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
         deadPort = gone.Port();
     }
     const QString dead = QStringLiteral("127.0.0.1:%1").arg(deadPort);
-    const TSimServer server;
+    // A channel with programmes, so a grab that succeeds ends its log in the verdict.
+    const TSimServer server({"--today"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {"100=x"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
     const struct {
         QString proxy;
         QString noProxy;
