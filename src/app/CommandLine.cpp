@@ -5,6 +5,7 @@
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
 #include "base/Settings.h"
+#include "base/TextFormat.h"
 #include "channels/GrabFile.h"
 
 #include <QFile>
@@ -117,8 +118,8 @@ void FinishRun()
 void SaveRunLog()
 {
     try {
-        const QByteArray text = RunLog.value().join(QStringLiteral("\r\n")).toUtf8();
-        WriteFileAtomically(RunLogFileName(), QByteArray("\xEF\xBB\xBF") + text + (text.isEmpty() ? "" : "\r\n"));
+        const QByteArray text = RunLog.value().join(CrLf).toUtf8();
+        WriteFileAtomically(RunLogFileName(), Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
     } catch (const std::exception&) {
         // A log that cannot be written cannot report that either; the exit code still tells.
     }

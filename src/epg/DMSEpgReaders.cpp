@@ -1,8 +1,9 @@
 #include "epg/DMSEpgReaders.h"
 
 #include "epg/EpgTime.h"
+#include "epg/XmltvText.h"
+#include "xml/EntityReferences.h"
 #include "xml/SaxParser.h"
-#include "xml/XmlEntities.h"
 
 #include <initializer_list>
 

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
+#include "base/TextFormat.h"
 
 #include <QFile>
 
@@ -86,7 +87,7 @@ TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName), FHandle
 
 TFileWriter::~TFileWriter() { ::close(FHandle); }
 
-void TFileWriter::WriteUTF8BOM() { WriteUTF8(QByteArrayLiteral("\xEF\xBB\xBF")); }
+void TFileWriter::WriteUTF8BOM() { WriteUTF8(Utf8Bom); }
 
 void TFileWriter::WriteAsUTF8String(const QString& s) { WriteUTF8(s.toUtf8()); }
 

@@ -3,7 +3,7 @@
 #include "base/Exceptions.h"
 #include "xml/SaxParser.h"
 #include "xml/Utf8.h"
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     void Store(std::string_view text, std::string& slot) const
     {
         if (R.EvaluateEnteties)
-            DecodeXmlEntities(text, slot);
+            DecodeReferences(text, slot);
         else
             slot.assign(text);
     }
@@ -132,7 +132,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
         if (!IsCData) {
             std::string& slot = Slot();
             if (R.EvaluateEnteties)
-                AppendDecodedXmlEntities(text, slot);
+                AppendDecodedReferences(text, slot);
             else
                 slot.append(text);
         } else
@@ -182,16 +182,17 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     void StartCDATA() override { IsCData = true; }
     void EndCDATA() override { IsCData = false; }
 
-    [[noreturn]] void FatalError(const TRwSAXLocator&, std::string_view message) override
+    [[noreturn]] void FatalError(const TRwSAXLocator& locator, std::string_view message) override
     {
         std::string text;
         try {
-            text = DecodeXmlEntities(message);
+            text = DecodeReferences(message);
         } catch (const EXmlConvertError&) {
             // A message that happens to hold a broken reference still names the real failure.
             text = message;
         }
-        throw Exception(QStringLiteral("XML Error:") + QString::fromStdString(SafeMessage(text)));
+        throw EXmlParseError(QStringLiteral("XML Error:") + QString::fromStdString(SafeMessage(text)), locator.LineNr(),
+                             locator.ColNr());
     }
 };
 

@@ -147,6 +147,30 @@ TEST(CustomXmlReader, FailuresBecomeXmlErrors)
     }
 }
 
+TEST(CustomXmlReader, ParseErrorsTellWhereTheParserStopped)
+{
+    const struct {
+        std::string Document;
+        long long Line;
+        long long Column;
+    } cases[] = {
+        {"<r>\r\n  <b x=1/>\r\n</r>", 2, 10},
+        {"<r>\n\n\n  <!X>", 4, 4},
+        {"<a/><b/>", 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Document);
+        TLoggingReader reader;
+        try {
+            reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
+            ADD_FAILURE() << "no exception";
+        } catch (const EXmlParseError& e) {
+            EXPECT_EQ(e.ClassName(), "Exception");
+            EXPECT_EQ(std::make_pair(e.Line(), e.Column()), std::make_pair(c.Line, c.Column));
+        }
+    }
+}
+
 TEST(CustomXmlReader, HandlerExceptionEndsTheParseAndTheReaderCanBeReused)
 {
     TLoggingReader reader;

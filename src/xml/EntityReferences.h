@@ -10,17 +10,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Entity references on UTF-8 bytes, for the parser and the converter; the readers' QString forms
+// are DecodeXmlEntities and EncodeXmlEntities (xmlreader/XmlEntities.h).
+
 // Replaces entity and character references in UTF-8 text by the characters they stand for; what
 // cannot be decoded stays as written. A surrogate, which UTF-8 cannot hold, decodes together with
 // the low surrogate whose reference follows directly, or alone to U+FFFD. Raises EXmlConvertError
 // for "&#12a;" and the like, leaving out in an unspecified state.
-void DecodeXmlEntities(std::string_view text, std::string& out);
-std::string DecodeXmlEntities(std::string_view text);
+void DecodeReferences(std::string_view text, std::string& out);
+std::string DecodeReferences(std::string_view text);
 // The same, appending to out.
-void AppendDecodedXmlEntities(std::string_view text, std::string& out);
+void AppendDecodedReferences(std::string_view text, std::string& out);
 
 // Text that can stand in XML content and in quoted attribute values.
-std::string EncodeXmlEntities(std::string_view text);
+std::string EscapeXmlText(std::string_view text);
 
 // Text as a server wrote it between tags or in an attribute value, references included, made fit to
 // stand in the content or a double-quoted attribute value of a document that declares no entities:

@@ -1,4 +1,4 @@
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(XmlEntities, Decode)
+TEST(EntityReferences, Decode)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
@@ -43,10 +43,10 @@ TEST(XmlEntities, Decode)
         {"\xC3\xBC &amp; \xE2\x82\xAC", "\xC3\xBC & \xE2\x82\xAC"},
     };
     for (const auto& [text, decoded] : cases)
-        EXPECT_EQ(DecodeXmlEntities(text), decoded) << text;
+        EXPECT_EQ(DecodeReferences(text), decoded) << text;
 }
 
-TEST(XmlEntities, DecodeRejectsDigitsThatAreNoInteger)
+TEST(EntityReferences, DecodeRejectsDigitsThatAreNoInteger)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"&#;", "'''' is not a valid integer value"},
@@ -60,7 +60,7 @@ TEST(XmlEntities, DecodeRejectsDigitsThatAreNoInteger)
     };
     for (const auto& [text, message] : cases) {
         try {
-            DecodeXmlEntities(text);
+            DecodeReferences(text);
             ADD_FAILURE() << text << " decoded";
         } catch (const EXmlConvertError& e) {
             EXPECT_EQ(e.what(), message);
@@ -68,7 +68,7 @@ TEST(XmlEntities, DecodeRejectsDigitsThatAreNoInteger)
     }
 }
 
-TEST(XmlEntities, Encode)
+TEST(EntityReferences, Encode)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
@@ -78,12 +78,12 @@ TEST(XmlEntities, Encode)
         {"\xC3\xBC \xF0\x9F\x8C\xA6", "\xC3\xBC \xF0\x9F\x8C\xA6"},
     };
     for (const auto& [text, encoded] : cases) {
-        EXPECT_EQ(EncodeXmlEntities(text), encoded) << text;
-        EXPECT_EQ(DecodeXmlEntities(encoded), text.find('\0') == std::string::npos ? text : "ab");
+        EXPECT_EQ(EscapeXmlText(text), encoded) << text;
+        EXPECT_EQ(DecodeReferences(encoded), text.find('\0') == std::string::npos ? text : "ab");
     }
 }
 
-TEST(XmlEntities, WellFormedXml)
+TEST(EntityReferences, WellFormedXml)
 {
     using namespace std::string_view_literals;
     const struct {

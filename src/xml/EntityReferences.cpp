@@ -1,4 +1,4 @@
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 #include "xml/Utf8.h"
 
@@ -320,7 +320,7 @@ constexpr bool MayNeedALook(std::uint64_t word)
 
 } // namespace
 
-void AppendDecodedXmlEntities(std::string_view text, std::string& out)
+void AppendDecodedReferences(std::string_view text, std::string& out)
 {
     std::size_t copied = 0; // text before this offset is in out already
     std::size_t pos = 0;
@@ -344,20 +344,20 @@ void AppendDecodedXmlEntities(std::string_view text, std::string& out)
     out.append(text, copied);
 }
 
-void DecodeXmlEntities(std::string_view text, std::string& out)
+void DecodeReferences(std::string_view text, std::string& out)
 {
     out.clear();
-    AppendDecodedXmlEntities(text, out);
+    AppendDecodedReferences(text, out);
 }
 
-std::string DecodeXmlEntities(std::string_view text)
+std::string DecodeReferences(std::string_view text)
 {
     std::string out;
-    AppendDecodedXmlEntities(text, out);
+    AppendDecodedReferences(text, out);
     return out;
 }
 
-std::string EncodeXmlEntities(std::string_view text)
+std::string EscapeXmlText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
