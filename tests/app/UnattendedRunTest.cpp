@@ -2,6 +2,7 @@
 
 #include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
+#include "server/EpgRequest.h"
 #include "server/HttpGet.h"
 
 #include "support/CannedServer.h"
@@ -196,7 +197,8 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
 {
     const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
     TDMSEpgToXmltv converter(genres);
-    converter.ParseUTF8String(HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + QString::number(epgId.toLongLong() | (6LL << 56))));
+    // Asked as the grab asks, from the local time now, so the stand-in server shows the same day.
+    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime())));
     return converter.Output();
 }
 
@@ -239,7 +241,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
     ASSERT_TRUE(programmes.contains("    <category lang=\"en\">News/Current affairs</category>\r\n"));
 
     ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
-    const QByteArray expected = bom
+    const QByteArray head = bom
         + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
           "<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">\r\n"
           "  <channel id=\"562954315180093.DMS\">\r\n"
@@ -247,9 +249,14 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
           "  </channel>\r\n"
           "  <channel id=\"562954320948981.DMS\">\r\n"
           "    <display-name>Sport1 &amp; &lt;HD&gt;\\Sky &amp; Co\\Astra</display-name>\r\n"
-          "  </channel>\r\n"
-        + programmes + "</tv>\r\n";
-    EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(Path("out.xml"))), QString::fromUtf8(expected));
+          "  </channel>\r\n";
+    const QByteArray written = TempDirTest::ReadBytes(Path("out.xml"));
+    QByteArray expected = head + programmes + "</tv>\r\n";
+    // The stand-in server moves its sample day on once the first programme has ended, which may
+    // happen between the reply fetched above and the run's own.
+    if (written != expected)
+        expected = head + ConvertedReply(server, dasErste) + "</tv>\r\n";
+    EXPECT_EQ(QString::fromUtf8(written), QString::fromUtf8(expected));
 
     const QString folder = Folder();
     EXPECT_EQ(LogLines("a.grab"), (QStringList{
