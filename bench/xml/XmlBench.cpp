@@ -4,7 +4,7 @@
 // as the machine may be shared.
 
 #include "ExpatPeer.h"
-#include "Replies.h"
+#include "GeneratedReply.h"
 #include "xmlreader/CustomXmlReader.h"
 
 #include <benchmark/benchmark.h>
@@ -22,22 +22,9 @@ namespace {
 
 constexpr std::size_t MinimumReplySize = 50'000'000;
 
-QByteArray GenerateReply()
-{
-    const std::uint64_t channel = (std::uint64_t{6} << 56) | TGeneratedReplies::EpgIdOfChannel(0);
-    const TEpgQuery query{channel, ParseStamp("20131027000000")};
-    int programmes = 70'000;
-    for (;;) {
-        const std::string reply = TGeneratedReplies(1, programmes).Epg(query);
-        if (reply.size() >= MinimumReplySize)
-            return QByteArray::fromStdString(reply);
-        programmes = static_cast<int>(static_cast<double>(programmes) * 1.05 * MinimumReplySize / reply.size()) + 1;
-    }
-}
-
 const QByteArray& Reply()
 {
-    static const QByteArray reply = GenerateReply();
+    static const QByteArray reply = GeneratedEpgReply(MinimumReplySize);
     return reply;
 }
 

@@ -1,25 +1,27 @@
 #include "ui/MainWindow.h"
 
+#include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
 #include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
 #include "ui/AboutBox.h"
+#include "ui/CheckCategories.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/Options.h"
+#include "ui/PreviewPane.h"
 #include "ui/Prompts.h"
+#include "ui/TaskDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
@@ -87,11 +89,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     tvChannels = new TChannelTreeView;
     tvChannels->setObjectName(QStringLiteral("tvChannels"));
     tvChannels->setModel(FTreeModel);
-    reInfo = new QPlainTextEdit;
-    reInfo->setObjectName(QStringLiteral("reInfo"));
-    reInfo->setReadOnly(true);
-    reInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reInfo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The preview's converter reads the genre file once, here.
+    reInfo = new TPreviewPane(TMemIniFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng")));
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -108,6 +107,17 @@ TfrmMain::TfrmMain(QWidget* parent)
     CreateStatusBar();
     tvChannels->SetPopupMenu(pmChannels);
     tvChannels->setFocus();
+
+    frmTaskDialog = new TfrmTaskDialog(this);
+    frmCheckCategories = new TfrmCheckCategories(
+        ChannelManager,
+        [this](TCheckMode mode, const QString& root, const QStringList& categories) {
+            Root = root;
+            TickedCategories = categories;
+            const auto forget = qScopeGuard([this] { TickedCategories.clear(); });
+            ChangeAllChecking(mode);
+        },
+        this);
 
     connect(&ChannelManager.CheckState(), &TCheckState::Changed, this, [this] {
         ShowCheckedCount();
@@ -425,14 +435,18 @@ void TfrmMain::ChangeAllChecking(TCheckMode tm)
     FTreeModel->ChangeAllChecking(pass);
 }
 
+const TDVBVChannel* TfrmMain::SelectedChannel() const { return FTreeModel->Channel(tvChannels->SelectedNode()); }
+
 void TfrmMain::UpdateChannelInfoAndWindows()
 {
-    const TDVBVChannel* channel = FTreeModel->Channel(tvChannels->SelectedNode());
-    if (!channel)
-        return;
-    if (actViewChannelInfo->isChecked())
-        reInfo->setPlainText(QString(channel->AllInfo()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    // The server EPG and XMLTV views come with the preview readers.
+    TPreviewChoice choice;
+    if (actViewDMSEPG->isChecked())
+        choice.View = TPreviewView::ServerEpg;
+    else if (actViewXmltvEPG->isChecked())
+        choice.View = TPreviewView::XmltvEpg;
+    choice.Range = actViewAll->isChecked() ? TPreviewRange::All : TPreviewRange::FromNow;
+    choice.Kind = FDMSGetEPG;
+    reInfo->ShowChannel(SelectedChannel(), choice);
 }
 
 void TfrmMain::SetDMSGetEPG(TDMSGetEPG kind)
@@ -535,8 +549,28 @@ void TfrmMain::actFocusMainFormExecute()
     raise();
 }
 
-void TfrmMain::actTestGrabExecute() {}
+void TfrmMain::actTestGrabExecute()
+{
+    frmTaskDialog->ClearLog();
+    const QString name = Prompts().SaveFileName(
+        this, {QStringLiteral("Grab ") + EPGTypeNames[FDMSGetEPG] + QStringLiteral(" EPG and save as XMLTV"),
+               ProgramFolder(), QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
+    if (name.isEmpty())
+        return;
+    if (QFileInfo::exists(name) && !AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?")))
+        return;
+    // Lent to the grab; the dialog does not close before the grab has ended.
+    TMemIniFile GrabChannels;
+    ChannelManager.CheckedToMemIniFile(GrabChannels);
+    frmTaskDialog->TestGrab(GrabChannels, name, FDMSGetEPG);
+    frmTaskDialog->exec();
+}
 
-void TfrmMain::actEPGStatusExecute() {}
+void TfrmMain::actEPGStatusExecute() { reInfo->ShowEpgStatus(SelectedChannel()); }
 
-void TfrmMain::actCheckingByCategoryAndRootExecute() {}
+void TfrmMain::actCheckingByCategoryAndRootExecute()
+{
+    frmCheckCategories->show();
+    frmCheckCategories->raise();
+    frmCheckCategories->activateWindow();
+}

@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/ChannelTree.h"
+#include "ui/PreviewPane.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -15,11 +16,12 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QSplitter;
 class QTimer;
 class QToolBar;
 class TCheckState;
+class TfrmCheckCategories;
+class TfrmTaskDialog;
 
 // The caption before the channel list is loaded for the first time.
 inline const QString InitialMainCaption = QStringLiteral("DVBViewer Media Server XMLTV EPG grabber");
@@ -97,10 +99,14 @@ public:
     QToolBar* ToolBar1;
     TChannelTreeView* tvChannels;
     QSplitter* Splitter1;
-    QPlainTextEdit* reInfo;
+    TPreviewPane* reInfo;
     QLabel* lblChecked;
     QMenu* pmChannels;
     QTimer* tiEnabled;
+    // Created with the main window and living as long: the grab progress dialog, shown modally for
+    // each test grab, and the modeless check-by-category window.
+    TfrmTaskDialog* frmTaskDialog;
+    TfrmCheckCategories* frmCheckCategories;
 
 signals:
     // The user chose to end the program, or cancelled the options asked for at start.
@@ -126,6 +132,7 @@ private:
     void ShowCheckedCount();
     void tiEnabledTimer();
     void SetDMSGetEPG(TDMSGetEPG kind);
+    const TDVBVChannel* SelectedChannel() const;
 
     void actFileOpenExecute();
     void actFileSaveExecute();
@@ -140,11 +147,10 @@ private:
     void actAboutExecute();
     void actFocusMainFormExecute();
 
-    // Commands whose windows are not part of this one yet.
-    void actTestGrabExecute();                  // runs in the grab progress dialog (TfrmTaskDialog)
+    void actTestGrabExecute();
     void actTuneExecute();
-    void actEPGStatusExecute();                 // fills the preview pane with the EPG status
-    void actCheckingByCategoryAndRootExecute(); // shows the check-by-category window (TfrmCheckCategories)
+    void actEPGStatusExecute();
+    void actCheckingByCategoryAndRootExecute();
 
     TChannelTreeModel* FTreeModel;
     QString FGrabFileName;

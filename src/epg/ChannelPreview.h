@@ -1,0 +1,47 @@
+#pragma once
+
+#include "base/Globals.h"
+#include "epg/DMSEpgReaders.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+class TDVBVChannel;
+class TMemIniFile;
+
+// What the preview pane shows of the selected channel.
+enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg };
+// Which programmes an EPG view asks for: those that end after now, or all the server holds.
+enum class TPreviewRange { FromNow, All };
+
+struct TPreviewChoice {
+    TPreviewView View = TPreviewView::ChannelInfo;
+    TPreviewRange Range = TPreviewRange::FromNow;
+    TDMSGetEPG Kind = deDVB;
+};
+
+// The re-indenter and the converter the previews reuse, reply after reply; the converter is the
+// grab's, so a preview shows exactly what a grab writes.
+struct TPreviewReaders {
+    explicit TPreviewReaders(const TMemIniFile& EnglishGenres) : DMSEpgToXmltv(EnglishGenres) {}
+    TFormatDMSEPG FormatDMSEPG;
+    TDMSEpgToXmltv DMSEpgToXmltv;
+};
+
+// The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
+// as the server sends it (re-indented) or as XMLTV programme elements. A failed request or parse
+// raises its error, and the caller keeps the text it had.
+QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
+                           const QString& baseURL, const QDateTime& now, const QLocale& locale);
+
+// The EPG status of a channel: per kind, Extern first and DVB last, how many programmes the server
+// holds from now on and how many have ended. Lines go to addLine as soon as they are known, so
+// after an error (raised to the caller) the lines so far stay where they went.
+void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QDateTime& now,
+                     const QLocale& locale, const std::function<void(const QString&)>& addLine);
+
+// The locale's short date, a blank and its long time without the zone; the date alone at midnight.
+QString StatusTimeText(const QDateTime& time, const QLocale& locale);

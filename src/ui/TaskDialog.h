@@ -1,0 +1,59 @@
+#pragma once
+
+#include "base/Globals.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TGrabThread;
+class TMemIniFile;
+class TSizeGripPanel;
+
+// "Grabbing EPG": runs an interactive grab, shows its progress lines as they come, lets the user
+// cancel it and, once it has ended, close the dialog with the same button. Created once, reused
+// for every grab.
+class TfrmTaskDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTaskDialog(QWidget* parent = nullptr);
+    ~TfrmTaskDialog() override;
+
+    // Starts a grab of GrabChannels into DestFile and returns at once; the caller shows the
+    // dialog next and keeps GrabChannels alive and unchanged until the dialog has closed.
+    // Raises EAssertionFailed while a grab runs.
+    void TestGrab(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG);
+    bool Running() const { return GrabThread != nullptr; }
+    // Empties the log before a new grab, so the dialog shows the latest run only.
+    void ClearLog();
+    QString LogText() const;
+
+    // While a grab runs the dialog stays open, whatever asks it to close (frame, Esc, code), so
+    // the channel set it borrowed stays alive and no second grab can start beside it.
+    void done(int result) override;
+
+signals:
+    // The grab has ended and its thread is gone; the button reads "&OK".
+    void GrabEnded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void btnCancelOKClick();
+    void btnCopyClick();
+    void WMGrabFinished();
+    void AddLine(const QString& line);
+    void SetProgress(int done, int total);
+
+    QPlainTextEdit* meLOG;
+    QProgressBar* pbGrab;
+    TSizeGripPanel* SizeGripPanel1;
+    QPushButton* btnCopy;
+    QPushButton* btnCancelOK;
+    std::unique_ptr<TGrabThread> GrabThread;
+};
