@@ -18,7 +18,7 @@ constexpr long DefaultStallSeconds = 30;
 // Far above any real server's reply, low enough that a server sending without end cannot keep a
 // grab alive all night or take the machine's memory.
 constexpr long DefaultTotalSeconds = 900;
-constexpr long DefaultMaxReplyMB = 512;
+constexpr long DefaultMaxReplyMB = 256;
 constexpr long MaxRedirects = 10;
 constexpr const char* AgentName = "Kelvo";
 

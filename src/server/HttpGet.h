@@ -11,7 +11,7 @@
 // Every failure raises Exception "Get Error: WHAT failed. GetLastError = N", N being the libcurl
 // result code. A request ends with an error after 60 s without a connection, or after
 // TVLISTOR_HTTP_STALL_SECONDS (default 30) without data, after TVLISTOR_HTTP_TIMEOUT_SECONDS
-// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 512).
+// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 256).
 // Redirects to http or https URLs are followed (at most ten); a 302 that is not followed is the
 // final reply, its body the result. A set stop flag abandons the request within about a second
 // with EAbort "Aborted by user". Safe to call from any thread.
