@@ -1,6 +1,8 @@
 // Any server reply through every reader the program has: the EPG converter, re-indenter and
 // counter, the favourites and channel-list readers into a channel manager, and what is built from
-// the channels afterwards (grab-file entries, info texts). Each may fail only with Exception.
+// the channels afterwards (grab-file entries, info texts). Each may fail only with Exception, and
+// what the converter makes of a reply it accepts must be well-formed XML in the grab's document.
+#include "ExpatPeer.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "channels/ChannelListReader.h"
@@ -15,11 +17,13 @@
 namespace {
 
 template <typename Reader>
-void Parse(Reader& reader, const QByteArray& reply)
+bool Parse(Reader& reader, const QByteArray& reply)
 {
     try {
         reader.ParseUTF8String(reply);
+        return true;
     } catch (const Exception&) {
+        return false;
     }
 }
 
@@ -64,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TDMSEpgToXmltv converter(genres);
     TFormatDMSEPG formatter;
     TDMSCountProgrammeItems counter;
-    Parse(converter, reply);
+    // Strict readers must accept the programmes inside the document the grab writes around them.
+    if (Parse(converter, reply)
+        && !ExpatParses("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n" + converter.Output() + "</tv>\r\n"))
+        std::abort();
     Parse(formatter, reply);
     Parse(counter, reply);
     // A reused reader gives what a fresh one gives.

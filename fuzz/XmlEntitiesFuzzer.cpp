@@ -1,5 +1,5 @@
 // Decoding never fails but with EXmlConvertError, and decoding undoes encoding for any bytes.
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        DecodeXmlEntities(text);
+        DecodeReferences(text);
     } catch (const EXmlConvertError&) {
     }
     std::string withoutNul(text);
     std::erase(withoutNul, '\0');
-    if (DecodeXmlEntities(EncodeXmlEntities(text)) != withoutNul)
+    if (DecodeReferences(EscapeXmlText(text)) != withoutNul)
         std::abort();
     return 0;
 }

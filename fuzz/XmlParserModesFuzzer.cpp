@@ -1,7 +1,7 @@
-// The parser scans well-formed UTF-8 by byte and steps character by character from the first
-// ill-formed sequence on. Both ways must read a well-formed document alike: parse it as given, and
-// again behind a comment holding a stray continuation byte, which sends the whole document down
-// the character path; events and failures must match.
+// Stray bytes never swallow markup: a byte that cannot continue a sequence ends the ill-formed piece
+// before it. A well-formed document must read the same as given and behind a comment holding
+// ill-formed pieces, the last a lead byte right before the comment's end; events and failures must
+// match.
 #include "xml/SaxParser.h"
 #include "xml/Utf8.h"
 
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                    33));
     if (first == std::string_view::npos || document[first] != '<' || !IsValidUtf8(document))
         return 0;
-    TRecorder direct, byCharacter;
-    byCharacter.SkipFirstComment = true;
+    TRecorder direct, behindStray;
+    behindStray.SkipFirstComment = true;
     const std::string directError = Parse(document, direct);
-    const std::string byCharacterError = Parse("<!--\x80-->" + std::string(document), byCharacter);
-    if (direct.Events != byCharacter.Events || directError != byCharacterError)
+    const std::string strayError = Parse("<!--\x80\xFF\xF0\x9F\xE2-->" + std::string(document), behindStray);
+    if (direct.Events != behindStray.Events || directError != strayError)
         std::abort();
     return 0;
 }

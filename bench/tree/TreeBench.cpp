@@ -1,9 +1,10 @@
 // Loads generated channel lists of 1,000, 10,000 and 40,000 channels from the stand-in server (for
-// comparison), builds the main window's channel tree from generated channel lists of 1,000, 10,000 and 40,000
-// channels and runs Check All and Invert Checking on them, with the tree on the screen (offscreen
-// platform) and every step painted. Prints the best of five runs per step and checks the targets:
-// build time linear in the channel count (40,000 within 4.4 times 10,000), 10,000 channels built
-// in under 0.5 s, Check All on them in under 0.1 s.
+// comparison), builds the main window's channel tree from them, as the server groups them (the small
+// favourites root open) and with all channels under one root (everything open), and runs Check All
+// and Invert Checking, with the tree on the screen (offscreen platform) and every step painted.
+// Prints the best of five runs per step and checks the targets: build time linear in the channel
+// count (40,000 within 4.4 times 10,000), 10,000 channels built in under 0.5 s, Check All on them
+// in under 0.1 s.
 
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -70,9 +72,45 @@ double Best(const std::function<void()>& prepare, const std::function<void()>& s
 struct TFigures {
     double Load;
     double Build;
+    double BuildOpen;
     double CheckAll;
     double Invert;
 };
+
+// The main window's tree over a manager, on the screen.
+struct TShownTree {
+    explicit TShownTree(TChannelManager& manager) : Model(manager)
+    {
+        Tree.setModel(&Model);
+        Tree.resize(300, 600);
+        Tree.show();
+        while (!Tree.windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+    }
+    // Each step ends with the tree painted as the user would see it.
+    void Build()
+    {
+        DisplayTreeView(Tree);
+        Painted();
+    }
+    void Painted() { Tree.viewport()->repaint(); }
+
+    TChannelTreeModel Model;
+    TChannelTreeView Tree;
+};
+
+// The same channels under one root, which the tree opens with everything in it.
+double BuildTimeAllOpen(const TChannelManager& manager)
+{
+    TChannelManager oneRoot;
+    for (const TDVBVChannel* channel : manager.GetAllChannels()) {
+        auto copy = std::make_unique<TDVBVChannel>(*channel);
+        copy->Root = QStringLiteral("One root");
+        oneRoot.Add(std::move(copy));
+    }
+    TShownTree shown(oneRoot);
+    return Best([] {}, [&shown] { shown.Build(); });
+}
 
 TFigures Measure(int channels)
 {
@@ -80,40 +118,24 @@ TFigures Measure(int channels)
     TChannelManager manager;
     TFigures figures{};
     figures.Load = Best([&manager] { manager.Clear(); }, [&] { LoadChannelList(manager, server.BaseURL()); });
-    TChannelTreeModel model(manager);
-    TChannelTreeView tree;
-    tree.setModel(&model);
-    tree.resize(300, 600);
-    tree.show();
-    while (!tree.windowHandle()->isExposed())
-        QCoreApplication::processEvents();
-    // Each step ends with the tree painted as the user would see it.
-    const auto painted = [&tree] { tree.viewport()->repaint(); };
-    const auto pass = [&model](TCheckMode mode) {
+    figures.BuildOpen = BuildTimeAllOpen(manager);
+    TShownTree shown(manager);
+    const auto pass = [&shown](TCheckMode mode) {
         TCheckPass checkPass;
         checkPass.Mode = mode;
-        model.ChangeAllChecking(checkPass);
+        shown.Model.ChangeAllChecking(checkPass);
+        shown.Painted();
     };
     const auto fresh = [&] {
         pass(tmUnCheckAll);
-        DisplayTreeView(tree);
-        painted();
+        shown.Build();
     };
-    figures.Build = Best([&] { fresh(); }, [&] {
-        DisplayTreeView(tree);
-        painted();
-    });
-    figures.CheckAll = Best(fresh, [&] {
-        pass(tmCheckAll);
-        painted();
-    });
+    figures.Build = Best([] {}, [&shown] { shown.Build(); });
+    figures.CheckAll = Best(fresh, [&] { pass(tmCheckAll); });
     figures.Invert = Best([&] {
         fresh();
         pass(tmCheckAll); // every mark changes
-    }, [&] {
-        pass(tmToggleAll);
-        painted();
-    });
+    }, [&] { pass(tmToggleAll); });
     if (manager.CheckState().CheckedCount() != 0)
         throw std::runtime_error("Invert after Check All left channels ticked");
     return figures;
@@ -127,19 +149,22 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::map<int, TFigures> results;
-    std::printf("%10s %12s %12s %12s %12s\n", "channels", "load ms", "build ms", "check all ms", "invert ms");
+    std::printf("%10s %12s %12s %16s %12s %12s\n", "channels", "load ms", "build ms", "build open ms", "check all ms",
+                "invert ms");
     for (const int channels : {1000, 10000, 40000}) {
         const TFigures figures = Measure(channels);
         results[channels] = figures;
-        std::printf("%10d %12.2f %12.2f %12.2f %12.2f\n", channels, figures.Load * 1e3, figures.Build * 1e3,
-                    figures.CheckAll * 1e3, figures.Invert * 1e3);
+        std::printf("%10d %12.2f %12.2f %16.2f %12.2f %12.2f\n", channels, figures.Load * 1e3, figures.Build * 1e3,
+                    figures.BuildOpen * 1e3, figures.CheckAll * 1e3, figures.Invert * 1e3);
     }
-    const double growth = results[40000].Build / results[10000].Build;
+    // The tree that opens every channel is the one whose cost grows with the list.
+    const double growth = results[40000].BuildOpen / results[10000].BuildOpen;
     const bool linear = growth <= 4.4;
-    const bool buildFast = results[10000].Build < 0.5;
+    const bool buildFast = std::max(results[10000].Build, results[10000].BuildOpen) < 0.5;
     const bool checkFast = results[10000].CheckAll < 0.1;
-    std::printf("build 40,000 / 10,000: %.2f (target at most 4.4) %s\n", growth, linear ? "ok" : "MISSED");
-    std::printf("build 10,000: %.2f ms (target under 500) %s\n", results[10000].Build * 1e3, buildFast ? "ok" : "MISSED");
+    std::printf("build all open 40,000 / 10,000: %.2f (target at most 4.4) %s\n", growth, linear ? "ok" : "MISSED");
+    std::printf("build 10,000: %.2f ms, all open %.2f ms (target under 500) %s\n", results[10000].Build * 1e3,
+                results[10000].BuildOpen * 1e3, buildFast ? "ok" : "MISSED");
     std::printf("Check All 10,000: %.2f ms (target under 100) %s\n", results[10000].CheckAll * 1e3, checkFast ? "ok" : "MISSED");
     return 0;
 }

@@ -3,9 +3,15 @@
 #include "base/AtomicFile.h"
 #include "base/Globals.h"
 #include "base/IntegerText.h"
+#include "base/MemIniFile.h"
 #include "base/Settings.h"
+#include "base/TextFormat.h"
+#include "channels/GrabFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,8 +19,48 @@ TDMSGetEPG EPGTypeArgument(const QStringList& arguments)
 {
     if (arguments.size() != 3)
         return deDVB;
-    const int value = ParseInt32(arguments[2]).value_or(0);
+    const int value = ParseDecimalInt32(arguments[2]).value_or(0);
     return value >= deDVB && value <= deExtern ? static_cast<TDMSGetEPG>(value) : deDVB;
+}
+
+// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
+// same folder once links are resolved (a run log not written yet).
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat fileA {};
+    struct stat fileB {};
+    const bool aExists = ::stat(QFile::encodeName(a).constData(), &fileA) == 0;
+    const bool bExists = ::stat(QFile::encodeName(b).constData(), &fileB) == 0;
+    if (aExists || bExists)
+        return aExists && bExists && fileA.st_dev == fileB.st_dev && fileA.st_ino == fileB.st_ino;
+    const QFileInfo infoA(a);
+    const QFileInfo infoB(b);
+    const QString folder = QFileInfo(infoA.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(infoB.absolutePath()).canonicalFilePath()
+        && infoA.fileName() == infoB.fileName();
+}
+
+// The careless user's mistakes that would destroy a file before anything else could stop them:
+// swapped arguments, the grab file named twice, a grab file that lists nothing to grab.
+void CheckGrabAgainstDestination()
+{
+    if (GrabEntries(TMemIniFile(GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
+        AddRunLogLine(GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"));
+        FatalError = true;
+    }
+    const struct {
+        QString file;
+        QString line;
+    } kept[] = {
+        {GrabFileName, QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!")},
+        {RunLogFileName(), QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!")},
+    };
+    for (const auto& k : kept) {
+        if (SameFile(DestFileName, k.file) || SameFile(DestFileName + QStringLiteral(".writing"), k.file)) {
+            AddRunLogLine(k.line);
+            FatalError = true;
+        }
+    }
 }
 
 } // namespace
@@ -27,7 +73,8 @@ void ParseCommandLine(const QStringList& arguments)
             RunLog.emplace();
             GrabFileName = ExpandToProgramFolder(arguments[0]);
             AddRunLogLine(QStringLiteral("GrabFile: ") + GrabFileName);
-            if (!QFileInfo(GrabFileName).isFile()) {
+            const bool grabFileFound = QFileInfo(GrabFileName).isFile();
+            if (!grabFileFound) {
                 AddRunLogLine(GrabFileName + QStringLiteral("  NOT FOUND ERROR!!!!"));
                 FatalError = true;
             }
@@ -40,6 +87,8 @@ void ParseCommandLine(const QStringList& arguments)
             }
             CommandLineEPGType = EPGTypeArgument(arguments);
             AddRunLogLine(QStringLiteral("Grab type: ") + EPGTypeNames[CommandLineEPGType]);
+            if (grabFileFound && !destination.isEmpty())
+                CheckGrabAgainstDestination();
         } catch (const std::exception& e) {
             FatalError = true;
             ReportError(e);
@@ -62,11 +111,16 @@ void FinishRun()
         }
         return;
     }
+    SaveRunLog();
+    RunLog.reset();
+}
+
+void SaveRunLog()
+{
     try {
-        const QByteArray text = RunLog.value().join(QStringLiteral("\r\n")).toUtf8();
-        WriteFileAtomically(RunLogFileName(), QByteArray("\xEF\xBB\xBF") + text + (text.isEmpty() ? "" : "\r\n"));
+        const QByteArray text = RunLog.value().join(CrLf).toUtf8();
+        WriteFileAtomically(RunLogFileName(), Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
     } catch (const std::exception&) {
         // A log that cannot be written cannot report that either; the exit code still tells.
     }
-    RunLog.reset();
 }

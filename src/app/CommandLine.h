@@ -10,5 +10,8 @@ void ParseCommandLine(const QStringList& arguments);
 // interactive run saves its settings.
 void FinishRun();
 
+// Replaces the run log file with the lines so far in one step (errors ignored).
+void SaveRunLog();
+
 // The run log's file name: the grab file's name followed by ".LOG".
 QString RunLogFileName();

@@ -32,6 +32,8 @@ TStopSignals::TStopSignals(std::function<void()> onStop)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal or a stopped session ends the run as cleanly as SIGTERM does.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 TStopSignals::~TStopSignals()
@@ -40,6 +42,7 @@ TStopSignals::~TStopSignals()
         return;
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     FNotifier.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-// Turns SIGTERM and SIGINT into a call on the event loop for as long as the object lives; a
+// Turns SIGTERM, SIGINT and SIGHUP into a call on the event loop for as long as the object lives; a
 // signal handler itself may do nothing but write a byte.
 class TStopSignals {
 public:

@@ -1,6 +1,7 @@
 #include "app/UnattendedRun.h"
 
 #include "app/CommandLine.h"
+#include "app/RunReport.h"
 #include "app/StopSignals.h"
 #include "base/Globals.h"
 #include "epg/GrabThread.h"
@@ -28,6 +29,10 @@ std::unique_ptr<TGrabThread> SilentGrab()
 int RunUnattended(const QStringList& arguments)
 {
     ParseCommandLine(arguments);
+    // The previous run's log goes at once: a run killed before its end must not leave a log
+    // that ends in that run's "Success!".
+    SaveRunLog();
+    bool grabRan = false;
     bool succeeded = false;
     if (!FatalError) {
         std::unique_ptr<TGrabThread> GrabThread;
@@ -43,9 +48,11 @@ int RunUnattended(const QStringList& arguments)
         if (GrabThread) {
             QCoreApplication::exec();
             GrabThread->wait();
+            grabRan = true;
             succeeded = GrabThread->Succeeded();
         }
     }
+    FinishGrabReport(grabRan, succeeded);
     FinishRun();
     return succeeded ? 0 : 1;
 }

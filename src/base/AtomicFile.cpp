@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
 bool WriteAll(int fd, const QByteArray& content)
 {
     const char* data = content.constData();
@@ -29,8 +27,6 @@ bool WriteAll(int fd, const QByteArray& content)
     return true;
 }
 
-} // namespace
-
 void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
 {
     const QByteArray target = QFile::encodeName(fileName);
@@ -41,7 +37,7 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
     if (access == TFileAccess::OwnerOnly)
         mode = 0600;
     else if (targetExists)
-        mode = existing.st_mode & 07777;
+        mode = existing.st_mode & 0777; // never set-id or sticky bits, whoever planted the old file
 
     QByteArray temporary;
     int fd = -1;

@@ -38,6 +38,10 @@ TVLISTOR_EXCEPTION_CLASS(EFCreateError, EInOutError);
 TVLISTOR_EXCEPTION_CLASS(EFOpenError, EInOutError);
 // A caller broke a precondition; the message names where it was checked.
 TVLISTOR_EXCEPTION_CLASS(EAssertionFailed, Exception);
+// A running player could not be reached, or it refused what it was told.
+TVLISTOR_EXCEPTION_CLASS(EOleError, Exception);
+// A running player's object lacks the interface the program talks to.
+TVLISTOR_EXCEPTION_CLASS(EIntfCastError, Exception);
 
 // The C library's text for an errno value.
 QString SystemErrorText(int error);

@@ -30,8 +30,10 @@ std::optional<std::uint64_t> ParseMagnitude(QStringView digits, int base, std::u
     return value;
 }
 
+enum class TIntegerForms { DecimalOrHex, DecimalOnly };
+
 template <typename Int>
-std::optional<Int> ParseInteger(QStringView text)
+std::optional<Int> ParseInteger(QStringView text, TIntegerForms forms)
 {
     using UInt = std::make_unsigned_t<Int>;
     bool negative = false;
@@ -40,12 +42,14 @@ std::optional<Int> ParseInteger(QStringView text)
         text = text.mid(1);
     }
     int base = 10;
-    if (text.startsWith(u'$') || text.startsWith(u'x') || text.startsWith(u'X')) {
-        base = 16;
-        text = text.mid(1);
-    } else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text = text.mid(2);
+    if (forms == TIntegerForms::DecimalOrHex) {
+        if (text.startsWith(u'$') || text.startsWith(u'x') || text.startsWith(u'X')) {
+            base = 16;
+            text = text.mid(1);
+        } else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+            base = 16;
+            text = text.mid(2);
+        }
     }
     // Decimal texts must fit the signed range; hexadecimal ones may fill every bit.
     const std::uint64_t maxPositive = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
@@ -60,9 +64,20 @@ std::optional<Int> ParseInteger(QStringView text)
 
 } // namespace
 
-std::optional<std::int64_t> ParseInt64(QStringView text) { return ParseInteger<std::int64_t>(text); }
+std::optional<std::int64_t> ParseInt64(QStringView text)
+{
+    return ParseInteger<std::int64_t>(text, TIntegerForms::DecimalOrHex);
+}
 
-std::optional<std::int32_t> ParseInt32(QStringView text) { return ParseInteger<std::int32_t>(text); }
+std::optional<std::int32_t> ParseInt32(QStringView text)
+{
+    return ParseInteger<std::int32_t>(text, TIntegerForms::DecimalOrHex);
+}
+
+std::optional<std::int32_t> ParseDecimalInt32(QStringView text)
+{
+    return ParseInteger<std::int32_t>(text, TIntegerForms::DecimalOnly);
+}
 
 std::int64_t StrToInt64(const QString& text)
 {

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "base/TextFormat.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -13,7 +14,6 @@ namespace {
 
 QString Folded(const QString& name) { return name.toCaseFolded(); }
 
-const QByteArray utf8Bom("\xEF\xBB\xBF", 3);
 const QByteArray utf16LeBom("\xFF\xFE", 2);
 const QByteArray utf16BeBom("\xFE\xFF", 2);
 
@@ -42,10 +42,10 @@ TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding) : FFile
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
 
     QByteArrayView body(bytes);
-    if (encoding == TIniEncoding::UTF8 || bytes.startsWith(utf8Bom)) {
+    if (encoding == TIniEncoding::UTF8 || bytes.startsWith(Utf8Bom)) {
         FEncoding = TTextEncoding::UTF8;
-        if (bytes.startsWith(utf8Bom))
-            body = body.sliced(utf8Bom.size());
+        if (bytes.startsWith(Utf8Bom))
+            body = body.sliced(Utf8Bom.size());
         SetText(DecodeStrict(QStringConverter::Utf8, body));
     } else if (bytes.startsWith(utf16LeBom) || bytes.startsWith(utf16BeBom)) {
         const bool little = bytes.startsWith(utf16LeBom);
@@ -183,12 +183,12 @@ QByteArray TMemIniFile::ToBytes() const
     for (const TSection& section : FSections) {
         text += u'[' + section.Name + QStringLiteral("]\r\n");
         for (const TIniLine& line : section.Lines)
-            text += line.IsEntry ? line.Key + u'=' + line.Value + QStringLiteral("\r\n") : line.Key + QStringLiteral("\r\n");
-        text += QStringLiteral("\r\n");
+            text += line.IsEntry ? line.Key + u'=' + line.Value + CrLf : line.Key + CrLf;
+        text += CrLf;
     }
     switch (FEncoding) {
     case TTextEncoding::UTF8:
-        return utf8Bom + text.toUtf8();
+        return Utf8Bom + text.toUtf8();
     case TTextEncoding::UTF16LE:
         return utf16LeBom + QStringEncoder(QStringConverter::Utf16LE).encode(text);
     case TTextEncoding::UTF16BE:

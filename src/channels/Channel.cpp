@@ -1,5 +1,7 @@
 #include "channels/Channel.h"
 
+#include "base/TextFormat.h"
+
 namespace {
 
 constexpr int encryptedBit = 0;
@@ -19,18 +21,17 @@ QString TDVBVChannel::FavouriteIdent() const { return QString::number(ID) + u'|'
 
 QString TDVBVChannel::AllInfo() const
 {
-    const QString crlf = QStringLiteral("\r\n");
-    QString text = FavouriteIdent() + crlf
-        + QStringLiteral("Root=") + Root + crlf
-        + QStringLiteral("Category=") + Category + crlf
-        + QStringLiteral("Tunertype=") + QString::number(GetTunerType()) + crlf
-        + QStringLiteral("EPGChannelID=") + rEPGChannelID.StoredIdText() + crlf
-        + QStringLiteral("IsFavourite=") + (IsFavorite ? u'1' : u'0') + crlf
-        + QStringLiteral("Flags=") + QString::number(Flags) + u'=' + ByteToBinStr(Flags) + crlf
-        + crlf
-        + QStringLiteral("TUNER:") + crlf;
+    QString text = FavouriteIdent() + CrLf
+        + QStringLiteral("Root=") + Root + CrLf
+        + QStringLiteral("Category=") + Category + CrLf
+        + QStringLiteral("Tunertype=") + QString::number(GetTunerType()) + CrLf
+        + QStringLiteral("EPGChannelID=") + rEPGChannelID.StoredIdText() + CrLf
+        + QStringLiteral("IsFavourite=") + (IsFavorite ? u'1' : u'0') + CrLf
+        + QStringLiteral("Flags=") + QString::number(Flags) + u'=' + ByteToBinStr(Flags) + CrLf
+        + CrLf
+        + QStringLiteral("TUNER:") + CrLf;
     for (const QString& line : Tuner)
-        text += line + crlf;
+        text += line + CrLf;
     return text;
 }
 

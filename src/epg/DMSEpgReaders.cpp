@@ -1,6 +1,9 @@
 #include "epg/DMSEpgReaders.h"
 
 #include "epg/EpgTime.h"
+#include "epg/XmltvText.h"
+#include "xml/EntityReferences.h"
+#include "xml/SaxParser.h"
 
 #include <initializer_list>
 
@@ -56,25 +59,37 @@ void TDMSEpgToXmltv::ClearProgramme()
     FCategory.clear();
 }
 
-void TDMSEpgToXmltv::StartElement(std::string_view NodeName)
+// Every depth-1 element is a programme, and its start tag says so: one of another name would not
+// match the end tag written for it.
+void TDMSEpgToXmltv::StartElement(std::string_view)
 {
     if (FLevel != 1)
         return;
-    AppendPieces(FOutput, {Indent(1), "<", NodeName});
-    AppendProgrammeAttributes(FOutput, Attr.Value("start"), Attr.Value("stop"), Attr.Value("channel"));
+    const auto wellFormed = [](std::string& out, std::string_view value) -> std::string_view {
+        out.clear();
+        AppendWellFormedXml(value, out, true);
+        return out;
+    };
+    AppendPieces(FOutput, {Indent(1), "<programme"});
+    AppendProgrammeAttributes(FOutput, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
+                              wellFormed(FChannel, Attr.Value("channel")));
     AppendPieces(FOutput, {">", LineEnd});
 }
 
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
 {
     if (FLevel == 3) {
-        const std::string& text = Texts[3];
+        const auto appendLine = [this](std::string& lines, std::string_view tag) {
+            AppendPieces(lines, {Indent(2), "<", tag, ">"});
+            AppendWellFormedXml(Texts[3], lines, false);
+            AppendPieces(lines, {"</", tag, ">", LineEnd});
+        };
         if (NodeName == "title")
-            AppendPieces(FTitles, {Indent(2), "<title>", text, "</title>", LineEnd});
+            appendLine(FTitles, "title");
         else if (NodeName == "event")
-            AppendPieces(FSubTitles, {Indent(2), "<sub-title>", text, "</sub-title>", LineEnd});
+            appendLine(FSubTitles, "sub-title");
         else if (NodeName == "description")
-            AppendPieces(FDescriptions, {Indent(2), "<desc>", text, "</desc>", LineEnd});
+            appendLine(FDescriptions, "desc");
     } else if (FLevel == 2 && NodeName == "content") {
         // Only the last code of a programme counts, even when it names no genre.
         FCategory.clear();
@@ -85,6 +100,14 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
         AppendPieces(FOutput, {FTitles, FSubTitles, FDescriptions, FCategory, Indent(1), "</programme>", LineEnd});
         ClearProgramme();
     }
+}
+
+// A reply that ends inside a programme broke off: its last programme would be written unclosed, or
+// short of what the server meant to send.
+void TDMSEpgToXmltv::EndDocument()
+{
+    if (FLevel >= 1)
+        throw ERwTextParserEOF();
 }
 
 void TDMSCountProgrammeItems::StartElement(std::string_view NodeName)

@@ -27,6 +27,9 @@ protected:
 
 // Converts a server EPG reply into XMLTV programme elements: per programme its titles, sub-titles,
 // descriptions and at most one category, grouped by kind in that order whatever the reply's order.
+// Whatever the reply holds, the output is well-formed XML: texts and attribute values are copied
+// as written where XML allows it (AppendWellFormedXml), and a reply that ends inside a programme
+// fails with "Unexpected EOF".
 class TDMSEpgToXmltv : public TFormatDMSEPG {
 public:
     // The genre file is read here; it need not outlive the converter.
@@ -36,6 +39,7 @@ public:
 protected:
     void StartElement(std::string_view NodeName) override;
     void EndElement(std::string_view NodeName) override;
+    void EndDocument() override;
 
 private:
     void ClearProgramme();
@@ -46,6 +50,10 @@ private:
     std::string FSubTitles;
     std::string FDescriptions;
     std::string FCategory;
+    // The current programme's attribute values made well-formed, kept for their capacity.
+    std::string FStart;
+    std::string FStop;
+    std::string FChannel;
 };
 
 // Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.

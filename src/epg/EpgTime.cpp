@@ -224,21 +224,3 @@ void AppendDMSTimeToXmltv(QByteArray& out, std::string_view serverTime)
     out.append(' ');
     out.append(UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc)));
 }
-
-void AppendProgrammeAttributes(QByteArray& out, std::string_view start, std::string_view stop,
-                               std::string_view channel)
-{
-    out.append(" start=\"");
-    AppendDMSTimeToXmltv(out, start);
-    out.append("\" stop=\"");
-    AppendDMSTimeToXmltv(out, stop);
-    out.append("\" channel=\"");
-    out.append(channel.data(), static_cast<qsizetype>(channel.size()));
-    out.append(".DMS\"");
-}
-
-std::string_view Indent(int depth)
-{
-    static constexpr std::string_view blanks = "              ";
-    return blanks.substr(0, static_cast<std::size_t>(std::clamp(depth, 0, 7)) * 2);
-}

@@ -29,11 +29,3 @@ std::string TwoDigits(int value);
 // the first twelve characters; anything after them is carried along unread). Raises EConvertError
 // "''x'' is not a valid integer value" for a field that is not a number and the encode errors above.
 void AppendDMSTimeToXmltv(QByteArray& out, std::string_view serverTime);
-
-// Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps; values unescaped,
-// because the server's own escaping is carried through.
-void AppendProgrammeAttributes(QByteArray& out, std::string_view start, std::string_view stop,
-                               std::string_view channel);
-
-// Two blanks per depth, at most fourteen.
-std::string_view Indent(int depth);

@@ -1,6 +1,10 @@
 #include "epg/FileWriter.h"
 
+#include "base/AtomicFile.h"
 #include "base/Exceptions.h"
+#include "base/TextFormat.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +14,44 @@
 
 namespace {
 
+// Only a regular file with no other name, owned by whoever runs the grab, may be emptied and
+// written: anything else under the temporary name was put there to be followed or to block us.
+QString ForeignFileReason(const struct stat& file)
+{
+    if (!S_ISREG(file.st_mode))
+        return QStringLiteral("It is not a regular file.");
+    if (file.st_nlink != 1)
+        return QStringLiteral("It has more than one name (a hard link).");
+    if (file.st_uid != ::geteuid())
+        return QStringLiteral("It belongs to another user.");
+    return {};
+}
+
+[[noreturn]] void RaiseCreateErrorClosing(int fd, const QString& fileName, const QString& reason)
+{
+    ::close(fd);
+    RaiseCreateError(fileName, reason);
+}
+
+// Neither follows a link nor waits for a pipe's reader: either would let a planted name decide
+// what the grab writes or whether it ends.
+int OpenWithoutFollowing(const QByteArray& path, const QString& fileName)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named {};
+        // ELOOP: the name is a link; ENXIO: a pipe nobody reads or a socket.
+        if ((error == ELOOP || error == ENXIO) && ::lstat(path.constData(), &named) == 0 && !S_ISREG(named.st_mode))
+            RaiseCreateError(fileName, ForeignFileReason(named));
+        RaiseCreateError(fileName, SystemErrorText(error));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
+    return fd;
+}
+
 // Opens the file without truncating it, wins its lock, and only then empties it. A file whose
 // name was renamed or removed by its previous writer between our open and our lock is not ours:
 // try again with whatever the name refers to now.
@@ -17,25 +59,22 @@ int OpenLocked(const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     for (;;) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
-            RaiseCreateError(fileName, SystemErrorText(errno));
+        const int fd = OpenWithoutFollowing(path, fileName);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
+        if (const QString reason = ForeignFileReason(opened); !reason.isEmpty())
+            RaiseCreateErrorClosing(fd, fileName, reason);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                RaiseCreateError(fileName, QStringLiteral("Another grab is writing it."));
-            RaiseCreateError(fileName, SystemErrorText(error));
+            RaiseCreateErrorClosing(fd, fileName,
+                                    error == EWOULDBLOCK ? QStringLiteral("Another grab is writing it.")
+                                                         : SystemErrorText(error));
         }
-        struct stat opened {};
         struct stat named {};
-        if (::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev
-            && opened.st_ino == named.st_ino) {
-            if (::ftruncate(fd, 0) != 0) {
-                const int error = errno;
-                ::close(fd);
-                RaiseCreateError(fileName, SystemErrorText(error));
-            }
+        if (::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            if (::ftruncate(fd, 0) != 0)
+                RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
             return fd;
         }
         ::close(fd);
@@ -44,31 +83,29 @@ int OpenLocked(const QString& fileName)
 
 } // namespace
 
-TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName)
-{
-    const int fd = OpenLocked(FileName);
-    if (!FStream.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        RaiseCreateError(FileName, FStream.errorString());
-    }
-}
+TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName), FHandle(OpenLocked(FileName)) {}
 
-TFileWriter::~TFileWriter() = default;
+TFileWriter::~TFileWriter() { ::close(FHandle); }
 
-void TFileWriter::WriteUTF8BOM() { Write("\xEF\xBB\xBF", 3); }
+void TFileWriter::WriteUTF8BOM() { WriteUTF8(Utf8Bom); }
 
 void TFileWriter::WriteAsUTF8String(const QString& s) { WriteUTF8(s.toUtf8()); }
 
-void TFileWriter::WriteUTF8(const QByteArray& utf8) { Write(utf8.constData(), utf8.size()); }
-
-void TFileWriter::Write(const char* data, qsizetype size)
+// Unbuffered: each call hands the system one large block, and a failure reports the system's
+// reason (a full disk says so) instead of surfacing later from a buffer.
+void TFileWriter::WriteUTF8(const QByteArray& utf8)
 {
-    if (FStream.write(data, size) != size)
-        throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, FStream.errorString()));
+    if (!WriteAll(FHandle, utf8))
+        RaiseWriteError(errno);
 }
 
 void TFileWriter::Sync()
 {
-    if (!FStream.flush() || ::fsync(FStream.handle()) != 0)
-        throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, FStream.errorString()));
+    if (::fsync(FHandle) != 0)
+        RaiseWriteError(errno);
+}
+
+void TFileWriter::RaiseWriteError(int error) const
+{
+    throw EInOutError(QStringLiteral("Cannot write to \"%1\". %2").arg(FFileName, SystemErrorText(error)));
 }

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // Owner of one output file that is being written. The file is created (or emptied) only after an
 // exclusive lock on it was won, so two grabs aimed at the same destination never interleave their
 // writes: the second one fails at once with a clear error. The lock lives as long as the writer.
+// A name that someone else planted (a link, a pipe, a device, another user's file) is refused,
+// never followed or waited on.
 class TFileWriter {
 public:
-    // Raises EFCreateError when the file cannot be created or another writer holds it.
+    // Raises EFCreateError when the file cannot be created, is not ours to write, or another writer
+    // holds it.
     explicit TFileWriter(const QString& FileName);
     ~TFileWriter();
     TFileWriter(const TFileWriter&) = delete;
@@ -22,8 +24,8 @@ public:
     void Sync();
 
 private:
-    void Write(const char* data, qsizetype size);
+    [[noreturn]] void RaiseWriteError(int error) const;
 
     QString FFileName;
-    QFile FStream;
+    int FHandle;
 };

@@ -1,5 +1,6 @@
 #include "epg/Genres.h"
 
+#include "base/Globals.h"
 #include "base/MemIniFile.h"
 
 #include <QString>
@@ -35,3 +36,5 @@ std::string_view TGenreTable::Name(std::string_view code) const
         : FNames.find(Folded(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size()))));
     return found == FNames.end() ? std::string_view() : std::string_view(found->second);
 }
+
+QString GenreFileName() { return ProgramFolder() + QStringLiteral("EnglishGenres.lng"); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,3 +24,6 @@ private:
     };
     std::unordered_map<std::string, std::string, THash, std::equal_to<>> FNames; // folded code -> name
 };
+
+// The genre file the program reads: "EnglishGenres.lng" in the program folder.
+QString GenreFileName();

@@ -2,13 +2,15 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "base/TextFormat.h"
 #include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
+#include "epg/Genres.h"
 #include "epg/ProgressSink.h"
-#include "server/HttpGet.h"
 #include "server/EpgRequest.h"
+#include "server/HttpGet.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
@@ -17,12 +19,6 @@
 
 #include <cerrno>
 #include <cstdio>
-
-namespace {
-
-const QString crlf = QStringLiteral("\r\n");
-
-} // namespace
 
 QString ProgressLineText(const QDateTime& time, const QString& message)
 {
@@ -40,7 +36,7 @@ TGrabThread::TGrabThread(std::unique_ptr<TProgressSink> sink)
       FGrabIni(FOwnedGrabIni.get()),
       FFileName(DestFileName),
       FDMSGetEPG(CommandLineEPGType),
-      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FEnglishGenres(GenreFileName()),
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
       FSink(std::move(sink))
 {
@@ -51,7 +47,7 @@ TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFil
     : FGrabIni(&GrabChannels),
       FFileName(DestFile),
       FDMSGetEPG(DMSGetEPG),
-      FEnglishGenres(ProgramFolder() + QStringLiteral("EnglishGenres.lng")),
+      FEnglishGenres(GenreFileName()),
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
       FSink(std::move(sink))
 {
@@ -137,12 +133,12 @@ void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
     const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
-    QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + crlf
-        + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + crlf;
+    QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
+        + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
     for (const TGrabEntry& entry : entries) {
-        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + crlf;
-        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + crlf;
-        lines += QStringLiteral("  </channel>") + crlf;
+        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + CrLf;
+        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf;
+        lines += QStringLiteral("  </channel>") + CrLf;
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(lines);
@@ -165,5 +161,5 @@ void TGrabThread::WriteProgrammes()
         emit ChannelsDone(++done, static_cast<int>(entries.size()));
         CheckStopRequested();
     }
-    FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + crlf);
+    FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + CrLf);
 }

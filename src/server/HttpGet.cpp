@@ -18,7 +18,7 @@ constexpr long DefaultStallSeconds = 30;
 // Far above any real server's reply, low enough that a server sending without end cannot keep a
 // grab alive all night or take the machine's memory.
 constexpr long DefaultTotalSeconds = 900;
-constexpr long DefaultMaxReplyMB = 512;
+constexpr long DefaultMaxReplyMB = 256;
 constexpr long MaxRedirects = 10;
 constexpr const char* AgentName = "Kelvo";
 
@@ -43,18 +43,17 @@ struct TLimits {
     TEndReason Reason = TEndReason::None;
 };
 
-// What has arrived of the response being read. A request answered by a challenge or a redirect
-// gets several responses; only the last one counts, so each status line starts afresh.
+// What has arrived of the response being read. A request answered by a challenge gets several
+// responses; only the last one counts, so each status line starts afresh.
 struct TTransfer {
     TLimits* Limits = nullptr;
     QByteArray Body;
     long Status = 0;
-    bool Redirected = false;
-    // The last response's header block has arrived and no redirect follows it.
+    // The last response's header block has arrived.
     bool HeadersComplete = false;
 };
 
-// The statuses libcurl follows when they carry a Location.
+// The statuses followed when they carry a Location.
 bool IsFollowedRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -71,10 +70,8 @@ std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void*
         const std::size_t blank = line.find(' ');
         if (blank != std::string_view::npos)
             transfer.Status = std::strtol(line.data() + blank + 1, nullptr, 10);
-    } else if (QByteArray::fromRawData(line.data(), std::min<qsizetype>(line.size(), 9)).toLower() == "location:") {
-        transfer.Redirected = IsFollowedRedirect(transfer.Status);
     } else if (line == "\r\n" || line == "\n") {
-        transfer.HeadersComplete = !transfer.Redirected;
+        transfer.HeadersComplete = true;
     }
     return size * count;
 }
@@ -103,10 +100,82 @@ int CheckLimits(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return limits.Reason == TEndReason::None ? 0 : 1;
 }
 
+// A transfer this request ended itself: a stop, the deadline or the size cap.
+void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReplyMB)
+{
+    switch (limits.Reason) {
+    case TEndReason::None:
+        return;
+    case TEndReason::Stopped:
+        throw EAbort(QStringLiteral("Aborted by user"));
+    case TEndReason::Deadline:
+        throw Exception(QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
+                            .arg(totalSeconds));
+    case TEndReason::TooLarge:
+        throw Exception(QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
+                            .arg(maxReplyMB));
+    }
+}
+
 struct TCurlCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+struct TUrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using TUrl = std::unique_ptr<CURLU, TUrlCleanup>;
+
+// Null when libcurl cannot read the text as a URL.
+TUrl ParseUrl(const char* text)
+{
+    TUrl url(curl_url());
+    if (url && curl_url_set(url.get(), CURLUPART_URL, text, 0) != CURLUE_OK)
+        url.reset();
+    return url;
+}
+
+// Empty when the URL lacks that part.
+QByteArray UrlPart(CURLU* url, CURLUPart part, unsigned int flags = 0)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK)
+        return {};
+    QByteArray value(text);
+    curl_free(text);
+    return value;
+}
+
+bool SameOrigin(CURLU* a, CURLU* b)
+{
+    return UrlPart(a, CURLUPART_SCHEME).toLower() == UrlPart(b, CURLUPART_SCHEME).toLower()
+        && UrlPart(a, CURLUPART_HOST).toLower() == UrlPart(b, CURLUPART_HOST).toLower()
+        && UrlPart(a, CURLUPART_PORT, CURLU_DEFAULT_PORT) == UrlPart(b, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
+// Where the redirect that ended a request leads, or nothing when it is none this client follows:
+// no Location, one that is empty or not an http or https URL. The credentials of the first URL go
+// only to its own scheme, host and port, as libcurl's own following keeps them.
+std::optional<QByteArray> RedirectTarget(CURL* request, long status, CURLU* first)
+{
+    char* location = nullptr;
+    if (!IsFollowedRedirect(status) || curl_easy_getinfo(request, CURLINFO_REDIRECT_URL, &location) != CURLE_OK
+        || location == nullptr)
+        return std::nullopt;
+    const TUrl target = ParseUrl(location);
+    if (!target)
+        return std::nullopt;
+    const QByteArray scheme = UrlPart(target.get(), CURLUPART_SCHEME).toLower();
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    const bool ownHost = first && SameOrigin(first, target.get());
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+        const QByteArray value = ownHost ? UrlPart(first, part) : QByteArray();
+        curl_url_set(target.get(), part, value.isEmpty() ? nullptr : value.constData(), 0);
+    }
+    return UrlPart(target.get(), CURLUPART_URL);
+}
 
 void InitCurlOnce()
 {
@@ -161,15 +230,11 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
     TTransfer transfer;
     transfer.Limits = &limits;
     CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_USERAGENT, AgentName);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     // More than one method: libcurl sends nothing until the server's challenge names one.
     curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
     // Under one byte a second for the whole bound is a stalled server.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -183,22 +248,36 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckLimits);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    const QByteArray proxyText = proxy ? proxy->toLocal8Bit() : QByteArray();
-    if (proxy)
-        curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
+    // The proxy text is a proxy list, whose entries for other schemes ("ftp=f:21") leave http
+    // without a proxy. Given no proxy, libcurl would read http_proxy itself and take a list such as
+    // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. no_proxy
+    // is honoured either way.
+    const QByteArray proxyText = proxy && !proxy->contains(u'=') ? proxy->toLocal8Bit() : QByteArray("");
+    curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
 
-    const CURLcode result = curl_easy_perform(h);
-    switch (limits.Reason) {
-    case TEndReason::None:
-        break;
-    case TEndReason::Stopped:
-        throw EAbort(QStringLiteral("Aborted by user"));
-    case TEndReason::Deadline:
-        throw Exception(QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
-                            .arg(totalSeconds));
-    case TEndReason::TooLarge:
-        throw Exception(QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
-                            .arg(maxReplyMB));
+    // Redirects are followed here, not by libcurl, which drops the body of a redirect it then
+    // cannot follow: any 302 not followed is the final reply, and its body the result. Each request
+    // gets a fresh copy of the handle, so nothing of one request carries over to the next.
+    const TUrl first = ParseUrl(address.constData());
+    QByteArray target = address;
+    CURLcode result;
+    for (int redirects = 0;; ++redirects) {
+        const std::unique_ptr<CURL, TCurlCleanup> request(curl_easy_duphandle(h));
+        if (!request)
+            RaiseGetError(QStringLiteral("InternetOpen"), CURLE_FAILED_INIT);
+        curl_easy_setopt(request.get(), CURLOPT_URL, target.constData());
+        transfer = TTransfer();
+        transfer.Limits = &limits;
+        result = curl_easy_perform(request.get());
+        RaiseIfLimitReached(limits, totalSeconds, maxReplyMB);
+        const std::optional<QByteArray> next = result == CURLE_OK && transfer.HeadersComplete
+                                                   ? RedirectTarget(request.get(), transfer.Status, first.get())
+                                                   : std::nullopt;
+        if (!next)
+            break;
+        if (redirects == MaxRedirects)
+            RaiseGetError(QStringLiteral("HttpQueryInfo"), CURLE_TOO_MANY_REDIRECTS);
+        target = *next;
     }
     if (!transfer.HeadersComplete)
         RaiseGetError(QStringLiteral("HttpQueryInfo"), result);

@@ -11,9 +11,10 @@
 // Every failure raises Exception "Get Error: WHAT failed. GetLastError = N", N being the libcurl
 // result code. A request ends with an error after 60 s without a connection, or after
 // TVLISTOR_HTTP_STALL_SECONDS (default 30) without data, after TVLISTOR_HTTP_TIMEOUT_SECONDS
-// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 512).
-// A set stop flag abandons the request within about a second with EAbort "Aborted by user".
-// Safe to call from any thread.
+// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 256).
+// Redirects to http or https URLs are followed (at most ten); a 302 that is not followed is the
+// final reply, its body the result. A set stop flag abandons the request within about a second
+// with EAbort "Aborted by user". Safe to call from any thread.
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;

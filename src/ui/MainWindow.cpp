@@ -3,6 +3,7 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
+#include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
 #include "ui/AboutBox.h"
 #include "ui/CheckCategories.h"
@@ -240,7 +241,7 @@ void TfrmMain::CreateActions()
     OnTriggered(actHelp, &TfrmMain::actHelpExecute);
     OnTriggered(actAbout, &TfrmMain::actAboutExecute);
     OnTriggered(actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
-    // Tuning the player is not part of this build.
+    OnTriggered(actTune, &TfrmMain::actTuneExecute);
     actTune->setEnabled(false);
 }
 
@@ -409,7 +410,20 @@ void TfrmMain::UpdateActionStates()
     actEPGStatus->setEnabled(enabling.EPGStatus);
 }
 
-void TfrmMain::tiEnabledTimer() { UpdateActionStates(); }
+void TfrmMain::tiEnabledTimer()
+{
+    // Only the timer asks the bus, so a player that appears or goes away shows within half a second
+    // without a bus query on every check mark.
+    const bool playerRunning = DVBViewerIsRunning();
+    UpdateActionStates();
+    actTune->setEnabled(playerRunning && tvChannels->IsChannelSelected());
+}
+
+void TfrmMain::actTuneExecute()
+{
+    if (const TDVBVChannel* channel = FTreeModel->Channel(tvChannels->SelectedNode()))
+        TuneDVBViewer(channel->ChannelNo);
+}
 
 void TfrmMain::ChangeAllChecking(TCheckMode tm)
 {

@@ -148,6 +148,7 @@ private:
     void actFocusMainFormExecute();
 
     void actTestGrabExecute();
+    void actTuneExecute();
     void actEPGStatusExecute();
     void actCheckingByCategoryAndRootExecute();
 

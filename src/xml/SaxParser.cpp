@@ -2,6 +2,7 @@
 
 #include "xml/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,31 +11,33 @@
 
 namespace RwXMLMessages {
 
+// What a message quotes of the document is shown as an excerpt: a reply must not be able to write
+// lines, or a line of any length, into a run log.
 std::string Expected(std::string_view expected, std::string_view found)
 {
-    return std::string(NotWellformed) + "\"" + std::string(expected) + "\" expected, but \"" + std::string(found) +
+    return std::string(NotWellformed) + "\"" + std::string(expected) + "\" expected, but \"" + Excerpt(found) +
            "\" found!";
 }
 
 std::string NameSpaceColon(std::string_view character)
 {
-    return "The current character \"" + std::string(character) +
+    return "The current character \"" + Excerpt(character) +
            "\" is only a valid NameStartChar when NameSpaces are not supported!";
 }
 
 std::string NotNameStartChar(std::string_view character)
 {
-    return "The current character \"" + std::string(character) + "\" is not a valid NameStartChar!";
+    return "The current character \"" + Excerpt(character) + "\" is not a valid NameStartChar!";
 }
 
 std::string DoctypeExpected(std::string_view found)
 {
-    return "\"DOCTYPE\" expected, but \"" + std::string(found) + "\" found";
+    return "\"DOCTYPE\" expected, but \"" + Excerpt(found) + "\" found";
 }
 
 std::string CDataExpected(std::string_view found)
 {
-    return "![CDATA[ expected, but \"" + std::string(found) + "\" found";
+    return "![CDATA[ expected, but \"" + Excerpt(found) + "\" found";
 }
 
 std::string MissingAttributeValue() { return std::string(NotWellformed) + "Missing attribute value."; }
@@ -53,6 +56,11 @@ std::string MultipleRoots()
 std::string EndTagWithoutElement()
 {
     return std::string(NotWellformed) + "An end tag was found where no element is open.";
+}
+
+std::string TooDeep(int maximum)
+{
+    return std::string(NotWellformed) + "Elements are nested deeper than " + std::to_string(maximum) + " levels.";
 }
 
 std::string ListIndexOutOfBounds(long long index)
@@ -74,6 +82,7 @@ enum TErrorCode {
     ecNotClosed = 8,
     ecMultipleRoots = 9,
     ecEndTagWithoutElement = 12,
+    ecTooDeep = 13,
 };
 
 std::string_view TrimControls(std::string_view text)
@@ -191,18 +200,19 @@ struct TRwSAXWorkspace {
 
 namespace {
 
-// Bytes checked for well-formed UTF-8 at a time, ahead of the scanner: small enough to stay in the
-// cache until the scanner gets there, so the reply is read from memory once.
+// Bytes checked for well-formed UTF-8 at a time, ahead of the texts taken out: small enough to stay
+// in the cache until the scanner gets there.
 constexpr std::size_t kCheckAhead = 64 * 1024;
 
-// The document reader. Up to FChecked the input is known to be well-formed UTF-8, so every markup
-// byte a byte scan finds is a character of its own and texts are views into the input. From the
-// first ill-formed sequence on the scanner steps from character to character by lead byte, as a
-// byte that claims continuation bytes swallows them whatever they are, and texts are repaired.
+// The document reader. A character is a well-formed UTF-8 sequence or the maximal ill-formed
+// subpart standing for one U+FFFD, so every byte below 0x80 is a character of its own: markup is
+// found by scanning bytes, whatever stray bytes the input holds, and texts are views into the input
+// unless they need repair.
 class TReader final : public TRwSAXLocator {
 public:
     TReader(const char* begin, const char* end, TRwSAXHandler& handler, TRwSAXWorkspace& workspace)
-        : FBegin(begin), FEnd(end), p(begin), FChecked(begin), FRecorded(begin), H(handler), W(workspace)
+        : FBegin(begin), FEnd(end), p(begin), FCheckedFrom(begin), FCheckedTo(begin), FRecorded(begin), H(handler),
+          W(workspace)
     {
     }
 
@@ -231,10 +241,11 @@ private:
     const char* const FBegin;
     const char* const FEnd;
     const char* p; // the current character
-    const char* FChecked; // scans by byte stop here; the end once the input is known ill-formed
-    bool FByCharacter = false;
     bool FNamespacesInScope = false;
     mutable bool FRepaired = false; // W.Repaired holds texts of the current construct
+    // The input from FCheckedFrom to FCheckedTo is known to be well-formed UTF-8.
+    mutable const char* FCheckedFrom;
+    mutable const char* FCheckedTo;
     const char* FRecorded;
     TRwSAXHandler& H;
     TRwSAXWorkspace& W;
@@ -248,7 +259,7 @@ private:
     std::pair<long long, long long> PositionOf(const char* position) const
     {
         long long line = 1, col = 0;
-        for (const char* q = FBegin; q < position; q += Utf8LeadLength(Byte(q))) {
+        for (const char* q = FBegin; q < position; q += CharLength(q)) {
             if (*q == '\n') {
                 ++line;
                 col = 1;
@@ -259,42 +270,9 @@ private:
     }
 
     // Bytes of the character at q, which must lie inside the input.
-    int CharLength(const char* q) const
+    std::size_t CharLength(const char* q) const
     {
-        const int length = Utf8LeadLength(Byte(q));
-        if (FEnd - q < length)
-            EndOfInput();
-        return length;
-    }
-
-    // Checks the next block; at an ill-formed sequence the rest is scanned character by character.
-    void CheckAhead()
-    {
-        const TUtf8Run run = CheckUtf8(FChecked, FEnd, kCheckAhead);
-        if (run.Invalid && run.Stop == FChecked) {
-            FByCharacter = true;
-            FChecked = FEnd;
-        } else
-            FChecked = run.Stop;
-    }
-
-    // Scans by byte with scan(limit) where the input is checked, by character beyond; stops where
-    // isStop says, or at the end.
-    template <class ByteScan, class IsStop>
-    void ScanUntil(ByteScan scan, IsStop isStop)
-    {
-        while (!FByCharacter) {
-            if (p < FChecked) {
-                if (scan(FChecked))
-                    return;
-                p = FChecked;
-            }
-            if (FChecked == FEnd)
-                return;
-            CheckAhead();
-        }
-        while (p != FEnd && !isStop(Byte(p)))
-            p += CharLength(p);
+        return Byte(q) < 0x80 ? 1 : Utf8CharLength(std::string_view(q, static_cast<std::size_t>(FEnd - q)));
     }
 
     char Cur() const
@@ -340,59 +318,45 @@ private:
     {
         if (p == FEnd)
             EndOfInput();
-        const char* q = p + CharLength(p);
-        if (q != FEnd && Byte(q) >= 0x20 && Byte(q) < 0x80)
-            return *q;
-        while (q != FEnd) {
+        for (const char* q = p + CharLength(p); q != FEnd; ++q)
             if (Byte(q) >= 0x20 && Byte(q) < 0x80)
                 return *q;
-            q += CharLength(q);
-        }
         EndOfInput();
     }
 
     // Moves to the first character of the classes in mask, or to the end.
     void ScanTo(std::uint8_t mask)
     {
-        const auto isStop = [mask](unsigned char b) { return (kClasses[b] & mask) != 0; };
-        ScanUntil(
-            [this, mask](const char* limit) {
-                while (limit - p >= 4) {
-                    if (kClasses[Byte(p)] & mask)
-                        return true;
-                    if (kClasses[Byte(p + 1)] & mask)
-                        return p += 1, true;
-                    if (kClasses[Byte(p + 2)] & mask)
-                        return p += 2, true;
-                    if (kClasses[Byte(p + 3)] & mask)
-                        return p += 3, true;
-                    p += 4;
-                }
-                for (; p != limit; ++p)
-                    if (kClasses[Byte(p)] & mask)
-                        return true;
-                return false;
-            },
-            isStop);
+        while (FEnd - p >= 4) {
+            if (kClasses[Byte(p)] & mask)
+                return;
+            if (kClasses[Byte(p + 1)] & mask) {
+                p += 1;
+                return;
+            }
+            if (kClasses[Byte(p + 2)] & mask) {
+                p += 2;
+                return;
+            }
+            if (kClasses[Byte(p + 3)] & mask) {
+                p += 3;
+                return;
+            }
+            p += 4;
+        }
+        while (p != FEnd && !(kClasses[Byte(p)] & mask))
+            ++p;
     }
 
     // Moves to the next c, or to the end.
     void SkipTo(char c)
     {
-        if (p == FEnd || *p == c)
-            return;
-        ScanUntil(
-            [this, c](const char* limit) {
-                // Attribute values and many texts are short: look at a few bytes before calling memchr.
-                for (const char* quick = limit - p > 16 ? p + 16 : limit; p != quick; ++p)
-                    if (*p == c)
-                        return true;
-                const void* found = std::memchr(p, c, static_cast<std::size_t>(limit - p));
-                if (found)
-                    p = static_cast<const char*>(found);
-                return found != nullptr;
-            },
-            [c](unsigned char b) { return b == static_cast<unsigned char>(c); });
+        // Attribute values and many texts are short: look at a few bytes before calling memchr.
+        for (const char* quick = FEnd - p > 16 ? p + 16 : FEnd; p != quick; ++p)
+            if (*p == c)
+                return;
+        const void* found = std::memchr(p, c, static_cast<std::size_t>(FEnd - p));
+        p = found ? static_cast<const char*>(found) : FEnd;
     }
 
     // Moves to the start of closing, or to the end.
@@ -415,11 +379,17 @@ private:
     std::string_view Text(const char* from, const char* to) const
     {
         const std::string_view raw(from, static_cast<std::size_t>(to - from));
-        if (FByCharacter || to > FChecked) {
-            if (!IsValidUtf8(raw)) {
+        if (from < FCheckedFrom || from > FCheckedTo)
+            FCheckedFrom = FCheckedTo = from;
+        if (to > FCheckedTo) {
+            // Checked a block at a time ahead of the scanner, so the input is read from memory once.
+            const std::size_t wanted = std::max(static_cast<std::size_t>(to - FCheckedTo), kCheckAhead);
+            FCheckedTo = CheckUtf8(FCheckedTo, FEnd, wanted).Stop;
+            if (to > FCheckedTo) {
                 std::string& repaired = W.Repaired.emplace_back();
                 FRepaired = true;
                 AppendSanitizedUtf8(repaired, raw);
+                FCheckedFrom = FCheckedTo = to;
                 return repaired;
             }
         }
@@ -454,8 +424,7 @@ private:
             return;
         if (lead == ':')
             Fail(ecNameStart, RwXMLMessages::NameSpaceColon(CurrentText()));
-        const int length = CharLength(p);
-        if (lead < 0x80 || !IsNameStartChar(DecodeFirstUtf8(std::string_view(p, static_cast<std::size_t>(length)))))
+        if (lead < 0x80 || !IsNameStartChar(DecodeFirstUtf8(std::string_view(p, CharLength(p)))))
             Fail(ecNameStart, RwXMLMessages::NotNameStartChar(CurrentText()));
     }
 
@@ -570,7 +539,8 @@ private:
             H.EndElement(uri, localName, qName);
             LeaveLevel();
         } else {
-            ++FDepth;
+            if (++FDepth > TRwSAXParser::MaxDepth)
+                Fail(ecTooDeep, RwXMLMessages::TooDeep(TRwSAXParser::MaxDepth));
             const TRwSAXAttributes* attributes = &W.Empty;
             if (Cur() != '/' && *p != '>') {
                 ReadAttributes();

@@ -53,6 +53,7 @@ std::string MissingAttributeValue();
 std::string ElementNotClosed(long long row, long long col);
 std::string MultipleRoots();
 std::string EndTagWithoutElement();
+std::string TooDeep(int maximum);
 std::string ListIndexOutOfBounds(long long index);
 inline constexpr std::string_view EmptyStream = "It is not possible to parse empty streams!";
 } // namespace RwXMLMessages
@@ -99,7 +100,8 @@ protected:
 };
 
 // The receiver of the parser's events; every event it does not override is skipped. Texts are
-// UTF-8 views, valid during the event only; entity references in them stay as written.
+// UTF-8 views, valid during the event only, except that ignorable whitespace, which never needs
+// repair, is always a view into the buffer; entity references in texts stay as written.
 class TRwSAXHandler {
 public:
     virtual ~TRwSAXHandler() = default;
@@ -142,6 +144,10 @@ public:
 
     // Whether the last parse failed because the input ran out.
     bool UnexpectedEOF() const { return FUnexpectedEOF; }
+
+    // Deeper nesting fails the parse: no real reply comes near it, and a document of nothing but
+    // start tags must not cost its receiver memory per level without end.
+    static constexpr int MaxDepth = 1000;
 
 private:
     std::unique_ptr<TRwSAXWorkspace> FWorkspace;

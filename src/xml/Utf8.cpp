@@ -48,6 +48,12 @@ static_assert(std::endian::native == std::endian::little, "the first byte of a w
 
 } // namespace
 
+std::size_t Utf8CharLength(std::string_view text)
+{
+    const int length = MeasureSequence(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return static_cast<std::size_t>(length < 0 ? -length : length);
+}
+
 TUtf8Run CheckUtf8(const char* begin, const char* end, std::size_t minimum)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(begin);
@@ -143,3 +149,31 @@ char32_t DecodeFirstUtf8(std::string_view text)
     }
 }
 
+std::string Excerpt(std::string_view text, std::size_t maxCharacters)
+{
+    std::string out;
+    std::size_t characters = 0;
+    while (!text.empty()) {
+        if (characters++ == maxCharacters) {
+            out.append("...");
+            break;
+        }
+        const std::size_t length = Utf8CharLength(text);
+        const char32_t c = DecodeFirstUtf8(text.substr(0, length));
+        if (c == '\r')
+            out.append("\\r");
+        else if (c == '\n')
+            out.append("\\n");
+        else if (c == '\t')
+            out.append("\\t");
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.push_back(digits[(c >> shift) & 0xF]);
+        } else
+            AppendUtf8(out, c);
+        text.remove_prefix(length);
+    }
+    return out;
+}

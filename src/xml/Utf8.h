@@ -4,12 +4,10 @@
 #include <string>
 #include <string_view>
 
-// Bytes a character takes, judged by its first byte alone, as the scanner steps: a stray
-// continuation byte counts as a character of its own.
-constexpr int Utf8LeadLength(unsigned char lead)
-{
-    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
+// Bytes of the character at the start of text (which must not be empty): a well-formed sequence,
+// or the maximal ill-formed subpart that stands for one U+FFFD. A byte that cannot continue a
+// sequence ends it there, so a markup character is never part of another character.
+std::size_t Utf8CharLength(std::string_view text);
 
 // Checks well-formed UTF-8 from begin on, for at least minimum bytes where the input allows; stops
 // at a character boundary. Invalid is set when it stopped at an ill-formed sequence.
@@ -30,6 +28,11 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The code point of the character at the start of text; U+FFFD when it is ill-formed.
 char32_t DecodeFirstUtf8(std::string_view text);
+
+// At most maxCharacters characters of text, followed by "..." when cut, with line breaks and other
+// control characters shown as \r, \n, \t or \uXXXX: text quoted in a message can neither flood a
+// log nor add lines to it. Ill-formed sequences show as U+FFFD.
+std::string Excerpt(std::string_view text, std::size_t maxCharacters = 40);
 
 // Equal when only the letter case of ASCII letters differs.
 inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)

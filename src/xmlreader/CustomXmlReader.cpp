@@ -3,7 +3,7 @@
 #include "base/Exceptions.h"
 #include "xml/SaxParser.h"
 #include "xml/Utf8.h"
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 namespace {
 
@@ -33,6 +33,17 @@ bool HasVisibleCharacter(std::string_view text)
     return false;
 }
 
+// A parse failure's message may quote the reply, and decoding may turn references in the quote into
+// line breaks: only the line break the parser's own texts begin with stays, and the rest is
+// bounded, so a reply can neither write lines into a run log nor flood it.
+std::string SafeMessage(std::string_view message)
+{
+    constexpr std::size_t maxCharacters = 300;
+    const std::string_view prefix = message.starts_with(RwXMLMessages::NotWellformed) ? RwXMLMessages::NotWellformed
+                                                                                      : std::string_view();
+    return std::string(prefix) + Excerpt(message.substr(prefix.size()), maxCharacters);
+}
+
 } // namespace
 
 std::string_view TXmlAttributes::Value(std::string_view name) const
@@ -50,18 +61,53 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     TCustomXmlReader& R;
     TRwSAXParser Parser;
     bool IsCData = false;
+    // The text run being read: text and CDATA sections side by side are one run, so a CDATA section
+    // in the middle of a text keeps what stood before it. A run of blanks and line breaks only is
+    // layout and leaves the element's text as it was: the run goes into the element's slot from its
+    // first character above U+0020 on, and what comes before waits in Blanks. Most blanks are the
+    // layout between two tags: they wait as a view into the reply until another piece follows.
+    std::string Blanks;
+    std::string_view WaitingBlanks;
+    bool RunInSlot = false;
 
     void Store(std::string_view text, std::string& slot) const
     {
         if (R.EvaluateEnteties)
-            DecodeXmlEntities(text, slot);
+            DecodeReferences(text, slot);
         else
             slot.assign(text);
+    }
+
+    void EndRun()
+    {
+        RunInSlot = false;
+        Blanks.clear();
+        WaitingBlanks = {};
+    }
+
+    // Where the next blank piece of a run that is not visible yet goes.
+    std::string& BlankPieces()
+    {
+        Blanks.append(WaitingBlanks);
+        WaitingBlanks = {};
+        return Blanks;
+    }
+
+    // Where the next piece of a run goes once the run is visible.
+    std::string& Slot()
+    {
+        std::string& slot = R.Texts[static_cast<std::size_t>(R.FLevel)];
+        if (!RunInSlot) {
+            slot.assign(BlankPieces());
+            RunInSlot = true;
+        }
+        return slot;
     }
 
     void StartElement(std::string_view, std::string_view, std::string_view qName,
                       const TRwSAXAttributes& attributes) override
     {
+        EndRun();
         const auto depth = static_cast<std::size_t>(++R.FLevel);
         if (depth >= R.NodeNames.size()) {
             R.NodeNames.resize(depth + 1);
@@ -83,52 +129,70 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     void Characters(std::string_view text) override
     {
-        std::string& slot = R.Texts[static_cast<std::size_t>(R.FLevel)];
-        if (!IsCData)
-            Store(text, slot);
-        else if (HasVisibleCharacter(text))
-            StoreCData(text, slot);
+        if (!IsCData) {
+            std::string& slot = Slot();
+            if (R.EvaluateEnteties)
+                AppendDecodedReferences(text, slot);
+            else
+                slot.append(text);
+        } else
+            AppendCData(text, RunInSlot || HasVisibleCharacter(text) ? Slot() : BlankPieces());
     }
 
-    // A CDATA section is text like any other run; dropping it lost the descriptions servers send
-    // that way. Its content is literal: decoding readers take it as it stands, readers that copy
-    // text as written get it escaped like the runs around it, so what they copy stays well-formed.
-    void StoreCData(std::string_view text, std::string& slot) const
+    void IgnorableWhitespace(std::string_view text) override
+    {
+        if (RunInSlot) {
+            Slot().append(text);
+        } else {
+            BlankPieces();
+            WaitingBlanks = text;
+        }
+    }
+
+    // A CDATA section's content is literal: decoding readers take it as it stands, readers that copy
+    // text as written get it escaped like the text around it, so what they copy stays well-formed.
+    void AppendCData(std::string_view text, std::string& out) const
     {
         if (R.EvaluateEnteties) {
-            slot.assign(text);
+            out.append(text);
             return;
         }
-        slot.clear();
         for (const char c : text) {
             switch (c) {
-            case '&': slot += "&amp;"; break;
-            case '<': slot += "&lt;"; break;
-            case '>': slot += "&gt;"; break;
-            default: slot += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
             }
         }
     }
 
+    void Comment(std::string_view) override { EndRun(); }
+    void ProcessingInstruction(std::string_view, std::string_view) override { EndRun(); }
+
     void EndElement(std::string_view, std::string_view, std::string_view qName) override
     {
+        EndRun();
         R.EndElement(qName);
         --R.FLevel;
     }
 
+    void EndDocument() override { R.EndDocument(); }
+
     void StartCDATA() override { IsCData = true; }
     void EndCDATA() override { IsCData = false; }
 
-    [[noreturn]] void FatalError(const TRwSAXLocator&, std::string_view message) override
+    [[noreturn]] void FatalError(const TRwSAXLocator& locator, std::string_view message) override
     {
-        QString text;
+        std::string text;
         try {
-            text = QString::fromUtf8(DecodeXmlEntities(message));
+            text = DecodeReferences(message);
         } catch (const EXmlConvertError&) {
             // A message that happens to hold a broken reference still names the real failure.
-            text = QString::fromUtf8(message);
+            text = message;
         }
-        throw Exception(QStringLiteral("XML Error:") + text);
+        throw EXmlParseError(QStringLiteral("XML Error:") + QString::fromStdString(SafeMessage(text)), locator.LineNr(),
+                             locator.ColNr());
     }
 };
 
@@ -148,6 +212,7 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size)
 {
     FLevel = -1;
     FParser->IsCData = false;
+    FParser->EndRun();
     try {
         FParser->Parser.ParseBuffer(buffer, size, *FParser);
     } catch (const ERwAssertionFailed& e) {

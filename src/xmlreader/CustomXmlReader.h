@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,6 +11,23 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A reply the parser could not read: Exception "XML Error:..." as ever, plus where the parser
+// stopped (line from 1, column as the parser counts it), for whoever shows or tests more than the
+// message.
+class EXmlParseError : public Exception {
+public:
+    EXmlParseError(const QString& message, long long line, long long column)
+        : Exception(message), FLine(line), FColumn(column)
+    {
+    }
+    long long Line() const { return FLine; }
+    long long Column() const { return FColumn; }
+
+private:
+    long long FLine;
+    long long FColumn;
+};
 
 // One attribute of the start tag read last, UTF-8, decoded when the reader decodes.
 struct TXmlAttribute {
@@ -33,7 +52,7 @@ private:
 // Base of every reader of server XML. Turns the parser's events into StartElement/EndElement and
 // keeps, per depth, the open elements' names and texts, plus the last start tag's attributes.
 // Text stays UTF-8 (views and reused buffers, no allocation per event in steady state); readers
-// convert to QString only what they keep. Every parse failure becomes Exception "XML Error:...".
+// convert to QString only what they keep. Every parse failure becomes EXmlParseError "XML Error:...".
 class TCustomXmlReader {
 public:
     TCustomXmlReader();
@@ -44,7 +63,7 @@ public:
     // Decode entity and character references in texts and attribute values before storing them.
     bool EvaluateEnteties = false;
 
-    // Parses every byte of a server reply (UTF-8). Failures raise Exception "XML Error:..."; an
+    // Parses every byte of a server reply (UTF-8). Failures raise EXmlParseError "XML Error:..."; an
     // empty reply raises EAssertionFailed.
     void ParseUTF8String(const QByteArray& s8);
     void ParseBuffer(const char* buffer, std::size_t size);
@@ -55,13 +74,16 @@ public:
 protected:
     virtual void StartElement(std::string_view NodeName) = 0;
     virtual void EndElement(std::string_view NodeName) = 0;
+    // The input has ended without a parse error; FLevel is the depth of the deepest element still
+    // open, -1 when every element was closed. An exception here fails the parse like any other.
+    virtual void EndDocument() {}
 
     // Depth of the current element: -1 outside the root, 0 for the root.
     int FLevel = -1;
     // Indexed by depth, as deep as the document goes (no eight-level limit).
     // NodeNames[d]: the element most recently started at depth d; Texts[d]: the last run directly
-    // inside it holding a character above U+0020, whole and untrimmed; a CDATA section counts as a
-    // run, escaped like the text around it unless the reader decodes.
+    // inside it holding a character above U+0020, whole and untrimmed; text and CDATA sections side
+    // by side are one run, the CDATA escaped like the text around it unless the reader decodes.
     std::vector<std::string> NodeNames;
     std::vector<std::string> Texts;
     TXmlAttributes Attr;

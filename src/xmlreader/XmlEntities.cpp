@@ -1,7 +1,7 @@
 #include "xmlreader/XmlEntities.h"
 
 #include "base/Exceptions.h"
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 #include <string_view>
 
@@ -20,7 +20,7 @@ QString DecodeXmlEntities(const QString& text)
         return text;
     const QByteArray utf8 = text.toUtf8();
     try {
-        return QString::fromStdString(DecodeXmlEntities(View(utf8)));
+        return QString::fromStdString(DecodeReferences(View(utf8)));
     } catch (const EXmlConvertError& e) {
         throw EConvertError(QString::fromUtf8(e.what()));
     }
@@ -29,5 +29,5 @@ QString DecodeXmlEntities(const QString& text)
 QString EncodeXmlEntities(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return QString::fromStdString(EncodeXmlEntities(View(utf8)));
+    return QString::fromStdString(EscapeXmlText(View(utf8)));
 }

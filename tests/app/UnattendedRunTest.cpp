@@ -2,15 +2,20 @@
 
 #include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
+#include "server/EpgRequest.h"
 #include "server/HttpGet.h"
 
+#include "support/CannedServer.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -20,8 +25,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <string_view>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+// Readable failure messages for Qt's text types.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -55,7 +73,8 @@ protected:
         TempDirTest::WriteBytes(Path(name), text + "\r\n");
     }
 
-    QProcess* Start(const QStringList& arguments, const QStringList& environment = {})
+    QProcess* Start(const QStringList& arguments, const QStringList& environment = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         auto* process = new QProcess();
         FProcesses.emplace_back(process);
@@ -65,7 +84,7 @@ protected:
             env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(FFolder.path());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(Path("tvlistor"), arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
@@ -83,6 +102,34 @@ protected:
         return Finish(Start(arguments, environment));
     }
 
+    struct TRunResult {
+        int ExitCode = -1;
+        QByteArray Out;
+        QStringList Err; // standard error's lines, time stamps removed
+    };
+    // Standard output and error are pipes, as under cron or a systemd service.
+    TRunResult RunPiped(const QStringList& arguments)
+    {
+        QProcess* process = Start(arguments, {}, QProcess::SeparateChannels);
+        TRunResult result;
+        result.ExitCode = Finish(process);
+        result.Out = process->readAllStandardOutput();
+        result.Err = QString::fromUtf8(process->readAllStandardError()).split(u'\n');
+        EXPECT_EQ(result.Err.takeLast(), QString()) << "every line ends in a line feed";
+        for (QString& line : result.Err)
+            line.remove(ProgressStamp());
+        return result;
+    }
+
+    // Replaces the settings file (none when the text is empty), then runs with pipes.
+    TRunResult RunPipedWithSettings(const QString& settings, const QStringList& arguments)
+    {
+        QFile::remove(Path("tvlistor.ini"));
+        if (!settings.isEmpty())
+            TempDirTest::WriteBytes(Path("tvlistor.ini"), settings.toUtf8());
+        return RunPiped(arguments);
+    }
+
     // The run log's lines, time stamps removed; the BOM and CR LF checked on the way.
     QStringList LogLines(const QString& grabFile) const
     {
@@ -92,10 +139,15 @@ protected:
         QString text = QString::fromUtf8(bytes.mid(3));
         text.chop(2);
         QStringList lines = text.split(QStringLiteral("\r\n"));
-        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
         for (QString& line : lines)
-            line.remove(stamp);
+            line.remove(ProgressStamp());
         return lines;
+    }
+
+    static const QRegularExpression& ProgressStamp()
+    {
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
+        return stamp;
     }
 
     static void WaitForFile(const QString& fileName)
@@ -107,6 +159,35 @@ protected:
         ASSERT_TRUE(QFile::exists(fileName)) << fileName.toStdString();
     }
 
+    // Every entry below a folder as the system sees it (links not followed, pipes not opened, file
+    // contents and times included): what a run must leave exactly as it found it.
+    static QStringList FolderState(const QString& folder)
+    {
+        QStringList state;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            struct stat entry {};
+            EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0) << path.toStdString();
+            QString line = QStringLiteral("%1 mode %2 inode %3 links %4 owner %5 changed %6.%7")
+                               .arg(path)
+                               .arg(entry.st_mode, 0, 8)
+                               .arg(entry.st_ino)
+                               .arg(entry.st_nlink)
+                               .arg(entry.st_uid)
+                               .arg(entry.st_mtim.tv_sec)
+                               .arg(entry.st_mtim.tv_nsec);
+            if (S_ISLNK(entry.st_mode))
+                line += " -> " + QFile::symLinkTarget(path);
+            else if (S_ISREG(entry.st_mode))
+                line += " " + QString::fromLatin1(QCryptographicHash::hash(TempDirTest::ReadBytes(path), QCryptographicHash::Sha256).toHex());
+            state += line;
+        }
+        state.sort();
+        return state;
+    }
+
 private:
     QTemporaryDir FFolder;
     std::vector<std::unique_ptr<QProcess>> FProcesses;
@@ -116,8 +197,35 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
 {
     const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
     TDMSEpgToXmltv converter(genres);
-    converter.ParseUTF8String(HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + QString::number(epgId.toLongLong() | (6LL << 56))));
+    // Asked as the grab asks, from the local time now, so the stand-in server shows the same day.
+    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime())));
     return converter.Output();
+}
+
+QString SettingsText(int port, const QString& user = {}, const QString& password = {})
+{
+    return QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\nUserName=%2\r\nPassword=%3\r\n").arg(port).arg(user, password);
+}
+
+int PortNobodyListensOn()
+{
+    const TSimServer gone;
+    return gone.Port();
+}
+
+// Standard error's lines about a login the server refused, and about a server that is down.
+QStringList RefusedLoginLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: 401 failed. GetLastError = 0",
+            QStringLiteral("tvlistor: The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): "
+                           "check UserName and Password in %2tvlistor.ini.").arg(port).arg(folder)};
+}
+
+QStringList NoReplyLines(int port, const QString& folder)
+{
+    return {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7",
+            QStringLiteral("tvlistor: No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): "
+                           "check that the server is running and that IP and Port in %2tvlistor.ini name it.").arg(port).arg(folder)};
 }
 
 TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
@@ -133,7 +241,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
     ASSERT_TRUE(programmes.contains("    <category lang=\"en\">News/Current affairs</category>\r\n"));
 
     ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
-    const QByteArray expected = bom
+    const QByteArray head = bom
         + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
           "<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">\r\n"
           "  <channel id=\"562954315180093.DMS\">\r\n"
@@ -141,9 +249,14 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
           "  </channel>\r\n"
           "  <channel id=\"562954320948981.DMS\">\r\n"
           "    <display-name>Sport1 &amp; &lt;HD&gt;\\Sky &amp; Co\\Astra</display-name>\r\n"
-          "  </channel>\r\n"
-        + programmes + "</tv>\r\n";
-    EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(Path("out.xml"))), QString::fromUtf8(expected));
+          "  </channel>\r\n";
+    const QByteArray written = TempDirTest::ReadBytes(Path("out.xml"));
+    QByteArray expected = head + programmes + "</tv>\r\n";
+    // The stand-in server moves its sample day on once the first programme has ended, which may
+    // happen between the reply fetched above and the run's own.
+    if (written != expected)
+        expected = head + ConvertedReply(server, dasErste) + "</tv>\r\n";
+    EXPECT_EQ(QString::fromUtf8(written), QString::fromUtf8(expected));
 
     const QString folder = Folder();
     EXPECT_EQ(LogLines("a.grab"), (QStringList{
@@ -196,11 +309,12 @@ TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)
 
 TEST_F(UnattendedRunTest, ArgumentChecks)
 {
-    const TSimServer server;
+    // A channel with programmes, so a run that succeeds ends its log in the verdict, no warning.
+    const TSimServer server({"--today"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
     QDir(Folder()).mkdir("sub");
-    WriteGrabFile("sub/r.grab", {});
+    WriteGrabFile("sub/r.grab", {dasErste + "=x"});
     const QString f = Folder();
     const struct {
         QStringList arguments;
@@ -213,6 +327,10 @@ TEST_F(UnattendedRunTest, ArgumentChecks)
         {{"a.grab", "out.xml", "3"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         {{"a.grab", "out.xml", "-1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         {{"a.grab", "out.xml", "x"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        // Decimal only: no hexadecimal form selects a kind.
+        {{"a.grab", "out.xml", "0x2"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "$1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "out.xml", "02"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: Extern"}, 0},
         {{"a.grab", "out.xml", "1", "z"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         // A relative folder is taken from the current directory, not the program folder.
         {{"sub/r.grab", "sub/out.xml"}, "sub/r.grab", {"GrabFile: sub/r.grab", "DestFile: sub/out.xml", "Grab type: DVB"}, 0},
@@ -315,6 +433,351 @@ TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
         << lines.last().toStdString();
 }
 
+// A name planted where the grab writes its temporary file: the grab refuses it with a clear line,
+// neither follows nor waits on it, and leaves it, the old guide and every other file as they were.
+TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    QDir(Folder()).mkdir("guide");
+    QDir(Folder()).mkdir("outside");
+    TempDirTest::WriteBytes(Path("guide/out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("outside/victim"), "someone else's file");
+    const QByteArray planted = QFile::encodeName(Path("guide/out.xml.writing"));
+    const QByteArray victim = QFile::encodeName(Path("outside/victim"));
+    int reader = -1;
+    const struct {
+        const char* name;
+        std::function<bool()> plant; // false when this system cannot plant it
+        QString reason;
+    } cases[] = {
+        {"link to a file", [&] { return ::symlink(victim.constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"link to no file", [&] { return ::symlink(QFile::encodeName(Path("outside/new")).constData(), planted.constData()) == 0; },
+         "It is not a regular file."},
+        {"pipe nobody reads", [&] { return ::mkfifo(planted.constData(), 0666) == 0; }, "It is not a regular file."},
+        {"pipe someone reads",
+         [&] {
+             reader = ::mkfifo(planted.constData(), 0666) == 0 ? ::open(planted.constData(), O_RDONLY | O_NONBLOCK) : -1;
+             return reader >= 0;
+         },
+         "It is not a regular file."},
+        {"second name of a file", [&] { return ::link(victim.constData(), planted.constData()) == 0; },
+         "It has more than one name (a hard link)."},
+        {"another user's file",
+         [&] {
+             TempDirTest::WriteBytes(QFile::decodeName(planted), "theirs");
+             return ::geteuid() == 0 && ::chown(planted.constData(), 65534, 65534) == 0;
+         },
+         "It belongs to another user."},
+        {"folder", [&] { return ::mkdir(planted.constData(), 0777) == 0; }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("a.grab.LOG"));
+        ::unlink(planted.constData());
+        ::rmdir(planted.constData());
+        if (!c.plant()) {
+            std::cout << "not planted here: " << c.name << '\n';
+            continue;
+        }
+        const QStringList guideBefore = FolderState(Path("guide"));
+        const QStringList outsideBefore = FolderState(Path("outside"));
+
+        EXPECT_EQ(Run({"a.grab", "guide/out.xml"}, {"LC_ALL=C"}), 1);
+
+        EXPECT_EQ(FolderState(Path("guide")), guideBefore);
+        EXPECT_EQ(FolderState(Path("outside")), outsideBefore);
+        EXPECT_EQ(LogLines("a.grab").mid(3), (QStringList{
+                                                  "Tvlistor 0.1.1.1",
+                                                  "ERROR: MESSAGE:  EFCreateError:Cannot create file \"guide/out.xml.writing\". " + c.reason,
+                                              }));
+        EXPECT_TRUE(server.RequestLines().isEmpty()) << "no request before the file is ours";
+        if (reader >= 0)
+            ::close(std::exchange(reader, -1));
+    }
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("guide/out.xml")), "old document");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("outside/victim")), "someone else's file");
+}
+
+TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), "planted");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("a.grab.LOG")).constData(), 07777), 0);
+
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    struct stat log {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("a.grab.LOG")).constData(), &log), 0);
+    EXPECT_EQ(log.st_mode & 07777, 0777u);
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+}
+
+TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
+{
+    QDir(Folder()).mkdir("full");
+    const QByteArray mountPoint = QFile::encodeName(Path("full"));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    // One generated channel whose guide is far larger than the 64 KiB that fit.
+    const TSimServer server({"--generate", "1,300"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"562954313934608=first generated channel"});
+    TempDirTest::WriteBytes(Path("full/out.xml"), "old document");
+
+    EXPECT_EQ(Run({"a.grab", "full/out.xml"}, {"LC_ALL=C"}), 1);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("full/out.xml")), "old document");
+    EXPECT_EQ(QDir(Path("full")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"out.xml"});
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"full/out.xml.writing deleted",
+                           "ERROR: MESSAGE:  EInOutError:Cannot write to \"full/out.xml.writing\". No space left on device"}));
+}
+
+// Swapped arguments, one file named twice, a grab file that lists nothing: each is refused before
+// anything is written, and every file stays as it was.
+TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    WriteGrabFile("b.writing", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("empty.grab"), bom);
+    TempDirTest::WriteBytes(Path("misnamed.grab"), bom + "[Channel]\r\n" + dasErste.toUtf8() + "=x\r\n");
+    TempDirTest::WriteBytes(Path("guide.xml"), bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv>\r\n</tv>\r\n");
+    ASSERT_EQ(::symlink("a.grab", QFile::encodeName(Path("link.grab")).constData()), 0);
+    const QString f = Folder();
+    const QString overwritesGrabFile = "DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!";
+    const struct {
+        QStringList arguments;
+        QStringList lines; // the whole log
+    } cases[] = {
+        // The run log does not exist yet here, and does in the next case.
+        {{"a.grab", "a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"a.grab", "./a.grab.LOG"},
+         {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab.LOG", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!"}},
+        {{"guide.xml", "a.grab"},
+         {"GrabFile: " + f + "guide.xml", "DestFile: " + f + "a.grab", "Grab type: DVB",
+          f + "guide.xml  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"a.grab", "a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "./a.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: ./a.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"a.grab", "link.grab"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "link.grab", "Grab type: DVB", overwritesGrabFile}},
+        {{"b.writing", "b"}, {"GrabFile: " + f + "b.writing", "DestFile: " + f + "b", "Grab type: DVB", overwritesGrabFile}},
+        {{"empty.grab", "guide.xml"},
+         {"GrabFile: " + f + "empty.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "empty.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        {{"misnamed.grab", "guide.xml"},
+         {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
+          f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+    };
+    // Logs are the runs' own, and the executable's link count moves with other tests' folders;
+    // everything else must come through untouched.
+    const auto filesBesideTheLogs = [this] {
+        QStringList state = FolderState(Folder());
+        state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
+        return state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString logName = QFileInfo(c.arguments[0]).fileName();
+        const QStringList before = filesBesideTheLogs();
+        EXPECT_EQ(Run(c.arguments), 1);
+        EXPECT_EQ(filesBesideTheLogs(), before);
+        EXPECT_EQ(LogLines(logName), c.lines);
+    }
+    EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
+// A whole HTTP reply as a server that closes the connection after it sends it.
+QByteArray Reply200(const QByteArray& body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+const QByteArray epgHead = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<epg Ver=\"1\">\r\n";
+const QByteArray oneProgramme = " <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"1\">\r\n"
+                                "  <titles><title>One</title></titles>\r\n </programme>\r\n";
+
+TEST_F(UnattendedRunTest, AReplyThatBreaksOffInsideAProgrammeFailsTheGrab)
+{
+    const QByteArray reply = epgHead + oneProgramme + oneProgramme + "</epg>\r\n";
+    const auto upTo = [&reply](const char* end) { return reply.left(reply.indexOf(end) + qstrlen(end)); };
+    const QByteArray eof = "ERROR: MESSAGE:  Exception:XML Error:Unexpected EOF";
+    const struct {
+        const char* name;
+        QByteArray response;
+        int exitCode;
+        QByteArray lastLine;
+    } cases[] = {
+        {"closed early without Content-Length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + upTo("</title>"), 1, eof},
+        {"Content-Length shorter than the body",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(upTo("</titles>").size()) + "\r\n\r\n" + reply, 1, eof},
+        {"a line end after the last tag", Reply200(upTo("</titles>\r\n")), 1, eof},
+        {"after a programme start tag", Reply200(upTo("channel=\"1\">")), 1, eof},
+        // A closed programme is whole, even when the root's end tag is missing.
+        {"after a closed programme", Reply200(upTo("</programme>")), 0, "Success!"},
+    };
+    WriteGrabFile("a.grab", {"100=x"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCannedServer server(c.response);
+        WriteSettings(server.Port());
+        TempDirTest::WriteBytes(Path("out.xml"), "old document");
+        EXPECT_EQ(Run({"a.grab", "out.xml"}), c.exitCode);
+        EXPECT_EQ(LogLines("a.grab").last(), QString::fromUtf8(c.lastLine));
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+        if (c.exitCode != 0)
+            EXPECT_EQ(document, "old document");
+        else
+            EXPECT_TRUE(document.endsWith("    <title>One</title>\r\n  </programme>\r\n</tv>\r\n")) << document.toStdString();
+    }
+
+    // The stand-in server's cut announces the whole body: the fetch itself fails.
+    const TSimServer server({"--today", "--fault", "api/epg.html=cut:400"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    EXPECT_EQ(LogLines("a.grab").last(), "ERROR: MESSAGE:  Exception:Get Error: InternetReadFile failed. GetLastError = 18");
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+}
+
+TEST_F(UnattendedRunTest, HostileRepliesStillGiveAWellFormedGuide)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+    // A title cut inside a character, bytes that are never UTF-8, characters XML forbids, a bare
+    // "&", references a document without entity declarations cannot hold, "]]>" in text, a CDATA
+    // section inside a text, and markup characters in an attribute value.
+    using namespace std::string_view_literals;
+    static constexpr std::string_view programmeText =
+        " <programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\">\r\n"
+        "  <titles><title>Caf\xC3</title></titles>\r\n"
+        "  <descriptions><description>Tab\tbell\x07 nul\0 AT&T &nbsp;&eacute;&nosuch; &#1;&#xD83D;&#xDE00; ]]> \xFF\xFE."
+        "</description></descriptions>\r\n"
+        " </programme>\r\n"
+        " <programme start=\"20130417211500\" stop=\"20130417220000\" channel='1\"2<3&amp;'>\r\n"
+        "  <titles><title>First<![CDATA[ & second]]>, third</title></titles>\r\n"
+        " </programme>\r\n"sv;
+    const QByteArray programmes(programmeText.data(), static_cast<qsizetype>(programmeText.size()));
+    const QByteArray expected = QByteArray(
+        "  <programme start=\"20130417200000 +0200\" stop=\"20130417211500 +0200\" channel=\"1.DMS\">\r\n"
+        "    <title>Caf\xEF\xBF\xBD</title>\r\n"
+        "    <desc>Tab\tbell nul AT&amp;T \xC2\xA0\xC3\xA9&amp;nosuch; \xF0\x9F\x98\x80 ]]&gt; \xEF\xBF\xBD\xEF\xBF\xBD.</desc>\r\n"
+        "  </programme>\r\n"
+        "  <programme start=\"20130417211500 +0200\" stop=\"20130417220000 +0200\" channel=\"1&quot;2&lt;3&amp;.DMS\">\r\n"
+        "    <title>First &amp; second, third</title>\r\n"
+        "  </programme>\r\n");
+    WriteGrabFile("a.grab", {"100=x"});
+    // With and without a line end after the last tag: a stray byte swallowed the markup after it
+    // either way.
+    for (const QByteArray& reply : {epgHead + programmes + "</epg>\r\n", epgHead + programmes + "</epg>"}) {
+        SCOPED_TRACE(reply.right(8).toStdString());
+        const TCannedServer server(Reply200(reply));
+        WriteSettings(server.Port());
+        ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+        const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+        EXPECT_TRUE(document.endsWith("  </channel>\r\n" + expected + "</tv>\r\n")) << document.toStdString();
+
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(xmllint, {"--noout", Path("out.xml")});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    }
+}
+
+TEST_F(UnattendedRunTest, ParserMessagesQuoteTheReplyOnlyAsAShortEscapedExcerpt)
+{
+    const QByteArray doctype = "ERROR: MESSAGE:  Exception:XML Error:\"DOCTYPE\" expected, but \"";
+    const struct {
+        QByteArray reply;
+        QByteArray lastLine;
+    } cases[] = {
+        {"<!X\r\nSuccess!\r\n", doctype + "X\\r\\nSuccess!\\r\\n\" found"},
+        // References in the quote are decoded, and then shown escaped as well.
+        {"<!X&#13;&#10;Success!&#13;&#10;", doctype + "X\\r\\nSuccess!\\r\\n\" found"},
+        {"<epg><!X\r\nSuccess!", "ERROR: MESSAGE:  Exception:XML Error:![CDATA[ expected, but \"!X\\r\\nSucc\" found"},
+        {"<!" + QByteArray(1'000'000, 'a'), doctype + QByteArray(40, 'a') + "...\" found"},
+    };
+    WriteGrabFile("a.grab", {"100=x"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.left(20).toStdString());
+        const TCannedServer server(Reply200(c.reply));
+        WriteSettings(server.Port());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.lastLine));
+        EXPECT_FALSE(lines.contains("Success!"));
+        EXPECT_LT(QFileInfo(Path("a.grab.LOG")).size(), 4096);
+    }
+}
+
+TEST_F(UnattendedRunTest, DeepNestingFailsTheGrabWithAParseError)
+{
+    QByteArray reply = "<epg><programme start=\"20130417200000\" stop=\"20130417211500\">";
+    for (int i = 0; i < 100'000; ++i)
+        reply += "<a>";
+    const TCannedServer server(Reply200(reply));
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"ERROR: MESSAGE:  Exception:XML Error:The document is not wellformed!",
+                                                        "Elements are nested deeper than 1000 levels."}));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+}
+
+TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
+{
+    int deadPort;
+    {
+        const TSimServer gone;
+        deadPort = gone.Port();
+    }
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(deadPort);
+    // A channel with programmes, so a grab that succeeds ends its log in the verdict.
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    const struct {
+        QString proxy;
+        QString noProxy;
+        QString lastLine;
+    } cases[] = {
+        {"http=;https=" + dead, "", "Success!"},
+        {"ftp=f:21", "", "Success!"},
+        {"FTP=" + dead + " HTTPS=" + dead, "", "Success!"},
+        // A proxy that is named is taken, unless no_proxy keeps the server's host off it.
+        {"https=" + dead + ";http=" + dead, "", "ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 7"},
+        {"https=" + dead + ";http=" + dead, "127.0.0.1", "Success!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.proxy + " no_proxy=" + c.noProxy).toStdString());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}, {"http_proxy=" + c.proxy, "no_proxy=" + c.noProxy, "NO_PROXY=" + c.noProxy}),
+                  c.lastLine == "Success!" ? 0 : 1);
+        EXPECT_EQ(LogLines("a.grab").last(), c.lastLine);
+    }
+}
+
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 {
     const TSimServer server({"--today", "--fault", "api/epg.html=delay:700"});
@@ -339,22 +802,58 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
-TEST_F(UnattendedRunTest, SigtermCancelsLikeTheCancelButton)
+TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 {
-    const TSimServer server({"--fault", "api/epg.html=delay:300"});
+    // Between requests, and in the middle of one that would stall for a minute.
+    for (const char* fault : {"api/epg.html=delay:300", "api/epg.html=delay:60000"}) {
+        SCOPED_TRACE(fault);
+        const TSimServer server({"--fault", fault});
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
+        TempDirTest::WriteBytes(Path("out.xml"), "old document");
+
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(::strsignal(signal));
+            QProcess* run = Start({"a.grab", "out.xml"});
+            WaitForFile(Path("out.xml.writing"));
+            QElapsedTimer timer;
+            timer.start();
+            ::kill(static_cast<pid_t>(run->processId()), signal);
+            EXPECT_EQ(Finish(run), 1);
+            EXPECT_LT(timer.elapsed(), 2000);
+
+            EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+            EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+            const QStringList lines = LogLines("a.grab");
+            EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+        }
+    }
+}
+
+TEST_F(UnattendedRunTest, KilledRunLeavesNoEarlierSuccessInTheLog)
+{
+    const TSimServer server({"--today", "--fault", "api/epg.html=delay:300"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
     TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    TempDirTest::WriteBytes(Path("a.grab.LOG"), bom + "GrabFile: earlier run\r\n2013-4-7 09:05:03.042   Success!\r\n");
 
     QProcess* run = Start({"a.grab", "out.xml"});
     WaitForFile(Path("out.xml.writing"));
-    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
-    EXPECT_EQ(Finish(run), 1);
+    ::kill(static_cast<pid_t>(run->processId()), SIGKILL);
+    ASSERT_TRUE(run->waitForFinished(60000));
+    EXPECT_EQ(run->exitStatus(), QProcess::CrashExit);
 
+    // The log tells only what the killed run got to: its checks, no verdict.
+    const QString f = Folder();
+    EXPECT_EQ(LogLines("a.grab"), (QStringList{"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}));
     EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+
+    // The next run takes over the partial file the killed one left behind.
+    ASSERT_TRUE(QFile::exists(Path("out.xml.writing")));
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-    const QStringList lines = LogLines("a.grab");
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
 }
 
 TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
@@ -366,13 +865,17 @@ TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {"100=x"});
 
-    // Standard error is a pipe here: nothing but the log file.
+    // Standard error is a pipe here: no progress, only what explains the end (here the warning that
+    // the one channel came back empty, and the outcome).
     QProcess piped;
     piped.setWorkingDirectory(Folder());
     piped.start(Path("tvlistor"), {"a.grab", "out.xml"});
     ASSERT_TRUE(piped.waitForFinished(60000));
     EXPECT_EQ(piped.exitCode(), 0);
-    EXPECT_EQ(piped.readAllStandardError(), "");
+    const QStringList onPipe = QString::fromUtf8(piped.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(onPipe.size(), 2) << onPipe.join('\n').toStdString();
+    EXPECT_TRUE(onPipe[0].startsWith("WARNING: Every channel came back empty."));
+    EXPECT_TRUE(onPipe[1].startsWith("tvlistor: Success! "));
 
     // Under a terminal every run-log line shows as it is added.
     QProcess terminal;
@@ -399,6 +902,163 @@ TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
     ASSERT_EQ(values.size(), 2) << server.RequestLog().toStdString();
     EXPECT_LE(values[0], values[1]);
     EXPECT_NEAR(values[0], QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 0.5, 0.6);
+}
+
+TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    const TRunResult toFile = RunPiped({"--list-channels", "all.grab"});
+    ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err.join('\n').toStdString();
+    EXPECT_EQ(toFile.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to " + Path("all.grab")});
+    // The window's grab-file form. The sample list holds Das Erste twice (its favourites root and
+    // its own); the favourites Das Erste, Radio Bremen Zwei, ZDF and Sport1 come first.
+    const QByteArray grabFile = TempDirTest::ReadBytes(Path("all.grab"));
+    EXPECT_EQ(QString::fromUtf8(grabFile), QString::fromUtf8(bom + "[Channels]\r\n"
+                                                                   "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
+                                                                   "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n"
+                                                                   "562954320554844=arte HD\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954320948980=Sky Cinema Comédie\\Sky & Co\\Astra 19.2°E\r\n"
+                                                                   "880795518567169=rbb Berlin HD\\ARD\\DVB-T2 Berlin\r\n"
+                                                                   "\r\n"));
+    // Without FILE the same bytes go to standard output.
+    const TRunResult toOutput = RunPiped({"--list-channels"});
+    EXPECT_EQ(toOutput.ExitCode, 0);
+    EXPECT_EQ(toOutput.Out, grabFile);
+    EXPECT_EQ(toOutput.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to standard output"});
+
+    // Used as it is, it grabs every EPG id of the server's channel list, each once.
+    ASSERT_EQ(Run({"all.grab", "out.xml"}), 0);
+    QStringList listed;
+    static const QRegularExpression epgId(QStringLiteral("EPGID=\"(\\d+)\""));
+    for (auto match = epgId.globalMatch(QString::fromUtf8(TempDirTest::ReadBytes(TSimServer::DataFolder() + "/channels.xml"))); match.hasNext();) {
+        const QString requestNumber = QString::number(match.next().captured(1).toLongLong() | (6LL << 56));
+        if (!listed.contains(requestNumber))
+            listed.append(requestNumber);
+    }
+    QStringList requested;
+    static const QRegularExpression epgRequest(QStringLiteral("^GET /api/epg\\.html\\?lvl=2&channel=(\\d+)&"));
+    for (const QString& line : server.RequestLines())
+        if (const auto match = epgRequest.match(line); match.hasMatch())
+            requested.append(match.captured(1));
+    listed.sort();
+    requested.sort();
+    EXPECT_EQ(requested, listed);
+}
+
+TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
+{
+    const int downPort = PortNobodyListensOn();
+    const TSimServer guarded({"--user", "tv", "--password", "right"});
+    const QString f = Folder();
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString settings; // empty: no settings file
+        QStringList err;  // the lines of standard error before the outcome
+    } cases[] = {
+        {"no settings file", {"--list-channels", "x.grab"}, {}, {f + "tvlistor.ini not found"}},
+        {"wrong password", {"--list-channels", "x.grab"}, SettingsText(guarded.Port(), "tv", "wrong-secret"),
+         RefusedLoginLines(guarded.Port(), f)},
+        {"server down, to standard output", {"--list-channels"}, SettingsText(downPort), NoReplyLines(downPort, f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRunResult result = RunPipedWithSettings(c.settings, c.arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Err, c.err + QStringList{"tvlistor: no grab file written (exit code 1)"});
+        EXPECT_EQ(result.Out, "");
+        EXPECT_FALSE(QFile::exists(Path("x.grab")));
+    }
+
+    const TRunResult extra = RunPiped({"--list-channels", "x.grab", "y.grab"});
+    EXPECT_EQ(extra.ExitCode, 1);
+    EXPECT_EQ(extra.Err.mid(0, 3), (QStringList{"tvlistor: --list-channels takes one FILE at most.", "",
+                                                "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+}
+
+// Under cron or a systemd service standard error is no terminal: it gets the error lines, a hint
+// after an error about reaching the server, the usage after an argument error, and one outcome line.
+TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
+{
+    const int downPort = PortNobodyListensOn();
+    const TSimServer server({"--today"});
+    const TSimServer guarded({"--user", "tv", "--password", "right"});
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
+    const QString f = Folder();
+    const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
+    const struct {
+        const char* name;
+        QString settings;
+        int exitCode;
+        QStringList err;
+    } cases[] = {
+        {"success", SettingsText(server.Port()), 0, {"tvlistor: Success! " + f + "out.xml written, run log " + f + "a.grab.LOG"}},
+        {"server down", SettingsText(downPort), 1, NoReplyLines(downPort, f) + QStringList{failed}},
+        {"wrong password", SettingsText(guarded.Port(), "tv", "wrong-secret"), 1, RefusedLoginLines(guarded.Port(), f) + QStringList{failed}},
+        {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRunResult result = RunPipedWithSettings(c.settings, {"a.grab", "out.xml"});
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        EXPECT_EQ(result.Err, c.err);
+        EXPECT_EQ(result.Out, "");
+    }
+
+    // An argument error: its lines, the outcome, then the usage.
+    const TRunResult missing = RunPiped({"missing.grab"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Err.mid(0, 5), (QStringList{f + "missing.grab  NOT FOUND ERROR!!!!", "NO DESTINATION FILE NAME ERROR!!!!!",
+                                                 "tvlistor: the grab failed (exit code 1), run log " + f + "missing.grab.LOG", "",
+                                                 "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+}
+
+TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
+{
+    const QString f = Folder();
+    const QString noGenres = "WARNING: " + f + "EnglishGenres.lng not found, so the guide has no categories.";
+    const QString allEmpty = "WARNING: Every channel came back empty. Check that the keys of " + f
+        + "a.grab are the channels' EPG ids (tvlistor --list-channels lists them) and that the server has %1 EPG for them.";
+    const struct {
+        const char* name;
+        QStringList serverArguments;
+        QStringList entries;
+        bool genreFile;
+        QStringList grabArguments;
+        int exitCode;
+        QStringList tail; // the run log's last lines
+    } cases[] = {
+        {"none", {"--today"}, {dasErste + "=one", sport1 + "=two"}, true, {"a.grab", "out.xml"}, 0, {"Success!"}},
+        {"no genre file", {"--today"}, {dasErste + "=one"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres}},
+        {"every channel empty", {"--today"}, {sport1 + "=two", "100=three"}, true, {"a.grab", "out.xml"}, 0,
+         {"Success!", allEmpty.arg("DVB")}},
+        {"every channel empty, MHW", {}, {dasErste + "=one"}, true, {"a.grab", "out.xml", "1"}, 0,
+         {"Success!", allEmpty.arg("MHW")}},
+        {"both", {"--today"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres, allEmpty.arg("DVB")}},
+        // A failed grab learned nothing of its channels; the missing genre file still matters.
+        {"failed grab", {"--fault", "api/epg.html=status:404"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 1,
+         {"ERROR: MESSAGE:  Exception:Get Error: 404 failed. GetLastError = 0", noGenres}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSimServer server(c.serverArguments);
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", c.entries);
+        QFile::remove(Path("EnglishGenres.lng"));
+        if (c.genreFile)
+            QFile::copy(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng", Path("EnglishGenres.lng"));
+        const TRunResult result = RunPiped(c.grabArguments);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        const QStringList lines = LogLines("a.grab");
+        EXPECT_EQ(lines.mid(lines.size() - c.tail.size()), c.tail);
+        EXPECT_EQ(lines.filter("WARNING:").size(), c.tail.filter("WARNING:").size());
+        // Standard error repeats each warning.
+        for (const QString& warning : c.tail.filter("WARNING:"))
+            EXPECT_TRUE(result.Err.contains(warning)) << result.Err.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -27,6 +27,20 @@ TEST(IntegerText, ReadsEveryFormAndRejectsTheRest)
     EXPECT_EQ(ParseInt32(u"2147483648"), std::nullopt);
 }
 
+TEST(IntegerText, DecimalOnlyRejectsEveryHexadecimalForm)
+{
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"2", 2}, {"+2", 2}, {"-1", -1}, {"02", 2}, {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+        {"0x2", std::nullopt}, {"$2", std::nullopt}, {"x2", std::nullopt}, {"X2", std::nullopt}, {"", std::nullopt},
+        {" 2", std::nullopt}, {"2.0", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDecimalInt32(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
 TEST(IntegerText, ConversionErrorNamesTheText)
 {
     try {

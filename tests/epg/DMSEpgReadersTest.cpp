@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 QByteArray ServerFile(const char* name)
@@ -114,9 +116,66 @@ TEST_F(DMSEpgReaders, GroupsLinesByKindAndKeepsOnlyTheLastContent)
     <desc>D1 &lt;b&gt;</desc>
     <category lang="en">Documentary</category>
   </programme>
-  <other start="20130417211500 +0200" stop="20130417220000 +0200" channel="7.DMS">
+  <programme start="20130417211500 +0200" stop="20130417220000 +0200" channel="7.DMS">
   </programme>
 )"));
+}
+
+// Whatever the reply holds, each programme comes out as well-formed XML: what XML allows is copied as
+// written, what it forbids is dropped, and what would be markup is escaped.
+TEST_F(DMSEpgReaders, ConvertsHostileTextsIntoWellFormedXml)
+{
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view Element; // inside a programme
+        const char* Line;         // the line it gives
+    } cases[] = {
+        {"<titles><title>Caf\xC3</title></titles>", "    <title>Caf\xEF\xBF\xBD</title>"},
+        {"<titles><title>\xFF\xFEx</title></titles>", "    <title>\xEF\xBF\xBD\xEF\xBF\xBDx</title>"},
+        {"<titles><title>a\0b\x01" "c\x1B[1m\td\xEF\xBF\xBE</title></titles>"sv, "    <title>abc[1m\td</title>"},
+        {"<titles><title>AT&T &amp; &nosuch; &eacute; &#38; &#1; &#X41;</title></titles>",
+         "    <title>AT&amp;T &amp; &amp;nosuch; \xC3\xA9 &#38;  A</title>"},
+        {"<titles><title>&#55357;&#56832; &#xD800; ]]></title></titles>", "    <title>\xF0\x9F\x98\x80 \xEF\xBF\xBD ]]&gt;</title>"},
+        {"<events><event>First<![CDATA[ <&> ]]>third</event></events>",
+         "    <sub-title>First &lt;&amp;&gt; third</sub-title>"},
+        {"<descriptions><description>\"quoted\" 'text' > fine</description></descriptions>",
+         "    <desc>\"quoted\" 'text' > fine</desc>"},
+    };
+    TDMSEpgToXmltv converter(FGenres);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Element));
+        const QByteArray element(c.Element.data(), static_cast<qsizetype>(c.Element.size()));
+        Parse(converter, "<epg><programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\">" + element
+                             + "</programme></epg>");
+        EXPECT_EQ(converter.Output(), "  <programme start=\"20130417200000 +0200\" stop=\"20130417211500 +0200\" "
+                                      "channel=\"1.DMS\">\r\n" + QByteArray(c.Line) + "\r\n  </programme>\r\n");
+    }
+    // Attribute values lose nothing either.
+    Parse(converter, "<epg><programme start='20130417200000&lt;x\"' stop=\"20130417211500\x01\" channel='a\"b<c&d&amp;'/></epg>");
+    EXPECT_EQ(converter.Output(), "  <programme start=\"20130417200000&lt;x&quot; +0200\" stop=\"20130417211500 +0200\" "
+                                  "channel=\"a&quot;b&lt;c&amp;d&amp;.DMS\">\r\n  </programme>\r\n");
+}
+
+// A reply that ends while a programme is open broke off; one that ends after a closed programme
+// only lacks its root's end tag.
+TEST_F(DMSEpgReaders, AReplyThatEndsInsideAProgrammeIsAnError)
+{
+    const QByteArray reply = WorkedExample;
+    const auto upTo = [&reply](const char* end) { return reply.left(reply.indexOf(end) + qstrlen(end)); };
+    TDMSEpgToXmltv converter(FGenres);
+    for (const char* end : {"channel=\"1234\">", "</title>", "</titles>", "<content>16</content>", "<content>16</content>\n"}) {
+        SCOPED_TRACE(end);
+        try {
+            Parse(converter, upTo(end));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("XML Error:Unexpected EOF"));
+        }
+    }
+    Parse(converter, upTo("</programme>"));
+    TDMSEpgToXmltv whole(FGenres);
+    Parse(whole, WorkedExample);
+    EXPECT_EQ(converter.Output(), whole.Output());
 }
 
 TEST_F(DMSEpgReaders, ReindentsDepthsOneToThreeOnly)

@@ -1,4 +1,5 @@
 #include "epg/EpgTime.h"
+#include "epg/XmltvText.h"
 
 #include "base/Exceptions.h"
 #include "epg/TimeZone.h"

@@ -54,6 +54,14 @@ protected:
         UserName.clear();
     }
 
+    // One channel the stand-in server has no programmes for.
+    static TMemIniFile OneChannel()
+    {
+        TMemIniFile channels;
+        channels.WriteString("Channels", "100", "Hundred");
+        return channels;
+    }
+
     QStringList Grab(const TMemIniFile& channels, TDMSGetEPG kind, bool cancel = false)
     {
         QStringList lines;
@@ -83,8 +91,7 @@ TEST_F(GrabThreadTest, RequestNumberCarriesTheKindWhileTheChannelIdStaysAsWritte
 {
     const TSimServer server;
     UseServer(server);
-    TMemIniFile channels;
-    channels.WriteString("Channels", "100", "Hundred");
+    const TMemIniFile channels = OneChannel();
     const struct {
         TDMSGetEPG kind;
         const char* number;
@@ -101,8 +108,7 @@ TEST_F(GrabThreadTest, RequestNumberCarriesTheKindWhileTheChannelIdStaysAsWritte
 TEST_F(GrabThreadTest, CancelledRunRemovesItsTemporaryFileAndKeepsTheOldDocument)
 {
     WriteBytes(Path("out.xml"), "old");
-    TMemIniFile channels;
-    channels.WriteString("Channels", "100", "Hundred");
+    const TMemIniFile channels = OneChannel();
     const QStringList lines = Grab(channels, deDVB, true);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Path("out.xml.writing") + " deleted", "Aborted by user"}));
     EXPECT_EQ(ReadBytes(Path("out.xml")), "old");
@@ -114,8 +120,7 @@ TEST_F(GrabThreadTest, StopDuringAStalledRequestEndsTheRunPromptly)
     const TSimServer server({"--fault", "api/epg.html=delay:60000"});
     UseServer(server);
     WriteBytes(Path("out.xml"), "old");
-    TMemIniFile channels;
-    channels.WriteString("Channels", "100", "Hundred");
+    const TMemIniFile channels = OneChannel();
     QStringList lines;
     TGrabThread thread(channels, Path("out.xml"), deDVB, CallbackSink([&lines](const QString& line) {
         lines += line.section(QStringLiteral("   "), 1);
@@ -140,8 +145,7 @@ TEST_F(GrabThreadTest, DeletingARunningGrabBlockedInTheHandOverDoesNotHang)
 {
     const TSimServer server;
     UseServer(server);
-    TMemIniFile channels;
-    channels.WriteString("Channels", "100", "Hundred");
+    const TMemIniFile channels = OneChannel();
     QObject window;
     int taken = 0;
     auto thread = std::make_unique<TGrabThread>(channels, Path("out.xml"), deDVB,
@@ -163,8 +167,7 @@ TEST_F(GrabThreadTest, BlockingHandOverDeliversEveryLineInOrderOnTheReceiversThr
 {
     const TSimServer server;
     UseServer(server);
-    TMemIniFile channels;
-    channels.WriteString("Channels", "100", "Hundred");
+    const TMemIniFile channels = OneChannel();
     QObject window;
     QStringList lines;
     bool onWindowThread = true;

@@ -1,6 +1,7 @@
 #include "server/HttpGet.h"
 
 #include "base/Exceptions.h"
+#include "support/CannedServer.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 // Readable failure messages for Qt's text types.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -95,6 +99,45 @@ TEST(HttpGet, AcceptsOnly200And302AndReportsBrokenBodies)
     }
 }
 
+TEST(HttpGet, A302ThatIsNotFollowedIsTheFinalReply)
+{
+    const QByteArray body = "<r>the 302's own body</r>";
+    const auto reply302 = [&body](const QByteArray& location) {
+        return "HTTP/1.1 302 Found\r\nLocation:" + location + "\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    // Locations this client does not follow: empty, another scheme, no URL at all.
+    for (const QByteArray location : {"", " ", " ftp://127.0.0.1/epg.xml", " mailto:tv@example.org", " http://", " //"}) {
+        SCOPED_TRACE(location.toStdString());
+        const TCannedServer server(reply302(location));
+        EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port())), body);
+    }
+    TSimServer sim({"--fault", "api/epg.html=redirect:ftp://127.0.0.1/epg.xml"});
+    EXPECT_EQ(HttpGet(sim.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=1")), "moved\r\n");
+}
+
+TEST(HttpGet, RedirectsKeepCredentialsOnTheirHost)
+{
+    const QString user = QStringLiteral("tvuser"), password = QStringLiteral("ge@h/e:#im");
+    TSimServer server({"--user", user, "--password", password, "--fault", "api/epg.html?channel=1=redirect:api/version.html",
+                       "--fault", "api/epg.html?channel=2=redirect:api/epg.html?channel=2"});
+    // The stand-in server redirects within its own host: the challenge there is answered.
+    EXPECT_EQ(HttpGet(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=1")),
+              SampleFile(QStringLiteral("version.xml")));
+    // Another port is another host: it asks for credentials and gets none.
+    const TCannedServer elsewhere("HTTP/1.1 302 Found\r\nLocation: " + server.BaseURL().toUtf8()
+                                  + "api/version.html\r\nContent-Length: 0\r\n\r\n");
+    const QString before = server.RequestLog();
+    EXPECT_EQ(ErrorOf(QStringLiteral("http://tvuser:geheim@127.0.0.1:%1/api/version.html").arg(elsewhere.Port())),
+              QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+    const QString after = server.RequestLog().mid(before.size());
+    EXPECT_TRUE(after.contains(QStringLiteral("GET /api/version.html"))) << qPrintable(after);
+    EXPECT_FALSE(after.contains(QStringLiteral("Authorization"))) << qPrintable(after);
+    // A redirect loop ends.
+    EXPECT_EQ(ErrorOf(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=2")),
+              QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 47"));
+}
+
 TEST_F(TempDirTest, HttpGetReturnsABodyThatIsNotUtf8ByteForByte)
 {
     const QByteArray bytes("<a>\xff\xfe\x00\x80\xc3(\r\n\x1a</a>", 17);
@@ -176,6 +219,42 @@ TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
         EXPECT_EQ(ErrorOf(server.BaseURL() + QString::fromLatin1(c.Path)), QString::fromLatin1(c.Message));
         EXPECT_LT(timer.elapsed(), 10000);
     }
+}
+
+// A server that never stops sending, fast or a trickle above the stall bound, meets the size cap or
+// the deadline; a stop request abandons any request within about a second.
+TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
+{
+    const TScopedEnvironment deadline("TVLISTOR_HTTP_TIMEOUT_SECONDS", "2");
+    const TScopedEnvironment cap("TVLISTOR_HTTP_MAX_REPLY_MB", "1");
+    TSimServer server({"--fault", "api/epg.html?channel=1=endless", "--fault", "api/epg.html?channel=2=endless,drip:2/100",
+                       "--fault", "api/epg.html?channel=3=delay:20000"});
+    const struct {
+        int Channel;
+        const char* Message;
+    } cases[] = {
+        {1, "Get Error: the reply is larger than 1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)"},
+        {2, "Get Error: the reply took longer than 2 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Channel);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ErrorOf(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel)),
+                  QString::fromLatin1(c.Message));
+        EXPECT_LT(timer.elapsed(), 10000);
+    }
+
+    std::atomic<bool> stop = false;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(HttpGet(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=3"), &stop), EAbort);
+    EXPECT_LT(timer.elapsed(), 2000);
+    stopper.join();
 }
 
 TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)

@@ -113,3 +113,11 @@ TEST(MediaServerSim, RefusesOptionsItCannotHonour)
         EXPECT_THROW(TSimServer{arguments}, std::runtime_error);
     }
 }
+
+// A stop right after start-up once went unnoticed and left the server serving for ever; the
+// destructor stops it and fails the test when it does not end.
+TEST(MediaServerSim, StopsOnSigtermRightAfterStartUp)
+{
+    for (int i = 0; i < 20; ++i)
+        const TSimServer server;
+}

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// Sets an environment variable for one scope and restores what was there before.
+// Sets or removes an environment variable for one scope and restores what was there before.
 class TScopedEnvironment {
 public:
     TScopedEnvironment(const char* name, const QByteArray& value)
@@ -12,6 +12,14 @@ public:
         , FWasSet(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
+    }
+    // Removes the variable for one scope.
+    explicit TScopedEnvironment(const char* name)
+        : FName(name)
+        , FOld(qgetenv(name))
+        , FWasSet(qEnvironmentVariableIsSet(name))
+    {
+        qunsetenv(name);
     }
     ~TScopedEnvironment()
     {

@@ -1,11 +1,10 @@
 #include "support/SimServer.h"
 
 #include "base/Globals.h"
+#include "support/ChildProcess.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -26,10 +25,8 @@ TSimServer::TSimServer(const QStringList& arguments)
     FProcess.start(Executable(), QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"),
                                              FDir.filePath(QStringLiteral("requests.log"))}
                                      + arguments);
-    QByteArray firstLine;
-    while (!firstLine.contains('\n') && FProcess.waitForReadyRead(StartTimeoutMs))
-        firstLine += FProcess.readAll();
-    const auto match = QRegularExpression(QStringLiteral("^listening on [^\\s]+:(\\d+)\n"))
+    const QByteArray firstLine = ReadLine(FProcess, StartTimeoutMs);
+    const auto match = QRegularExpression(QStringLiteral("^listening on [^\\s]+:(\\d+)$"))
                            .match(QString::fromUtf8(firstLine));
     if (!match.hasMatch()) {
         FProcess.kill();
@@ -40,17 +37,7 @@ TSimServer::TSimServer(const QStringList& arguments)
     FPort = match.captured(1).toInt();
 }
 
-TSimServer::~TSimServer()
-{
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(StartTimeoutMs)) {
-        FProcess.kill();
-        FProcess.waitForFinished();
-        ADD_FAILURE() << "mediaserver-sim did not stop on SIGTERM";
-    } else if (FProcess.exitStatus() != QProcess::NormalExit || FProcess.exitCode() != 0) {
-        ADD_FAILURE() << "mediaserver-sim ended with exit code " << FProcess.exitCode();
-    }
-}
+TSimServer::~TSimServer() { StopChild(FProcess, "mediaserver-sim"); }
 
 QString TSimServer::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
 

@@ -5,26 +5,57 @@
 #include "ui/MainWindow.h"
 #include "ui/Options.h"
 
+#include "support/PlayerSim.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SessionBus.h"
 #include "support/TempDir.h"
 #include "ui/UiTestSupport.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
+
+// Takes the addresses the program asks the desktop to open, instead of a browser.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    explicit TOpenedUrls(const QString& scheme) : FScheme(scheme) { QDesktopServices::setUrlHandler(scheme, this, "Open"); }
+    ~TOpenedUrls() override { QDesktopServices::unsetUrlHandler(FScheme); }
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl& url) { Urls.append(url); }
+
+private:
+    QString FScheme;
+};
+
+QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
 
 class MainWindowTest : public TempDirTest {
 protected:
@@ -90,6 +121,62 @@ protected:
     TScriptedPrompts FPrompts;
     std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>();
 };
+
+TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
+{
+    const QList<QAction*> menus = FWindow->menuBar()->actions();
+    ASSERT_EQ(Captions(menus), (QStringList{"File", "View", "Check/Uncheck", "Options", "Help"}));
+    EXPECT_EQ(Captions(menus[0]->menu()->actions()), (QStringList{"Open...", "Save As...", "Save", "Test Grab...", "Exit"}));
+    EXPECT_EQ(Captions(menus[1]->menu()->actions()),
+              (QStringList{"Channel Info", "DVBViewer Media Server EPG", "XMLTV EPG", "-", "Grab/Preview DVB EPG",
+                           "Grab/Preview MHW EPG", "Grab/Preview Extern EPG", "-", "View EPG from now and forward",
+                           "View all EPG"}));
+    EXPECT_EQ(Captions(menus[2]->menu()->actions()),
+              (QStringList{"By Root and Category...", "Uncheck All", "Check All", "Invert Checking"}));
+    EXPECT_EQ(Captions(menus[3]->menu()->actions()), QStringList{"Settings..."});
+    EXPECT_EQ(Captions(menus[4]->menu()->actions()), (QStringList{"Help...", "About..."}));
+    EXPECT_EQ(Captions(FWindow->pmChannels->actions()),
+              (QStringList{"Expand TreeView", "Collapse TreeView", "Tune DVBViewer", "EPG Status"}));
+
+    QStringList buttons;
+    for (QAction* action : FWindow->ToolBar1->actions()) {
+        auto* button = qobject_cast<QToolButton*>(FWindow->ToolBar1->widgetForAction(action));
+        buttons.append(button ? button->text() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(buttons, (QStringList{"Open...", "Save", "Save As...", "Test Grab...", "Uncheck All", "-", "Channel Info",
+                                    "DMS EPG", "XMLTV EPG", "-", "Grab DVB", "Grab MHW", "Grab Extern"}));
+
+    // Radio groups, each with its first choice on.
+    for (QAction* first : {FWindow->actViewChannelInfo, FWindow->actGrabDVB, FWindow->actViewFromNow}) {
+        ASSERT_NE(first->actionGroup(), nullptr);
+        EXPECT_TRUE(first->actionGroup()->isExclusive());
+        EXPECT_EQ(first->actionGroup()->checkedAction(), first);
+    }
+    // A hint "short|long": the tool tip and the status bar's text.
+    EXPECT_EQ(FWindow->actExit->toolTip(), QStringLiteral("Exit"));
+    EXPECT_EQ(FWindow->actExit->statusTip(), QStringLiteral("Quits the application"));
+    EXPECT_EQ(FWindow->actFileOpen->statusTip(), QStringLiteral("Opens an existing file in work folder"));
+    EXPECT_EQ(FWindow->actFileSaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+    EXPECT_EQ(FWindow->actFocusMainForm->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
+}
+
+TEST_F(MainWindowTest, ChoosingTheEpgKindKeepsIt)
+{
+    Loaded();
+    FWindow->actGrabMHW->trigger();
+    EXPECT_EQ(FWindow->DMSGetEPG(), deMHW);
+    EXPECT_FALSE(FWindow->actGrabDVB->isChecked());
+    FWindow->actGrabExtern->trigger();
+    EXPECT_EQ(FWindow->DMSGetEPG(), deExtern);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram)
+{
+    const TOpenedUrls opened(QStringLiteral("file"));
+    FWindow->actHelp->trigger();
+    EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("Tvlistor.html"))});
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
 
 TEST_F(MainWindowTest, ShowsTheLoadedListWithTheFirstRootOpenAndNothingTicked)
 {
@@ -516,4 +603,48 @@ TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
 }
 
+// The player on a private session bus: F9 tells it the selected channel's number; the action
+// follows the player and the selection within the timer's half second.
+TEST_F(MainWindowTest, TuneFollowsThePlayerAndTheSelectionAndSendsTheChannelNumber)
+{
+    const TPrivateSessionBus bus;
+    Loaded();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    Select(Channel(3));
+    QTest::qWait(600);
+    EXPECT_FALSE(FWindow->actTune->isEnabled()) << "no player yet";
+
+    TPlayerSim player;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    View().setFocus();
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    EXPECT_EQ(player.NextLine(), "CurrentChannelNr=3");
+
+    Select(Category(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    FWindow->actTune->trigger(); // a disabled action runs nothing
+    Select(Channel(2));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    QTest::keyClick(FWindow.get(), Qt::Key_F9);
+    EXPECT_EQ(player.NextLine(), "CurrentChannelNr=2") << "nothing was sent for the category";
+    player.Stop();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, WithoutASessionBusTuneStaysDisabledAndNothingComplains)
+{
+    const TScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS");
+    const TScopedEnvironment noRuntimeFolder("XDG_RUNTIME_DIR");
+    Loaded();
+    Select(Channel(3));
+    QTest::qWait(1200);
+    EXPECT_FALSE(FWindow->actTune->isEnabled());
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
 } // namespace
+
+#include "MainWindowTest.moc"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 // Answers the windows' questions and file dialogs from a script and records what they showed.
 // Installed for its lifetime; a question or dialog the script has no answer for fails the test.
@@ -62,41 +63,23 @@ private:
     TPrompts* FPrevious;
 };
 
-// The shared settings and window geometry a test may change, put back when it ends.
+// The shared settings and window geometry a test may change.
+inline auto ChangeableGlobals()
+{
+    return std::tie(UserName, Password, IP, Port, frmMainLeft, frmMainTop, frmMainClientHeight, frmMainClientWidth,
+                    tvChannelsWidth, frmCheckCategoriesVisible, Unattended, FatalError);
+}
+
+// Puts them back when a test ends.
 class TGlobalsSnapshot {
 public:
     TGlobalsSnapshot() = default;
-    ~TGlobalsSnapshot()
-    {
-        UserName = FUserName;
-        Password = FPassword;
-        IP = FIP;
-        Port = FPort;
-        frmMainLeft = FMainLeft;
-        frmMainTop = FMainTop;
-        frmMainClientHeight = FMainClientHeight;
-        frmMainClientWidth = FMainClientWidth;
-        tvChannelsWidth = FChannelsWidth;
-        frmCheckCategoriesVisible = FCheckCategoriesVisible;
-        Unattended = FUnattended;
-        FatalError = FFatalError;
-    }
+    ~TGlobalsSnapshot() { ChangeableGlobals() = FSaved; }
     TGlobalsSnapshot(const TGlobalsSnapshot&) = delete;
     TGlobalsSnapshot& operator=(const TGlobalsSnapshot&) = delete;
 
 private:
-    QString FUserName = UserName;
-    QString FPassword = Password;
-    QString FIP = IP;
-    QString FPort = Port;
-    int FMainLeft = frmMainLeft;
-    int FMainTop = frmMainTop;
-    int FMainClientHeight = frmMainClientHeight;
-    int FMainClientWidth = frmMainClientWidth;
-    int FChannelsWidth = tvChannelsWidth;
-    bool FCheckCategoriesVisible = frmCheckCategoriesVisible;
-    bool FUnattended = Unattended;
-    bool FFatalError = FatalError;
+    std::tuple<QString, QString, QString, QString, int, int, int, int, int, bool, bool, bool> FSaved = ChangeableGlobals();
 };
 
 // Points the connection settings at a stand-in server that asks for no credentials.

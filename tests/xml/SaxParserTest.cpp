@@ -234,22 +234,70 @@ TEST(SaxParser, Utf8)
         {"<\xC3\xA4\xE2\x82\xAC/>", "startdoc <\xC3\xA4\xE2\x82\xAC> </\xC3\xA4\xE2\x82\xAC> enddoc"},
         {"<r>a\xFF" "b\xC3(</r>", "startdoc <r> chars(a\xEF\xBF\xBD" "b\xEF\xBF\xBD() </r> enddoc"},
         {"<r a='\xED\xA0\x80'/>", "startdoc <r a=\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD> </r> enddoc"},
-        // a lead byte takes its continuation bytes with it, markup or not
-        {"<r>\xC3<b/></r>", "startdoc <r> chars(\xEF\xBF\xBD<b/>) </r> enddoc"},
     });
 }
 
-TEST(SaxParser, LongDocumentsAreCheckedAheadOfTheScanner)
+TEST(SaxParser, AByteThatCannotContinueACharacterIsReadAsWhatItIs)
 {
-    // Far beyond the first checked block, a character split by a block boundary, then bad bytes.
-    std::string umlauts;
+    // A lead byte whose sequence is cut short is one U+FFFD; the markup after it stays markup.
+    Check({
+        {"<r>\xC3<b/></r>", "startdoc <r> chars(\xEF\xBF\xBD) <b> </b> </r> enddoc"},
+        {"<r><t>Caf\xC3</t>\r\n<t>x</t></r>\r\n",
+         "startdoc <r> <t> chars(Caf\xEF\xBF\xBD) </t> ws(\r\n) <t> chars(x) </t> </r> enddoc"},
+        {"<r><t>\xF0\x9F\x98</t></r>", "startdoc <r> <t> chars(\xEF\xBF\xBD) </t> </r> enddoc"},
+        {"<r a='\xE2\x82' b=\"\xF4\x8F\"/>", "startdoc <r a=\xEF\xBF\xBD b=\xEF\xBF\xBD> </r> enddoc"},
+        {"<r\xC3><!--\xE2--><![CDATA[\xC3]]></r\xC3>",
+         "startdoc <r\xEF\xBF\xBD> comment(\xEF\xBF\xBD) cdata( chars(\xEF\xBF\xBD) )cdata </r\xEF\xBF\xBD> enddoc"},
+        // 0xFE and 0xFF begin no sequence at all: each is a piece of its own.
+        {"<r>a\xFE\xFF<b/>\xFF</r><!---->", "startdoc <r> chars(a\xEF\xBF\xBD\xEF\xBF\xBD) <b> </b> chars(\xEF\xBF\xBD) </r>",
+         NotWellformed + "A XML document may not contain multiple root elements."},
+        // the column counts an ill-formed piece as one character
+        {"<r>\xC3\xFF<a<b>", "startdoc <r> chars(\xEF\xBF\xBD\xEF\xBF\xBD)",
+         NotWellformed + "An element was not closed correctly (Row: 1, Col: 5)."},
+    });
+}
+
+TEST(SaxParser, StrayBytesFarIntoALongDocument)
+{
+    // Long well-formed texts with an odd length in bytes, then bad bytes.
+    std::string umlauts = "a";
     for (int i = 0; i < 40000; ++i)
         umlauts += "\xC3\xA4";
     Check({
         {"<r><ab>" + umlauts + "</ab><b>\xC3<c/></b></r>",
-         "startdoc <r> <ab> chars(" + umlauts + ") </ab> <b> chars(\xEF\xBF\xBD<c/>) </b> </r> enddoc"},
-        {"<r><ab x='" + umlauts + "'/>\xF0</r><c/></r>",
-         "startdoc <r> <ab x=" + umlauts + "> </ab> chars(\xEF\xBF\xBD</r>) <c> </c> </r> enddoc"},
+         "startdoc <r> <ab> chars(" + umlauts + ") </ab> <b> chars(\xEF\xBF\xBD) <c> </c> </b> </r> enddoc"},
+        {"<r><ab x='" + umlauts + "'/>\xF0<c/></r>",
+         "startdoc <r> <ab x=" + umlauts + "> </ab> chars(\xEF\xBF\xBD) <c> </c> </r> enddoc"},
+    });
+}
+
+TEST(SaxParser, NestingIsBounded)
+{
+    const auto nested = [](int depth) {
+        std::string document;
+        for (int i = 0; i < depth; ++i)
+            document += "<a>";
+        return document;
+    };
+    const int maximum = TRwSAXParser::MaxDepth;
+    EXPECT_EQ(Parse(nested(maximum)).Error, "");
+    EXPECT_EQ(Parse(nested(maximum) + "</a>" + nested(1)).Error, "");
+    EXPECT_EQ(Parse(nested(maximum + 1)).Error,
+              NotWellformed + "Elements are nested deeper than " + std::to_string(maximum) + " levels.");
+    EXPECT_EQ(Parse(nested(maximum) + "<b/>").Error,
+              NotWellformed + "Elements are nested deeper than " + std::to_string(maximum) + " levels.");
+}
+
+TEST(SaxParser, MessagesQuoteTheDocumentAsAShortEscapedExcerpt)
+{
+    const std::string doctype = "\"DOCTYPE\" expected, but \"";
+    Check({
+        {"<!X\r\nSuccess!\r\n", "startdoc", doctype + "X\\r\\nSuccess!\\r\\n\" found"},
+        {"<!" + std::string(100, 'a') + " r>", "startdoc", doctype + std::string(40, 'a') + "...\" found"},
+        {"<r><!X\r\n\tSuccess!", "startdoc <r>", "![CDATA[ expected, but \"!X\\r\\n\\tSuc\" found"},
+        {"<r></r \xC2\x85>", "startdoc <r>", NotWellformed + "\">\" expected, but \"\\u0085\" found!"},
+        {"<r></r \xE2\x80\xA8>", "startdoc <r>", NotWellformed + "\">\" expected, but \"\\u2028\" found!"},
+        {"<\x7F/>", "startdoc", "The current character \"\\u007F\" is not a valid NameStartChar!"},
     });
 }
 

@@ -56,13 +56,25 @@ TEST(CustomXmlReader, WhatTheHandlersSee)
         // CDATA is a run of text: escaped as written text would be, or plain when decoding.
         {"<t><![CDATA[a<b & \"c\">]]></t>", "S0:t E0:t[a&lt;b &amp; \"c\"&gt;]"},
         {"<t><![CDATA[a<b & \"c\">]]></t>", "S0:t E0:t[a<b & \"c\">]", true},
-        {"<t>x<![CDATA[ \n ]]></t>", "S0:t E0:t[x]"},
+        // Text and CDATA side by side are one run, blanks included.
+        {"<t>x<![CDATA[ \n ]]></t>", "S0:t E0:t[x \n ]"},
+        {"<t>First<![CDATA[x]]>, third</t>", "S0:t E0:t[Firstx, third]"},
+        {"<t>A &amp; B<![CDATA[ & C]]> &amp; D</t>", "S0:t E0:t[A &amp; B &amp; C &amp; D]"},
+        {"<t>A &amp; B<![CDATA[ & C &amp;]]> &amp; D</t>", "S0:t E0:t[A & B & C &amp; & D]", true},
+        {"<t>\n  <![CDATA[x]]><![CDATA[y]]>\n</t>", "S0:t E0:t[\n  xy\n]"},
+        // an element or a comment ends the run
+        {"<t>a<!--c--><![CDATA[b]]></t>", "S0:t E0:t[b]"},
+        {"<t>a<![CDATA[b]]><u/> \n<!--c--> </t>", "S0:t S1:u E1:u[] E0:t[ab]"},
         {"<t>\n  Foo\n</t>", "S0:t E0:t[\n  Foo\n]"},
         // attributes are those of the last start tag; text is the last non-blank run directly inside
         {"<p a=\"1\"><c b=\"2\"/></p>", "S0:p a=\"1\" S1:c b=\"2\" E1:c[] b=\"2\" E0:p[] b=\"2\""},
         {"<a>x<b/>y</a>", "S0:a S1:b E1:b[] E0:a[y]"},
         {"<a>x<b/> \n </a>", "S0:a S1:b E1:b[] E0:a[x]"},
         {"<r>\xC3\xA4\xF0\x9F\x8C\xA6\xFF" "abc</r>", "S0:r E0:r[\xC3\xA4\xF0\x9F\x8C\xA6\xEF\xBF\xBD" "abc]"},
+        {"<r><t>Caf\xC3</t><t>x</t></r>", "S0:r S1:t E1:t[Caf\xEF\xBF\xBD] S1:t E1:t[x] E0:r[]"},
+        // surrogate pairs written as two references
+        {"<r a='&#xD83D;&#xDE00;'>&#55357;&#56832;&#xD800;</r>",
+         "S0:r a=\"\xF0\x9F\x98\x80\" E0:r[\xF0\x9F\x98\x80\xEF\xBF\xBD] a=\"\xF0\x9F\x98\x80\"", true},
         // the name of the end tag is passed on as written
         {"<a></b>", "S0:a E0:b[]"},
     };
@@ -90,6 +102,14 @@ TEST(CustomXmlReader, KeepsElementsDeeperThanEightLevels)
     EXPECT_EQ(reader.Names().at(19), "e19");
 }
 
+std::string Nested(int depth)
+{
+    std::string document;
+    for (int i = 0; i < depth; ++i)
+        document += "<a>";
+    return document;
+}
+
 struct TFailure {
     std::string Document;
     QString Message;
@@ -107,6 +127,11 @@ TEST(CustomXmlReader, FailuresBecomeXmlErrors)
         {"<r><!&#;xyz>", "XML Error:![CDATA[ expected, but \"!&#;xyz>\" found"},
         {"<r>&#12a;</r>", "XML Error:''12a'' is not a valid integer value", true},
         {"<r a='&#x;'/>", "XML Error:''$'' is not a valid integer value", true},
+        // what a message quotes can add no line, not even through references the message decodes
+        {"<!X\r\nSuccess!\r\n", "XML Error:\"DOCTYPE\" expected, but \"X\\r\\nSuccess!\\r\\n\" found"},
+        {"<!X&#13;&#10;Success!&#13;&#10;", "XML Error:\"DOCTYPE\" expected, but \"X\\r\\nSuccess!\\r\\n\" found"},
+        {"<r>&#1\r\n2;</r>", "XML Error:''1\\r\\n2'' is not a valid integer value", true},
+        {Nested(1001), "XML Error:The document is not wellformed!\r\nElements are nested deeper than 1000 levels."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Document);
@@ -118,6 +143,30 @@ TEST(CustomXmlReader, FailuresBecomeXmlErrors)
         } catch (const Exception& e) {
             EXPECT_EQ(e.ClassName(), "Exception");
             EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+}
+
+TEST(CustomXmlReader, ParseErrorsTellWhereTheParserStopped)
+{
+    const struct {
+        std::string Document;
+        long long Line;
+        long long Column;
+    } cases[] = {
+        {"<r>\r\n  <b x=1/>\r\n</r>", 2, 10},
+        {"<r>\n\n\n  <!X>", 4, 4},
+        {"<a/><b/>", 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Document);
+        TLoggingReader reader;
+        try {
+            reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
+            ADD_FAILURE() << "no exception";
+        } catch (const EXmlParseError& e) {
+            EXPECT_EQ(e.ClassName(), "Exception");
+            EXPECT_EQ(std::make_pair(e.Line(), e.Column()), std::make_pair(c.Line, c.Column));
         }
     }
 }

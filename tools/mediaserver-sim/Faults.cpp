@@ -57,6 +57,8 @@ void ApplyAction(TFault& fault, const std::string& action)
         fault.RedirectTo = argument;
     } else if (name == "final302") {
         fault.Final302 = true;
+    } else if (name == "endless") {
+        fault.Endless = true;
     } else {
         throw std::invalid_argument("unknown fault \"" + name + "\"");
     }
@@ -65,7 +67,7 @@ void ApplyAction(TFault& fault, const std::string& action)
 bool StartsWithAction(std::string_view text)
 {
     for (const std::string_view name :
-         {"status", "delay", "drip", "cut", "reset", "empty", "malformed", "redirect", "final302"}) {
+         {"status", "delay", "drip", "cut", "reset", "empty", "malformed", "redirect", "final302", "endless"}) {
         if (text.substr(0, name.size()) == name
             && (text.size() == name.size() || text[name.size()] == ':' || text[name.size()] == ','))
             return true;

@@ -23,10 +23,12 @@ struct TFault {
     bool Malformed = false;
     std::optional<std::string> RedirectTo;
     bool Final302 = false;
+    // The body never ends: chunked, the reply's text over and over (in drip pieces when dripping).
+    bool Endless = false;
 
     bool Matches(const std::string& path, const std::multimap<std::string, std::string>& query) const;
     // Body cut, reset or dripped: the reply has to be written piece by piece.
-    bool StreamsBody() const { return DripBytes > 0 || CutAfter || ResetAfter; }
+    bool StreamsBody() const { return DripBytes > 0 || CutAfter || ResetAfter || Endless; }
 };
 
 // "PATH[?NAME=VALUE&...]=ACTION[,ACTION...]"; throws std::invalid_argument with the reason.

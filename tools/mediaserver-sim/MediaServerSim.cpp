@@ -110,7 +110,12 @@ int TMediaServerSim::Bind(const std::string& address, int port)
     return FServer.bind_to_port(address.c_str(), port) ? port : -1;
 }
 
-bool TMediaServerSim::Run() { return FServer.listen_after_bind(); }
+bool TMediaServerSim::Run()
+{
+    const bool served = FServer.listen_after_bind();
+    FRunEnded = true;
+    return served;
+}
 
 void TMediaServerSim::Stop()
 {
@@ -119,6 +124,10 @@ void TMediaServerSim::Stop()
         Stopping = true;
     }
     StopSignal.notify_all();
+    // The library ignores a stop that comes before its listening loop runs, and the loop would
+    // then serve for ever: a signal right after start-up must wait for the loop.
+    while (!FServer.is_running() && !FRunEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FServer.stop();
 }
 
@@ -214,6 +223,10 @@ void TMediaServerSim::Serve(const httplib::Request& request, httplib::Response& 
 void TMediaServerSim::StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                                  httplib::Response& response) const
 {
+    if (fault.Endless) {
+        StreamEndlessBody(fault, std::move(body), response);
+        return;
+    }
     const auto data = std::make_shared<const std::string>(std::move(body));
     const std::size_t limit = std::min({data->size(), fault.CutAfter.value_or(data->size()),
                                         fault.ResetAfter.value_or(data->size())});
@@ -235,5 +248,26 @@ void TMediaServerSim::StreamBody(const httplib::Request& request, const TFault& 
             if (offset > 0 && pause > 0 && !SleepUnlessStopping(pause))
                 return false;
             return sink.write(data->data() + offset, std::min(piece, limit - offset));
+        });
+}
+
+void TMediaServerSim::StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const
+{
+    if (body.empty())
+        body = " ";
+    const auto data = std::make_shared<const std::string>(std::move(body));
+    const std::size_t piece = fault.DripBytes > 0 ? fault.DripBytes : 64 * 1024;
+    const int pause = fault.DripMs;
+    response.set_chunked_content_provider(
+        XmlType, [data, piece, pause, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            if (sent > 0 && pause > 0 && !SleepUnlessStopping(pause))
+                return false;
+            std::string chunk;
+            while (chunk.size() < piece) {
+                const std::size_t at = (sent + chunk.size()) % data->size();
+                chunk.append(*data, at, std::min(piece - chunk.size(), data->size() - at));
+            }
+            sent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
         });
 }

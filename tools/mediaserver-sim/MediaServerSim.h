@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,7 @@ public:
     int Bind(const std::string& address, int port);
     // Serves until Stop; false when the server could not run.
     bool Run();
-    // Safe from any thread; ends waits of delay and drip faults at once.
+    // Safe from any thread, also before Run has started; ends waits of delay and drip faults at once.
     void Stop();
 
 private:
@@ -32,6 +33,7 @@ private:
     const TFault* FaultFor(const std::string& path, const httplib::Request& request) const;
     void StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                     httplib::Response& response) const;
+    void StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const;
 
     httplib::Server FServer;
     std::unique_ptr<TReplySource> FReplies;
@@ -39,6 +41,7 @@ private:
     std::vector<TFault> FFaults;
     std::FILE* FLog;
     std::mutex FLogLock;
+    std::atomic<bool> FRunEnded = false;
 };
 
 // Sleeps unless the server stops first; false when it stopped.

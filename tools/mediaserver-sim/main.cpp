@@ -1,5 +1,7 @@
 #include "MediaServerSim.h"
 
+#include "common/StopSignals.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -47,6 +49,8 @@ with that path that carry the NAME=VALUE pairs given, e.g.
   malformed       a body that is not well-formed XML
   redirect:PATH   302 to PATH on this server (or to a full URL)
   final302        status 302 without Location, with the normal body
+  endless         a chunked body that never ends (the reply over and over; with
+                  drip, in those pieces)
 
 Every request line and header is logged (Authorization shown as its scheme
 only). The first line on standard output is "listening on ADDRESS:PORT".
@@ -80,12 +84,7 @@ std::optional<TGeneratorSize> ParseGeneratorSize(const QString& text)
 
 int main(int argc, char* argv[])
 {
-    // Signals are taken by one thread with sigwait, so every thread started later must block them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = BlockStopSignals();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mediaserver-sim"));

@@ -1,10 +1,11 @@
-#include "xml/XmlEntities.h"
+#include "xml/EntityReferences.h"
 
 #include "xml/Utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -164,8 +165,8 @@ std::optional<std::int32_t> ParseInt32(std::string_view text)
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
-// The character a numeric reference names, or nothing for values that are no Unicode character
-// (negative, surrogates, beyond U+10FFFF): those stay as written.
+// The value a numeric reference ("#65", "#x41") names, or nothing for values outside Unicode's
+// range (negative, beyond U+10FFFF): those stay as written.
 std::optional<char32_t> NumericReference(std::string_view reference)
 {
     const bool hex = reference.size() >= 2 && (reference[1] == 'x' || reference[1] == 'X');
@@ -174,17 +175,153 @@ std::optional<char32_t> NumericReference(std::string_view reference)
     text.append(reference.substr(hex ? 2 : 1));
     const auto value = ParseInt32(text);
     if (!value)
-        throw EXmlConvertError("''" + text + "'' is not a valid integer value");
-    if (*value < 0 || *value > 0x10FFFF || (*value >= 0xD800 && *value <= 0xDFFF))
+        throw EXmlConvertError("''" + Excerpt(text) + "'' is not a valid integer value");
+    if (*value < 0 || *value > 0x10FFFF)
         return std::nullopt;
     return static_cast<char32_t>(*value);
 }
 
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The offset of the ";" that ends the reference candidate starting with the "&" at amp, or npos when
+// a blank or the end of the text comes first.
+std::size_t ReferenceEnd(std::string_view text, std::size_t amp)
+{
+    const std::size_t end = text.find_first_of("; ", amp + 1);
+    return end != std::string_view::npos && text[end] == ';' ? end : std::string_view::npos;
+}
+
+struct TDecodedReference {
+    std::optional<char32_t> Character; // nothing: the reference stays as written
+    std::size_t Next;                  // where decoding goes on
+};
+
+// The reference from the "&" at amp to the ";" at semicolon. UTF-8 cannot hold a surrogate: a high
+// one whose reference is followed directly by a low one's gives the character the pair forms, a
+// lone one gives U+FFFD.
+TDecodedReference DecodeReference(std::string_view text, std::size_t amp, std::size_t semicolon)
+{
+    const std::string_view reference = text.substr(amp + 1, semicolon - amp - 1);
+    if (reference.empty() || reference.front() != '#')
+        return {LookUpEntity(reference), semicolon + 1};
+    const auto value = NumericReference(reference);
+    if (!value || (!IsHighSurrogate(*value) && !IsLowSurrogate(*value)))
+        return {value, semicolon + 1};
+    const std::size_t next = semicolon + 1;
+    if (IsHighSurrogate(*value) && text.substr(next).starts_with("&#")) {
+        const std::size_t end = ReferenceEnd(text, next);
+        if (end != std::string_view::npos) {
+            const auto low = NumericReference(text.substr(next + 1, end - next - 1));
+            if (low && IsLowSurrogate(*low))
+                return {0x10000 + ((*value - 0xD800) << 10) + (*low - 0xDC00), end + 1};
+        }
+    }
+    return {U'\uFFFD', next};
+}
+
+// The Char production of XML 1.0: what a document may hold, literally or as a reference.
+constexpr bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool IsPredefinedEntity(std::string_view name)
+{
+    return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
+}
+
+// "#" and decimal digits, or "#x" and hexadecimal ones: a character reference as XML writes it.
+bool IsXmlCharacterReference(std::string_view reference)
+{
+    if (reference.size() < 2 || reference[0] != '#')
+        return false;
+    const bool hex = reference[1] == 'x';
+    const std::string_view digits = reference.substr(hex ? 2 : 1);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char c) {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    });
+}
+
+// A decoded character written back: escaped where it would be markup, dropped where XML forbids it.
+void AppendCharacter(std::string& out, char32_t c, bool attributeValue)
+{
+    switch (c) {
+    case '<': out.append("&lt;"); break;
+    case '>': out.append("&gt;"); break;
+    case '&': out.append("&amp;"); break;
+    case '"': out.append(attributeValue ? "&quot;" : "\""); break;
+    default:
+        if (IsXmlChar(c))
+            AppendUtf8(out, c);
+    }
+}
+
+// Writes the reference candidate at the "&" at amp; returns where the text goes on.
+std::size_t AppendReference(std::string_view text, std::size_t amp, std::string& out, bool attributeValue)
+{
+    const std::size_t end = ReferenceEnd(text, amp);
+    if (end != std::string_view::npos) {
+        const std::string_view reference = text.substr(amp + 1, end - amp - 1);
+        try {
+            const TDecodedReference decoded = IsPredefinedEntity(reference) ? TDecodedReference{U'&', end + 1}
+                                                                             : DecodeReference(text, amp, end);
+            if (decoded.Character) {
+                // A lone surrogate decodes to U+FFFD, which its reference does not name.
+                const bool keepsItsForm =
+                    decoded.Next == end + 1 && IsXmlChar(*decoded.Character)
+                    && (IsPredefinedEntity(reference)
+                        || (IsXmlCharacterReference(reference) && NumericReference(reference) == decoded.Character));
+                if (keepsItsForm)
+                    out.append(text, amp, end + 1 - amp);
+                else
+                    AppendCharacter(out, *decoded.Character, attributeValue);
+                return decoded.Next;
+            }
+        } catch (const EXmlConvertError&) {
+            // Digits that are no number: the reference is text like any other.
+        }
+    }
+    out.append("&amp;");
+    return amp + 1;
+}
+
+// Bytes AppendWellFormedXml has to look at: "&", "<", ">", the double quote, the lead byte of U+FFFE
+// and U+FFFF, and the control characters XML forbids.
+constexpr std::array<bool, 256> MakeWellFormedStops()
+{
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c)
+        stops[c] = c != '\t' && c != '\n' && c != '\r';
+    for (unsigned char c : {'&', '<', '>', '"', '\xEF'})
+        stops[c] = true;
+    return stops;
+}
+
+constexpr auto kWellFormedStops = MakeWellFormedStops();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char c)
+{
+    const std::uint64_t v = word ^ (kOnes * c);
+    return (v - kOnes) & ~v & kHighBits;
+}
+
+// Whether any of eight bytes may be one AppendWellFormedXml has to look at (line breaks and tabs
+// give false alarms, which cost only a look).
+constexpr bool MayNeedALook(std::uint64_t word)
+{
+    return (((word - kOnes * 0x20) & ~word & kHighBits) | HasByte(word, '&') | HasByte(word, '<') |
+            HasByte(word, '>') | HasByte(word, '"') | HasByte(word, 0xEF)) != 0;
+}
+
 } // namespace
 
-void DecodeXmlEntities(std::string_view text, std::string& out)
+void AppendDecodedReferences(std::string_view text, std::string& out)
 {
-    out.clear();
     std::size_t copied = 0; // text before this offset is in out already
     std::size_t pos = 0;
     while ((pos = text.find('&', pos)) != std::string_view::npos) {
@@ -196,27 +333,31 @@ void DecodeXmlEntities(std::string_view text, std::string& out)
             pos = end;
             continue;
         }
-        const std::string_view reference = text.substr(pos + 1, end - pos - 1);
-        const auto character = !reference.empty() && reference.front() == '#' ? NumericReference(reference)
-                                                                              : LookUpEntity(reference);
-        if (character) {
+        const TDecodedReference decoded = DecodeReference(text, pos, end);
+        if (decoded.Character) {
             out.append(text, copied, pos - copied);
-            AppendUtf8(out, *character);
-            copied = end + 1;
+            AppendUtf8(out, *decoded.Character);
+            copied = decoded.Next;
         }
-        pos = end + 1;
+        pos = decoded.Next;
     }
     out.append(text, copied);
 }
 
-std::string DecodeXmlEntities(std::string_view text)
+void DecodeReferences(std::string_view text, std::string& out)
+{
+    out.clear();
+    AppendDecodedReferences(text, out);
+}
+
+std::string DecodeReferences(std::string_view text)
 {
     std::string out;
-    DecodeXmlEntities(text, out);
+    AppendDecodedReferences(text, out);
     return out;
 }
 
-std::string EncodeXmlEntities(std::string_view text)
+std::string EscapeXmlText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -243,4 +384,49 @@ std::string EncodeXmlEntities(std::string_view text)
     }
     out.append(text, copied);
     return out;
+}
+
+void AppendWellFormedXml(std::string_view text, std::string& out, bool attributeValue)
+{
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Most text needs no change: pass it eight bytes at a time.
+        for (std::uint64_t word; text.size() - i >= 8; i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            if (MayNeedALook(word))
+                break;
+        }
+        if (i == text.size())
+            break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!kWellFormedStops[c]) {
+            ++i;
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        if (c == '&')
+            i = AppendReference(text, i, out, attributeValue);
+        else if (c == '<') {
+            out.append("&lt;");
+            ++i;
+        } else if (c == '"') {
+            out.append(attributeValue ? "&quot;" : "\"");
+            ++i;
+        } else if (c == '>') {
+            // "]]>" may not stand in text.
+            out.append(out.ends_with("]]") ? "&gt;" : ">");
+            ++i;
+        } else if (c == 0xEF) {
+            // U+FFFE and U+FFFF are no XML characters.
+            const std::string_view character = text.substr(i, 3);
+            const bool nonCharacter = character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF";
+            if (!nonCharacter)
+                out.push_back(text[i]);
+            i += nonCharacter ? 3 : 1;
+        } else
+            ++i; // a control character XML forbids
+        copied = i;
+    }
+    out.append(text, copied);
 }

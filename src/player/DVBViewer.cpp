@@ -1,0 +1,126 @@
+#include "player/DVBViewer.h"
+
+#include "base/Exceptions.h"
+#include "player/PlayerBus.h"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+constexpr QLatin1String ConnectionName("tvlistor-player");
+// The bus daemon answers at once; a timer on the user-interface thread must never hang on it.
+constexpr int BusQueryTimeoutMs = 250;
+// The player answers on its own user-interface thread, which may be busy for a moment.
+constexpr int PlayerCallTimeoutMs = 5000;
+
+// Where the session bus is: the address the environment gives, else the user's bus socket in the
+// runtime folder, where libdbus and GDBus look too. Never libdbus's X11 "autolaunch", which would
+// try to start a bus process on every look, twice a second.
+QByteArray SessionBusAddress()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty())
+        return address;
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray userBus = runtimeDir + "/bus";
+    if (runtimeDir.isEmpty() || !QFileInfo::exists(QFile::decodeName(userBus)))
+        return {};
+    // Address values carry every byte but letters, digits and "-_/.\*" as %XX.
+    return "unix:path=" + userBus.toPercentEncoding("/\\*", "~");
+}
+
+// The session bus, connected when there is one. Qt's shared session connection and libdbus read the
+// address once per process and never connect again, so a bus that comes up, restarts or moves after
+// the first look would stay unseen.
+QDBusConnection SessionBus()
+{
+    static QByteArray connectedAddress;
+    const QByteArray address = SessionBusAddress();
+    QDBusConnection existing(ConnectionName);
+    if (existing.isConnected() && address == connectedAddress)
+        return existing;
+    QDBusConnection::disconnectFromBus(ConnectionName);
+    connectedAddress = address;
+    if (address.isEmpty())
+        return QDBusConnection(ConnectionName);
+    return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), ConnectionName);
+}
+
+QString IdentifierOf(const QString& classIdText)
+{
+    if (classIdText.startsWith(u'{') && classIdText.endsWith(u'}'))
+        return classIdText.mid(1, classIdText.size() - 2);
+    return classIdText;
+}
+
+} // namespace
+
+QString RunningObjectName(const QString& classIdText)
+{
+    const QDBusConnection bus = SessionBus();
+    if (!bus.isConnected())
+        return {};
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames")),
+        QDBus::Block, BusQueryTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QString identifier = IdentifierOf(classIdText);
+    for (const QString& name : reply.arguments().constFirst().toStringList()) {
+        if (name.section(u'.', -1) == identifier)
+            return name;
+    }
+    return {};
+}
+
+bool IsObjectRunning(const QString& classIdText) { return !RunningObjectName(classIdText).isEmpty(); }
+
+bool DVBViewerIsRunning() { return IsObjectRunning(PlayerClassIdText); }
+
+void WritePlayerChannel(const QString& busName, std::int32_t channelNo)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, PlayerObjectPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Set"));
+    call << QString(PlayerInterface) << QString(PlayerChannelProperty)
+         << QVariant::fromValue(QDBusVariant(QVariant(channelNo)));
+    // Talk to a player that runs; never have the bus start one.
+    call.setAutoStartService(false);
+    const QDBusMessage reply = SessionBus().call(call, QDBus::Block, PlayerCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return;
+    const QDBusError error(reply);
+    // With auto-start off the bus says NameHasNoOwner, for which Qt has no error type of its own.
+    if (error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected
+        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        throw EOleError(QStringLiteral("Unable to retrieve a pointer to a running object registered with OLE for %1/%2")
+                            .arg(busName, PlayerClassIdText));
+    switch (error.type()) {
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownProperty:
+    case QDBusError::PropertyReadOnly:
+        throw EIntfCastError(QStringLiteral("Interface not supported"));
+    default:
+        throw EOleError(error.message().isEmpty() ? error.name() : error.message());
+    }
+}
+
+void TuneDVBViewer(std::int32_t channelNo)
+{
+    if (channelNo < 0)
+        return;
+    const QString busName = RunningObjectName(PlayerClassIdText);
+    if (!busName.isEmpty())
+        WritePlayerChannel(busName, channelNo);
+}

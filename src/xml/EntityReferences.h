@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A numeric character reference whose digits are no integer.
+class EXmlConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Entity references on UTF-8 bytes, for the parser and the converter; the readers' QString forms
+// are DecodeXmlEntities and EncodeXmlEntities (xmlreader/XmlEntities.h).
+
+// Replaces entity and character references in UTF-8 text by the characters they stand for; what
+// cannot be decoded stays as written. A surrogate, which UTF-8 cannot hold, decodes together with
+// the low surrogate whose reference follows directly, or alone to U+FFFD. Raises EXmlConvertError
+// for "&#12a;" and the like, leaving out in an unspecified state.
+void DecodeReferences(std::string_view text, std::string& out);
+std::string DecodeReferences(std::string_view text);
+// The same, appending to out.
+void AppendDecodedReferences(std::string_view text, std::string& out);
+
+// Text that can stand in XML content and in quoted attribute values.
+std::string EscapeXmlText(std::string_view text);
+
+// Text as a server wrote it between tags or in an attribute value, references included, made fit to
+// stand in the content or a double-quoted attribute value of a document that declares no entities:
+// the references XML predefines and character references to characters XML allows keep their
+// form; other references that decode become their characters; an "&" that starts no such
+// reference, "<", a ">" after "]]" and, in attribute values, the double quote are escaped;
+// characters XML forbids, written or referenced, are dropped. Expects well-formed UTF-8.
+void AppendWellFormedXml(std::string_view text, std::string& out, bool attributeValue);
