@@ -65,6 +65,9 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
     };
 
+    // Once unmeasured, so that neither figure pays for first-time allocations and font loading.
+    convert();
+    display();
     const double conversion = Fastest(convert);
     const double shown = Fastest([&] {
         convert();
