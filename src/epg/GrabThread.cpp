@@ -10,7 +10,7 @@
 #include "epg/Genres.h"
 #include "epg/ProgressSink.h"
 #include "server/EpgRequest.h"
-#include "server/HttpGet.h"
+#include "server/PrefetchedReplies.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
@@ -149,12 +149,18 @@ void TGrabThread::WriteProgrammes()
     const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     const QLocale locale = QLocale::system();
     const QString baseURL = BaseURL();
+    // The server prepares the next channel's programmes while this thread converts the last.
+    TPrefetchedReplies replies(
+        entries.size(),
+        [&](qsizetype i) {
+            return EpgRequestURL(baseURL, StrToInt64(entries[i].Key), FDMSGetEPG, QDateTime::currentDateTime(), locale);
+        },
+        &FStopRequested);
     int done = 0;
     for (const TGrabEntry& entry : entries) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
-        FDMSEpgToXmltv->ParseUTF8String(
-            HttpGet(EpgRequestURL(baseURL, channelId, FDMSGetEPG, QDateTime::currentDateTime(), locale), &FStopRequested));
+        FDMSEpgToXmltv->ParseUTF8String(replies.Next());
         FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(channelId, FDMSGetEPG)) + u'=' + entry.Value;
         LOG(FDMSEpgToXmltv->Output().isEmpty() ? QStringLiteral("EMPTY: ") + message : message);
