@@ -120,8 +120,10 @@ def main():
         print("grab of %d channels x %d programmes (best of %d runs; peak memory: highest)"
               % (args.channels, args.programmes, args.repeat))
         print("%-28s %10s %12s %14s" % ("", "wall s", "channels/s", "peak MiB"))
-        for name, (seconds, mib) in (("tvlistor", ours), ("python reference", peer), ("curl fetch only", floor)):
+        for name, (seconds, mib) in (("tvlistor", ours), ("python reference", peer)):
             print("%-28s %10.2f %12.0f %14.1f" % (name, seconds, args.channels / seconds, mib))
+        # A child's peak counts this script's copy from before the exec, larger than curl itself.
+        print("%-28s %10.2f %12.0f %14s" % ("curl fetch only", floor[0], args.channels / floor[0], "-"))
         print("%-28s %10.2f %12.0f %14.1f" % ("tvlistor, %d channels" % small, ours_small[0], small / ours_small[0],
                                               ours_small[1]))
         print("speed ratio (python / tvlistor wall time): %.2f   target >= 5" % (peer[0] / ours[0]))
