@@ -4,7 +4,9 @@
 Both grab N channels x M programmes from one stand-in server (mediaserver-sim --generate); each run
 is a fresh process, timed on the wall clock, its peak resident memory taken from the kernel
 (wait4). It prints both, the speed ratio, and Tvlistor's peak memory for a tenth of the channels,
-so that the memory ratio shows whether memory grows with the number of channels.
+so that the memory ratio shows whether memory grows with the number of channels. The floor is one
+curl process fetching the same requests over one connection and discarding the replies: the ratio
+to it is what the grab costs beyond the network and the server.
 
 usage: grab_bench.py BINDIR [--channels N] [--programmes M] [--repeat R]
 """
@@ -17,8 +19,11 @@ import sys
 import tempfile
 import time
 import urllib.request
+from datetime import datetime
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from reference_grabber import epg_request_url  # noqa: E402
 
 
 def start_server(bindir, channels, programmes):
@@ -46,6 +51,14 @@ def write_grab_file(path, ids):
         for n, i in enumerate(ids):
             f.write("%s=Channel %d & Co\\Generated\\Bench\n" % (i, n))
         f.write("\n")
+
+
+def write_curl_config(path, base_url, ids):
+    """A curl config fetching every channel's EPG request into nothing."""
+    now = datetime.now()
+    with open(path, "w", encoding="utf-8") as f:
+        for i in ids:
+            f.write('url = "%s"\noutput = "/dev/null"\n' % epg_request_url(base_url, i, now))
 
 
 def measure(command, cwd):
@@ -90,11 +103,14 @@ def main():
         ids = channel_ids(base_url, args.channels)
         write_grab_file(os.path.join(folder, "all.grab"), ids)
         write_grab_file(os.path.join(folder, "tenth.grab"), ids[:small])
+        write_curl_config(os.path.join(folder, "fetch.curl"), base_url, ids)
 
         ours = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "all.grab", "ours.xml"], folder)
         ours_small = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "tenth.grab", "tenth.xml"], folder)
         peer = best_of(args.repeat, [sys.executable, os.path.join(HERE, "reference_grabber.py"), base_url,
                                      "all.grab", "peer.xml", "EnglishGenres.lng"], folder)
+        floor = best_of(args.repeat, [shutil.which("curl") or "curl", "--silent", "--show-error", "--fail",
+                                      "--config", "fetch.curl"], folder)
 
         expected = args.channels * args.programmes
         counts = (programme_count(os.path.join(folder, "ours.xml")), programme_count(os.path.join(folder, "peer.xml")))
@@ -106,9 +122,12 @@ def main():
         print("%-28s %10s %12s %14s" % ("", "wall s", "channels/s", "peak MiB"))
         for name, (seconds, mib) in (("tvlistor", ours), ("python reference", peer)):
             print("%-28s %10.2f %12.0f %14.1f" % (name, seconds, args.channels / seconds, mib))
+        # A child's peak counts this script's copy from before the exec, larger than curl itself.
+        print("%-28s %10.2f %12.0f %14s" % ("curl fetch only", floor[0], args.channels / floor[0], "-"))
         print("%-28s %10.2f %12.0f %14.1f" % ("tvlistor, %d channels" % small, ours_small[0], small / ours_small[0],
                                               ours_small[1]))
         print("speed ratio (python / tvlistor wall time): %.2f   target >= 5" % (peer[0] / ours[0]))
+        print("fetch floor ratio (tvlistor / curl wall time): %.2f   target <= 1.3" % (ours[0] / floor[0]))
         print("memory ratio (tvlistor %d / %d channels): %.2f   target <= 1.2" % (args.channels, small,
                                                                               ours[1] / ours_small[1]))
     finally:

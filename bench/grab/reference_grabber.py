@@ -45,6 +45,12 @@ def day_number(now):
     return (now - datetime(1899, 12, 30)).total_seconds() / 86400.0
 
 
+def epg_request_url(base_url, key, now):
+    """The request a DVB grab makes for the channel of a grab file key."""
+    number = (int(key) & LOWER_56_BITS) | (SOURCE_DVB << 56)
+    return "%sapi/epg.html?lvl=2&channel=%d&start=%r" % (base_url, number, day_number(now))
+
+
 def programmes(reply, genres):
     out = []
     for programme in ET.fromstring(reply):
@@ -74,8 +80,7 @@ def main():
             out.write('  <channel id="%s.DMS">\r\n    <display-name>%s</display-name>\r\n  </channel>\r\n'
                       % (key, escape(name, {'"': "&quot;", "'": "&apos;"})))
         for key, _ in channels:
-            number = (int(key) & LOWER_56_BITS) | (SOURCE_DVB << 56)
-            url = "%sapi/epg.html?lvl=2&channel=%d&start=%r" % (base_url, number, day_number(datetime.now()))
+            url = epg_request_url(base_url, key, datetime.now())
             request = urllib.request.Request(url, headers={"User-Agent": "Kelvo", "Cache-Control": "no-cache"})
             with urllib.request.urlopen(request, timeout=60) as reply:
                 out.write(programmes(reply.read(), genres))

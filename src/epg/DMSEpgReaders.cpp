@@ -5,17 +5,28 @@
 #include "xml/EntityReferences.h"
 #include "xml/SaxParser.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
 
+// One resize for all pieces: an append call per piece costs more than the copying.
 template <typename Text>
 void AppendPieces(Text& out, std::initializer_list<std::string_view> pieces)
 {
+    std::size_t total = 0;
     for (std::string_view piece : pieces)
-        out.append(piece.data(), static_cast<decltype(out.size())>(piece.size()));
+        total += piece.size();
+    const auto start = out.size();
+    out.resize(start + static_cast<decltype(out.size())>(total));
+    char* at = out.data() + start;
+    for (std::string_view piece : pieces) {
+        if (!piece.empty())
+            std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
 }
 
 bool IsContainer(std::string_view name) { return name == "titles" || name == "events" || name == "descriptions"; }
@@ -70,10 +81,10 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
         AppendWellFormedXml(value, out, true);
         return out;
     };
-    AppendPieces(FOutput, {Indent(1), "<programme"});
-    AppendProgrammeAttributes(FOutput, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
+    FAttributes.clear();
+    AppendProgrammeAttributes(FAttributes, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
                               wellFormed(FChannel, Attr.Value("channel")));
-    AppendPieces(FOutput, {">", LineEnd});
+    AppendPieces(FOutput, {Indent(1), "<programme", FAttributes, ">", LineEnd});
 }
 
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)

@@ -54,6 +54,7 @@ private:
     std::string FStart;
     std::string FStop;
     std::string FChannel;
+    std::string FAttributes;
 };
 
 // Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.

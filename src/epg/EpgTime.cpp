@@ -214,13 +214,13 @@ std::string UTCOffsetText(double localMinusUTC)
 
 std::string TwoDigits(int value) { return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)}; }
 
-void AppendDMSTimeToXmltv(QByteArray& out, std::string_view serverTime)
+void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime)
 {
     const std::string_view text = Trimmed(serverTime);
     const TFieldValues fields = ReadFields(text);
     const TDateTime local = EncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4]);
     const TDateTime utc = LocalTimeToUTC(local);
-    out.append(text.data(), static_cast<qsizetype>(text.size()));
-    out.append(' ');
+    out.append(text);
+    out += ' ';
     out.append(UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc)));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <string>
 #include <string_view>
 
@@ -28,4 +26,4 @@ std::string TwoDigits(int value);
 // U+0020, a blank, and the UTC offset of its wall-clock time (year, month, day, hour and minute from
 // the first twelve characters; anything after them is carried along unread). Raises EConvertError
 // "''x'' is not a valid integer value" for a field that is not a number and the encode errors above.
-void AppendDMSTimeToXmltv(QByteArray& out, std::string_view serverTime);
+void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime);

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr off_t WriteBackBytes = 4 * 1024 * 1024;
+
 // Only a regular file with no other name, owned by whoever runs the grab, may be emptied and
 // written: anything else under the temporary name was put there to be followed or to block us.
 QString ForeignFileReason(const struct stat& file)
@@ -97,6 +99,13 @@ void TFileWriter::WriteUTF8(const QByteArray& utf8)
 {
     if (!WriteAll(FHandle, utf8))
         RaiseWriteError(errno);
+    // The disk takes the document while it grows, so the closing Sync has only the tail left to
+    // wait for. A hint: a failure shows in Sync.
+    FWritten += utf8.size();
+    if (FWritten - FWriteBackStarted >= WriteBackBytes) {
+        ::sync_file_range(FHandle, FWriteBackStarted, FWritten - FWriteBackStarted, SYNC_FILE_RANGE_WRITE);
+        FWriteBackStarted = FWritten;
+    }
 }
 
 void TFileWriter::Sync()

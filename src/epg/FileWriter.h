@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 // Owner of one output file that is being written. The file is created (or emptied) only after an
 // exclusive lock on it was won, so two grabs aimed at the same destination never interleave their
 // writes: the second one fails at once with a clear error. The lock lives as long as the writer.
@@ -28,4 +30,7 @@ private:
 
     QString FFileName;
     int FHandle;
+    // Bytes written, and how many of them the disk has been asked to take already.
+    off_t FWritten = 0;
+    off_t FWriteBackStarted = 0;
 };

@@ -10,7 +10,7 @@
 #include "epg/Genres.h"
 #include "epg/ProgressSink.h"
 #include "server/EpgRequest.h"
-#include "server/HttpGet.h"
+#include "server/PrefetchedReplies.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
@@ -139,11 +139,17 @@ void TGrabThread::WriteProgrammes()
     const QLocale locale = QLocale::system();
     const QString baseURL = FJob.Connection.BaseURL();
     const auto total = static_cast<int>(FJob.Channels.size());
+    // The server prepares the next channels' programmes while this thread converts the last.
+    TPrefetchedReplies replies(
+        FJob.Channels.size(),
+        [&](qsizetype i) {
+            return EpgRequestURL(baseURL, StrToInt64(FJob.Channels[i].Key), FJob.Kind, QDateTime::currentDateTime(), locale);
+        },
+        &FStopRequested);
     for (const TGrabEntry& entry : FJob.Channels) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
-        FDMSEpgToXmltv->ParseUTF8String(
-            HttpGet(EpgRequestURL(baseURL, channelId, FJob.Kind, QDateTime::currentDateTime(), locale), &FStopRequested));
+        FDMSEpgToXmltv->ParseUTF8String(replies.Next());
         FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(channelId, FJob.Kind)) + u'=' + entry.Value;
         const bool empty = FDMSEpgToXmltv->Output().isEmpty();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-void AppendProgrammeAttributes(QByteArray& out, std::string_view start, std::string_view stop,
+void AppendProgrammeAttributes(std::string& out, std::string_view start, std::string_view stop,
                                std::string_view channel)
 {
     out.append(" start=\"");
@@ -12,7 +12,7 @@ void AppendProgrammeAttributes(QByteArray& out, std::string_view start, std::str
     out.append("\" stop=\"");
     AppendDMSTimeToXmltv(out, stop);
     out.append("\" channel=\"");
-    out.append(channel.data(), static_cast<qsizetype>(channel.size()));
+    out.append(channel);
     out.append(".DMS\"");
 }
 

@@ -38,6 +38,7 @@ enum class TEndReason { None, Stopped, Deadline, TooLarge };
 
 struct TLimits {
     const std::atomic<bool>* Stop = nullptr;
+    const std::atomic<bool>* Abandoned = nullptr;
     std::chrono::steady_clock::time_point Deadline;
     qsizetype MaxBytes = 0;
     TEndReason Reason = TEndReason::None;
@@ -49,6 +50,8 @@ struct TTransfer {
     TLimits* Limits = nullptr;
     QByteArray Body;
     long Status = 0;
+    // As the Content-Length header announces it; 0 when it does not.
+    qsizetype AnnouncedBytes = 0;
     // The last response's header block has arrived.
     bool HeadersComplete = false;
 };
@@ -72,6 +75,9 @@ std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void*
             transfer.Status = std::strtol(line.data() + blank + 1, nullptr, 10);
     } else if (line == "\r\n" || line == "\n") {
         transfer.HeadersComplete = true;
+    } else if (constexpr std::string_view name = "content-length:";
+               line.size() > name.size() && QByteArrayView(line.substr(0, name.size())).compare(name, Qt::CaseInsensitive) == 0) {
+        transfer.AnnouncedBytes = std::max<qsizetype>(0, std::strtoll(line.data() + name.size(), nullptr, 10));
     }
     return size * count;
 }
@@ -84,6 +90,9 @@ std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* c
         transfer.Limits->Reason = TEndReason::TooLarge;
         return 0;
     }
+    // Growing the body piece by piece would copy it several times over.
+    if (transfer.Body.isEmpty())
+        transfer.Body.reserve(std::min(transfer.AnnouncedBytes, transfer.Limits->MaxBytes));
     transfer.Body.append(data, bytes);
     return size * count;
 }
@@ -93,7 +102,7 @@ std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* c
 int CheckLimits(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto& limits = *static_cast<TLimits*>(context);
-    if (limits.Stop && *limits.Stop)
+    if ((limits.Stop && *limits.Stop) || *limits.Abandoned)
         limits.Reason = TEndReason::Stopped;
     else if (std::chrono::steady_clock::now() >= limits.Deadline)
         limits.Reason = TEndReason::Deadline;
@@ -160,7 +169,6 @@ void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReply
 }
 
 struct TCurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
@@ -247,68 +255,80 @@ std::optional<QString> SystemHttpProxy(const QString& scheme)
 
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
 {
+    THttpSession session;
+    return session.Get(url, stop);
+}
+
+THttpSession::THttpSession() = default;
+THttpSession::~THttpSession() = default;
+
+void THttpSession::THandleCleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
+
+QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
+{
     InitCurlOnce();
     QByteArray address = url.toLocal8Bit();
     if (!address.toLower().contains("http://"))
         address.prepend("http://");
     const std::optional<QString> proxy = SystemHttpProxy(QStringLiteral("http"));
 
-    const std::unique_ptr<CURL, TCurlCleanup> handle(curl_easy_init());
-    if (!handle)
+    if (!FHandle)
+        FHandle.reset(curl_easy_init());
+    if (!FHandle)
         RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(address)});
     std::unique_ptr<curl_slist, TCurlCleanup> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
 
     const long totalSeconds = TotalSeconds();
     const long maxReplyMB = MaxReplyMB();
+    const long stallSeconds = StallSeconds();
     TLimits limits{.Stop = stop,
+                   .Abandoned = &FAbandoned,
                    .Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds),
                    .MaxBytes = static_cast<qsizetype>(maxReplyMB) * 1024 * 1024};
     TTransfer transfer;
-    transfer.Limits = &limits;
-    CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_USERAGENT, AgentName);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    // More than one method: libcurl sends nothing until the server's challenge names one.
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-    // Under one byte a second for the whole bound is a stalled server.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, StallSeconds());
-    // Time-outs by signal are unsafe with threads.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReceiveHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckLimits);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     // The proxy text is a proxy list, whose entries for other schemes ("ftp=f:21") leave http
     // without a proxy. Given no proxy, libcurl would read http_proxy itself and take a list such as
     // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. no_proxy
     // is honoured either way.
     const QByteArray proxyText = proxy && !proxy->contains(u'=') ? proxy->toLocal8Bit() : QByteArray("");
-    curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
 
     // Redirects are followed here, not by libcurl, which drops the body of a redirect it then
     // cannot follow: any 302 not followed is the final reply, and its body the result. Each request
-    // gets a fresh copy of the handle, so nothing of one request carries over to the next.
+    // starts from a reset handle, so nothing of one request carries over to the next but the open
+    // connections.
+    CURL* h = FHandle.get();
     const TUrl first = ParseUrl(address.constData());
     QByteArray target = address;
     CURLcode result;
     for (int redirects = 0;; ++redirects) {
-        const std::unique_ptr<CURL, TCurlCleanup> request(curl_easy_duphandle(h));
-        if (!request)
-            RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(target)});
-        curl_easy_setopt(request.get(), CURLOPT_URL, target.constData());
+        curl_easy_reset(h);
+        curl_easy_setopt(h, CURLOPT_USERAGENT, AgentName);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        // More than one method: libcurl sends nothing until the server's challenge names one.
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+        // Under one byte a second for the whole bound is a stalled server.
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        // Time-outs by signal are unsafe with threads.
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, CheckLimits);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
+        curl_easy_setopt(h, CURLOPT_URL, target.constData());
         transfer = TTransfer();
         transfer.Limits = &limits;
-        result = curl_easy_perform(request.get());
+        result = curl_easy_perform(h);
         RaiseIfLimitReached(limits, totalSeconds, maxReplyMB, target);
         const std::optional<QByteArray> next = result == CURLE_OK && transfer.HeadersComplete
-                                                   ? RedirectTarget(request.get(), transfer.Status, first.get())
+                                                   ? RedirectTarget(h, transfer.Status, first.get())
                                                    : std::nullopt;
         if (!next)
             break;

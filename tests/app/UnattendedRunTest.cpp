@@ -751,6 +751,19 @@ TEST_F(UnattendedRunTest, DeepNestingFailsTheGrabWithAParseError)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
+TEST_F(UnattendedRunTest, AGrabSendsAllItsRequestsOverOneConnection)
+{
+    const QByteArray reply = epgHead + oneProgramme + "</epg>\r\n";
+    const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                                   + QByteArray::number(reply.size()) + "\r\n\r\n" + reply,
+                               TCannedServer::KeepOpen);
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x", "200=y", "300=z"});
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")).count("<programme "), 3);
+    EXPECT_EQ(server.Connections(), 1);
+}
+
 TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
 {
     int deadPort;

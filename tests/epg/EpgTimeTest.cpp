@@ -10,9 +10,9 @@ namespace {
 
 QByteArray Stamp(std::string_view serverTime)
 {
-    QByteArray out;
+    std::string out;
     AppendDMSTimeToXmltv(out, serverTime);
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 QString ConversionError(std::string_view serverTime)
@@ -115,13 +115,13 @@ TEST(EpgTime, LocalTimeToUTCAndOffsetText)
 TEST(EpgTime, ProgrammeAttributes)
 {
     TTimeZoneScope zone("Europe/Berlin");
-    QByteArray out;
+    std::string out;
     AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "1234");
     EXPECT_EQ(out, R"( start="20130417200000 +0200" stop="20130417211500 +0200" channel="1234.DMS")");
 
     out.clear();
     AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "");
-    EXPECT_TRUE(out.endsWith(R"( channel=".DMS")"));
+    EXPECT_TRUE(out.ends_with(R"( channel=".DMS")"));
 
     EXPECT_THROW(AppendProgrammeAttributes(out, "20130417200000", "", "1"), EConvertError);
 }

@@ -1,4 +1,5 @@
 #include "server/HttpGet.h"
+#include "server/PrefetchedReplies.h"
 
 #include "base/Exceptions.h"
 #include "support/CannedServer.h"
@@ -312,6 +313,115 @@ TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
     // About a second is expected; the server would stall for twenty.
     EXPECT_LT(timer.elapsed(), 7000);
     stopper.join();
+}
+
+TEST(HttpSession, KeepsItsConnectionOpenBetweenRequests)
+{
+    const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<r/>", TCannedServer::KeepOpen);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port());
+    {
+        THttpSession session;
+        for (int request = 0; request < 3; ++request)
+            EXPECT_EQ(session.Get(url), "<r/>");
+        EXPECT_EQ(server.Connections(), 1);
+    }
+    EXPECT_EQ(HttpGet(url), "<r/>");
+    EXPECT_EQ(server.Connections(), 2);
+}
+
+// Whatever one request of a session left behind (a connection, an answered challenge, credentials,
+// a transfer broken off or abandoned) changes neither the next one's result nor where credentials go.
+TEST(HttpSession, EachRequestStartsAfreshOnTheKeptConnection)
+{
+    const TScopedEnvironment cap("TVLISTOR_HTTP_MAX_REPLY_MB", "1");
+    const QString user = QStringLiteral("tvuser"), password = QStringLiteral("ge@h/e:#im");
+    const QByteArray version = SampleFile(QStringLiteral("version.xml"));
+    const QString refused = QStringLiteral("Get Error: 401 failed. GetLastError = 0");
+    for (const bool digest : {false, true}) {
+        SCOPED_TRACE(digest ? "Digest" : "Basic");
+        QStringList arguments{"--user", user, "--password", password,                                  //
+                              "--fault", "api/epg.html?channel=1=cut:20",                              //
+                              "--fault", "api/epg.html?channel=2=reset:20",                            //
+                              "--fault", "api/epg.html?channel=3=status:404",                          //
+                              "--fault", "api/epg.html?channel=4=endless",                             //
+                              "--fault", "api/epg.html?channel=5=redirect:api/version.html",           //
+                              "--fault", "api/epg.html?channel=6=delay:20000"};
+        if (digest)
+            arguments += QStringLiteral("--digest");
+        TSimServer server(arguments);
+        // Another port is another host, even when it sends the client back.
+        const TCannedServer elsewhere("HTTP/1.1 302 Found\r\nLocation: " + server.BaseURL().toUtf8()
+                                          + "api/version.html\r\nContent-Length: 0\r\n\r\n",
+                                      TCannedServer::KeepOpen);
+        const QString login = server.BaseURL(user, password);
+        const QString epg = QStringLiteral("api/epg.html?lvl=2&channel=");
+        const std::atomic<bool> stopped = true;
+        const struct {
+            QString Url;
+            const std::atomic<bool>* Stop;
+            QByteArray Body;
+            // Empty when the body is the result.
+            QString Message;
+            bool SendsCredentials;
+        } steps[] = {
+            {login + QStringLiteral("api/version.html"), nullptr, version, {}, true},
+            {server.BaseURL() + QStringLiteral("api/version.html"), nullptr, {}, refused, false},
+            {QStringLiteral("http://tvuser:geheim@127.0.0.1:%1/api/version.html").arg(elsewhere.Port()), nullptr, {}, refused,
+             false},
+            {login + epg + u'1', nullptr, {}, QStringLiteral("Get Error: InternetReadFile failed. GetLastError = 18"), true},
+            {login + epg + u'5', nullptr, version, {}, true},
+            {login + epg + u'2', nullptr, {}, QStringLiteral("Get Error: InternetReadFile failed. GetLastError = 56"), true},
+            {login + epg + u'4', nullptr, {}, QStringLiteral("Get Error: the reply is larger than 1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)"),
+             true},
+            {login + epg + u'3', nullptr, {}, QStringLiteral("Get Error: 404 failed. GetLastError = 0"), true},
+            {login + epg + u'6', &stopped, {}, QStringLiteral("Aborted by user"), true},
+            {login + QStringLiteral("api/version.html"), nullptr, version, {}, true},
+            {server.BaseURL() + QStringLiteral("api/version.html"), nullptr, {}, refused, false},
+        };
+        THttpSession session;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.Url.toStdString());
+            const qsizetype logged = server.RequestLog().size();
+            QByteArray body;
+            QString message;
+            try {
+                body = session.Get(step.Url, step.Stop);
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            EXPECT_EQ(message, step.Message);
+            EXPECT_EQ(body, step.Body);
+            const QString sent = server.RequestLog().mid(logged);
+            EXPECT_TRUE(step.SendsCredentials || !sent.contains(QStringLiteral("Authorization"))) << qPrintable(sent);
+            // Each request waits for its own challenge: a Digest nonce of an earlier one may be stale.
+            EXPECT_FALSE(sent.section(QStringLiteral("\n\n"), 0, 0).contains(QStringLiteral("Authorization"))) << qPrintable(sent);
+        }
+    }
+}
+
+// A grab's log must read as if the requests went out one by one: the replies in order, the first
+// failure in its place, and no request after it.
+TEST(PrefetchedReplies, DeliversRepliesInOrderAndEndsAtTheFirstFailure)
+{
+    TSimServer server({"--fault", "api/epg.html?channel=3=status:404", "--fault", "api/epg.html?channel=4=delay:20000"});
+    const QStringList paths{"api/version.html", "api/getconfigfile.html?file=favourites.xml",
+                            "api/epg.html?lvl=2&channel=3", "api/getchannelsxml.html?tuner=1"};
+    TPrefetchedReplies replies(
+        paths.size(), [&](qsizetype i) { return server.BaseURL() + paths[i]; }, nullptr);
+    EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("version.xml")));
+    EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("favourites.xml")));
+    try {
+        replies.Next();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Get Error: 404 failed. GetLastError = 0"));
+    }
+    EXPECT_EQ(server.RequestLines().size(), 3) << qPrintable(server.RequestLog());
+
+    const std::atomic<bool> stopped = true;
+    TPrefetchedReplies abandoned(
+        1, [&](qsizetype) { return server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=4"); }, &stopped);
+    EXPECT_THROW(abandoned.Next(), EAbort);
 }
 
 TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)

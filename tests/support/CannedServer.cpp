@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
-TCannedServer::TCannedServer(QByteArray response) : FResponse(std::move(response))
+TCannedServer::TCannedServer(QByteArray response, TConnections connections)
+    : FResponse(std::move(response)), FMode(connections)
 {
     FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -26,26 +28,47 @@ TCannedServer::TCannedServer(QByteArray response) : FResponse(std::move(response
 
 TCannedServer::~TCannedServer()
 {
+    FStopping = true;
     // Wakes the accept that waits for the next request.
     shutdown(FListener, SHUT_RDWR);
     FThread.join();
     close(FListener);
 }
 
-void TCannedServer::Serve() const
+bool TCannedServer::ReadRequest(int connection, QByteArray& received) const
+{
+    // The request ends with its blank line; GET carries no body.
+    char buffer[4096];
+    qsizetype end;
+    while ((end = received.indexOf("\r\n\r\n")) < 0) {
+        const ssize_t got = read(connection, buffer, sizeof buffer);
+        // A client that keeps its connection open must not keep the destructor waiting.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !FStopping)
+            continue;
+        if (got <= 0)
+            return false;
+        received.append(buffer, got);
+    }
+    received.remove(0, end + 4);
+    return true;
+}
+
+void TCannedServer::Serve()
 {
     for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; close(connection)) {
-        // The request ends with its blank line; GET carries no body.
-        QByteArray request;
-        char buffer[4096];
-        ssize_t got;
-        while (!request.contains("\r\n\r\n") && (got = read(connection, buffer, sizeof buffer)) > 0)
-            request.append(buffer, got);
-        for (qsizetype sent = 0; sent < FResponse.size();) {
-            const ssize_t written = write(connection, FResponse.constData() + sent, static_cast<std::size_t>(FResponse.size() - sent));
-            if (written <= 0)
-                break;
-            sent += written;
+        ++FConnections;
+        const timeval wake{.tv_sec = 0, .tv_usec = 100'000};
+        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
+        QByteArray received;
+        bool answered = false;
+        while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received)) {
+            answered = true;
+            for (qsizetype sent = 0; sent < FResponse.size();) {
+                const ssize_t written = write(connection, FResponse.constData() + sent, static_cast<std::size_t>(FResponse.size() - sent));
+                if (written <= 0)
+                    break;
+                sent += written;
+            }
         }
     }
 }

@@ -2,24 +2,35 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <thread>
 
 // An HTTP server on 127.0.0.1 (port picked by the system) that answers every request with the same
-// bytes and closes the connection, for replies the stand-in media server cannot give, such as a
-// redirect with an empty Location. Runs for the lifetime of this object.
+// bytes and closes the connection, or with KeepOpen waits on it for the client's next request, for
+// replies the stand-in media server cannot give, such as a redirect with an empty Location. Serves
+// one connection at a time, for the lifetime of this object.
 class TCannedServer {
 public:
-    explicit TCannedServer(QByteArray response);
+    enum TConnections { CloseEach, KeepOpen };
+    explicit TCannedServer(QByteArray response, TConnections connections = CloseEach);
     ~TCannedServer();
     TCannedServer(const TCannedServer&) = delete;
     TCannedServer& operator=(const TCannedServer&) = delete;
 
     int Port() const { return FPort; }
+    // The connections accepted so far.
+    int Connections() const { return FConnections; }
 
 private:
-    void Serve() const;
+    void Serve();
+    // Takes one request off what the connection brought; false when the client closed first or
+    // the server is being destroyed.
+    bool ReadRequest(int connection, QByteArray& received) const;
 
     const QByteArray FResponse;
+    const TConnections FMode;
+    std::atomic<int> FConnections = 0;
+    std::atomic<bool> FStopping = false;
     int FListener = -1;
     int FPort = 0;
     std::thread FThread;

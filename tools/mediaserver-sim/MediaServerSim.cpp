@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -92,7 +93,11 @@ TMediaServerSim::TMediaServerSim(std::unique_ptr<TReplySource> replies, TAuth au
     , FFaults(std::move(faults))
     , FLog(log)
 {
-    // Clients open a connection per request; an idle one must not hold up a stop for long.
+    // A grab sends all its requests over one connection: no cap on the requests a connection
+    // carries, and each reply leaves at once instead of waiting (Nagle) for the client to
+    // acknowledge its header part. An idle connection must not hold up a stop for long.
+    FServer.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+    FServer.set_tcp_nodelay(true);
     FServer.set_keep_alive_timeout(1);
     FServer.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         Log(request);
