@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Owner of one output file that is being written. The file is created (or emptied) only after an
@@ -19,7 +20,7 @@ public:
 
     void WriteUTF8BOM();
     void WriteAsUTF8String(const QString& s);
-    void WriteUTF8(const QByteArray& utf8);
+    void WriteUTF8(QByteArrayView utf8);
     // Flushes the file to disk, so that a renamed file is complete even after a crash.
     void Sync();
 

@@ -3,20 +3,20 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/TextFormat.h"
-#include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
 #include "epg/Genres.h"
 #include "epg/ProgressSink.h"
+#include "epg/XmltvText.h"
 #include "server/EpgRequest.h"
 #include "server/HttpGet.h"
-#include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -78,7 +78,7 @@ void TGrabThread::LOG(const QString& s)
 void TGrabThread::CheckStopRequested() const
 {
     if (FStopRequested)
-        throw EAbort(QStringLiteral("Aborted by user"));
+        RaiseAborted();
 }
 
 void TGrabThread::Execute()
@@ -129,6 +129,17 @@ void TGrabThread::ReplaceDestination()
     LOG(temporaryName + QStringLiteral(" renamed to ") + FFileName);
 }
 
+// A channel's programmes go to disk a slice at a time, so a stop request need not wait for all of
+// them.
+void TGrabThread::WriteStoppably(const QByteArray& utf8)
+{
+    constexpr qsizetype sliceSize = 8 * 1024 * 1024;
+    for (qsizetype at = 0; at < utf8.size(); at += sliceSize) {
+        CheckStopRequested();
+        FFileWriter->WriteUTF8(QByteArrayView(utf8).sliced(at, std::min(sliceSize, utf8.size() - at)));
+    }
+}
+
 void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
@@ -136,9 +147,7 @@ void TGrabThread::WriteChannelSection()
     QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
         + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
     for (const TGrabEntry& entry : entries) {
-        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + CrLf;
-        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf;
-        lines += QStringLiteral("  </channel>") + CrLf;
+        lines += XmltvChannelElement(entry);
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(lines);
@@ -154,8 +163,9 @@ void TGrabThread::WriteProgrammes()
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
         FDMSEpgToXmltv->ParseUTF8String(
-            HttpGet(EpgRequestURL(baseURL, channelId, FDMSGetEPG, QDateTime::currentDateTime(), locale), &FStopRequested));
-        FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
+            HttpGet(EpgRequestURL(baseURL, channelId, FDMSGetEPG, QDateTime::currentDateTime(), locale), &FStopRequested),
+            &FStopRequested);
+        WriteStoppably(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(channelId, FDMSGetEPG)) + u'=' + entry.Value;
         LOG(FDMSEpgToXmltv->Output().isEmpty() ? QStringLiteral("EMPTY: ") + message : message);
         emit ChannelsDone(++done, static_cast<int>(entries.size()));

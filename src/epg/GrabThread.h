@@ -51,6 +51,7 @@ private:
     void LOG(const QString& s);
     void WriteChannelSection();
     void WriteProgrammes();
+    void WriteStoppably(const QByteArray& utf8);
     void CheckStopRequested() const;
     void ReplaceDestination();
     // The document grows here until it is complete.

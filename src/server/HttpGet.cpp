@@ -107,7 +107,7 @@ void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReply
     case TEndReason::None:
         return;
     case TEndReason::Stopped:
-        throw EAbort(QStringLiteral("Aborted by user"));
+        RaiseAborted();
     case TEndReason::Deadline:
         throw Exception(QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
                             .arg(totalSeconds));
