@@ -1,6 +1,7 @@
 #include "base/Globals.h"
 
 #include "base/Exceptions.h"
+#include "base/TextFormat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,11 +29,14 @@ QString UserInfoText(const QString& text) { return QString::fromLatin1(QUrl::toP
 
 void AddRunLogLine(const QString& line)
 {
-    RunLog.value().append(line);
+    // Channel names and messages may quote a server or a grab file: their control characters are
+    // shown, never obeyed, by the file's reader and by a terminal alike.
+    const QString shown = EscapeControlCharacters(line);
+    RunLog.value().append(shown);
     // A person running the grab by hand sees its progress as it happens.
     static const bool echo = isatty(STDERR_FILENO) == 1;
     if (echo)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", shown.toLocal8Bit().constData());
 }
 
 QString ErrorLine(const std::exception& e)
@@ -78,6 +82,8 @@ QString ExpandToProgramFolder(const QString& fileName)
 {
     return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
 }
+
+QString HelpFileName() { return ProgramFolder() + QStringLiteral("Tvlistor.html"); }
 
 QString StripProgramFolder(const QString& path)
 {

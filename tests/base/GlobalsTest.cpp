@@ -44,6 +44,28 @@ TEST(Globals, ErrorLineAndUnattendedReport)
     Unattended = false;
 }
 
+TEST(Globals, RunLogLinesShowControlCharactersEscaped)
+{
+    const struct {
+        QString line;
+        QString logged;
+    } cases[] = {
+        {"GrabFile: /tmp/a.grab", "GrabFile: /tmp/a.grab"},
+        {QStringLiteral("100=Evil\x1B[2J\x07\tx\u009B1m\u2028\x7F"), "100=Evil\\u001B[2J\\u0007\\tx\\u009B1m\\u2028\\u007F"},
+        // the line break a parser message begins with stays; any other does not
+        {"XML Error:not wellformed!\r\nElements", "XML Error:not wellformed!\r\nElements"},
+        {"a\rb\nc\n\r", "a\\rb\\nc\\n\\r"},
+    };
+    Unattended = true;
+    for (const auto& c : cases) {
+        RunLog.emplace();
+        AddRunLogLine(c.line);
+        EXPECT_EQ(*RunLog, QStringList{c.logged}) << c.line.toStdString();
+    }
+    RunLog.reset();
+    Unattended = false;
+}
+
 TEST(Globals, InteractiveReportGoesToTheInstalledErrorBox)
 {
     static QString shown;
