@@ -7,7 +7,9 @@
 #include "base/Settings.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
+#include "epg/Genres.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,8 +25,8 @@ TDMSGetEPG EPGTypeArgument(const QStringList& arguments)
     return value >= deDVB && value <= deExtern ? static_cast<TDMSGetEPG>(value) : deDVB;
 }
 
-// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
-// same folder once links are resolved (a run log not written yet).
+} // namespace
+
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat fileA {};
@@ -40,24 +42,31 @@ bool SameFile(const QString& a, const QString& b)
         && infoA.fileName() == infoB.fileName();
 }
 
+QList<TOwnFile> ProgramFiles()
+{
+    return {{SettingsFileName(), QStringLiteral("settings file")},
+            {QCoreApplication::applicationFilePath(), QStringLiteral("program")},
+            {GenreFileName(), QStringLiteral("genre file")},
+            {HelpFileName(), QStringLiteral("help page")}};
+}
+
+namespace {
+
 // The careless user's mistakes that would destroy a file before anything else could stop them:
-// swapped arguments, the grab file named twice, a grab file that lists nothing to grab.
+// swapped arguments, the grab file named twice or one of the program's own files named as the
+// destination, a grab file that lists nothing to grab.
 void CheckGrabAgainstDestination()
 {
     if (GrabEntries(TMemIniFile(GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
         AddRunLogLine(GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"));
         FatalError = true;
     }
-    const struct {
-        QString file;
-        QString line;
-    } kept[] = {
-        {GrabFileName, QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!")},
-        {RunLogFileName(), QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!")},
-    };
-    for (const auto& k : kept) {
-        if (SameFile(DestFileName, k.file) || SameFile(DestFileName + QStringLiteral(".writing"), k.file)) {
-            AddRunLogLine(k.line);
+    const QList<TOwnFile> kept = QList<TOwnFile>{{GrabFileName, QStringLiteral("grab file")},
+                                                 {RunLogFileName(), QStringLiteral("run log")}}
+        + ProgramFiles();
+    for (const TOwnFile& k : kept) {
+        if (SameFile(DestFileName, k.FileName) || SameFile(DestFileName + QStringLiteral(".writing"), k.FileName)) {
+            AddRunLogLine(QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE %1 ERROR!!!!!").arg(k.What.toUpper()));
             FatalError = true;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QStringList>
 
 // Reads the arguments (without the program's name) into the shared command-line values, records
@@ -15,3 +17,15 @@ void SaveRunLog();
 
 // The run log's file name: the grab file's name followed by ".LOG".
 QString RunLogFileName();
+
+// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
+// same folder once links are resolved (a file not written yet).
+bool SameFile(const QString& a, const QString& b);
+
+// The program's own files, which no run may write over: the settings file, the executable, the
+// genre file and the help page; What names each in messages ("settings file").
+struct TOwnFile {
+    QString FileName;
+    QString What;
+};
+QList<TOwnFile> ProgramFiles();
