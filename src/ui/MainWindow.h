@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/Connection.h"
 #include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/ChannelTree.h"
 #include "ui/PreviewPane.h"
+#include "ui/WindowGeometry.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -46,7 +48,9 @@ bool HasUnsavedChecks(const TCheckState& state);
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // The window asks the server connection names (the options dialog changes it) and keeps the
+    // windows' places in places; both outlive the window.
+    TfrmMain(TConnection& connection, TWindowPlaces& places, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Every channel of the server; the check-by-category window lists its roots and categories.
@@ -152,6 +156,8 @@ private:
     void actEPGStatusExecute();
     void actCheckingByCategoryAndRootExecute();
 
+    TConnection& FConnection;
+    TWindowPlaces& FPlaces;
     TChannelTreeModel* FTreeModel;
     QString FGrabFileName;
     TDMSGetEPG FDMSGetEPG = deDVB;

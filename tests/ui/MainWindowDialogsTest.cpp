@@ -45,7 +45,6 @@ protected:
     explicit MainWindowDialogsTest(const QStringList& faults = {})
         : FServer(QStringList{"--data", SampleDataWithOwnMhwGuide(Path("data"))} + faults)
     {
-        UseServer(FServer);
         QLocale::setDefault(QLocale::c());
     }
     ~MainWindowDialogsTest() override { QLocale::setDefault(QLocale::system()); }
@@ -89,10 +88,11 @@ protected:
     QStringList Requests() const { return FServer.RequestLines(); }
     QString LastRequest() const { return Requests().isEmpty() ? QString() : Requests().last(); }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer;
+    TConnection FConnection = FServer.Connection();
+    TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>();
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FConnection, FPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -239,7 +239,7 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     QTest::keyClick(FWindow.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowActive(categories));
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 
     auto* roots = categories->findChild<QComboBox*>("cboRoot");
     roots->setCurrentIndex(roots->findText("Astra 19.2°E"));
@@ -262,14 +262,14 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
 TEST_F(MainWindowDialogsTest, TheCategoryWindowOpenAtTheLastExitOpensAgain)
 {
     // As the settings file says before the window is shown.
-    frmCheckCategoriesVisible = true;
+    FPlaces.CheckCategoriesVisible = true;
     Start();
     TfrmCheckCategories* categories = FWindow->frmCheckCategories;
     ASSERT_TRUE(QTest::qWaitFor([categories] { return categories->isVisible(); }));
     // Ending the program hides it without closing it, so it opens again next time.
     FWindow->hide();
     categories->hide();
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 }
 
 } // namespace
