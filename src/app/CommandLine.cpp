@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "base/AtomicFile.h"
+#include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
@@ -12,7 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +78,29 @@ bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
     return wrong;
 }
 
+// Removes the log under a run log's name, or empties it where its folder forbids removing; returns
+// why neither worked. Only a regular file can hold a log; a link goes, never what it points to.
+QString RemoveEarlierLog(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !(S_ISREG(named.st_mode) || S_ISLNK(named.st_mode))
+        || ::unlink(path.constData()) == 0)
+        return {};
+    const int removeError = errno;
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat file {};
+        const bool ours = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1
+            && file.st_uid == ::geteuid();
+        const bool emptied = ours && ::ftruncate(fd, 0) == 0;
+        ::close(fd);
+        if (emptied)
+            return {};
+    }
+    return SystemErrorText(removeError);
+}
+
 } // namespace
 
 QString TCommandLine::RunLogFileName() const { return GrabFileName + QStringLiteral(".LOG"); }
@@ -125,12 +152,20 @@ std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
     }
 }
 
-void SaveRunLog(const TRunLog& log, const QString& fileName)
+TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName)
 {
+    TRunLogSave saved;
     try {
         const QByteArray text = log.Texts().join(CrLf).toUtf8();
         WriteFileAtomically(fileName, Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
-    } catch (const std::exception&) {
-        // A log that cannot be written cannot report that either; the exit code still tells.
+        return saved;
+    } catch (const std::exception& e) {
+        saved.ErrorLines.append(ErrorLine(e));
     }
+    if (const QString reason = RemoveEarlierLog(fileName); !reason.isEmpty()) {
+        saved.ErrorLines.append(
+            ErrorLine(EInOutError(QStringLiteral("Cannot remove the earlier run log \"%1\". %2").arg(fileName, reason))));
+        saved.EarlierLogLeft = true;
+    }
+    return saved;
 }

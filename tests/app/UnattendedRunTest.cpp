@@ -109,9 +109,9 @@ protected:
         QStringList Err; // standard error's lines, time stamps removed
     };
     // Standard output and error are pipes, as under cron or a systemd service.
-    TRunResult RunPiped(const QStringList& arguments)
+    TRunResult RunPiped(const QStringList& arguments, const QStringList& environment = {})
     {
-        QProcess* process = Start(arguments, {}, QProcess::SeparateChannels);
+        QProcess* process = Start(arguments, environment, QProcess::SeparateChannels);
         TRunResult result;
         result.ExitCode = Finish(process);
         result.Out = process->readAllStandardOutput();
@@ -530,6 +530,59 @@ TEST_F(UnattendedRunTest, NoFileTakesSetIdOrStickyBitsFromAFileLeftUnderItsName)
         EXPECT_EQ(written.st_mode & 07777, c.writtenMode);
         EXPECT_EQ(LogLines("a.grab").last(), "Success!");
     }
+}
+
+// A run log that cannot be written is said on standard error, and the log of an earlier run never
+// stands in its place: it is removed, and where even that is impossible no grab runs.
+TEST_F(UnattendedRunTest, ARunLogThatCannotBeWrittenIsSaidAndLeavesNoEarlierLog)
+{
+    QDir(Folder()).mkdir("grabs");
+    const QByteArray mountPoint = QFile::encodeName(Path("grabs"));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("grabs/a.grab", {dasErste + "=x"});
+    const QByteArray earlier = bom + "GrabFile: earlier run\r\n2013-4-7 09:05:03.042   Success!\r\n";
+    TempDirTest::WriteBytes(Path("grabs/a.grab.LOG"), earlier);
+    // A second name keeps the earlier log's space taken once its first name has gone.
+    ASSERT_EQ(::link(QFile::encodeName(Path("grabs/a.grab.LOG")).constData(),
+                     QFile::encodeName(Path("grabs/earlier")).constData()), 0);
+    const QString cannotCreate = "ERROR: MESSAGE:  EFCreateError:Cannot create file \"grabs/a.grab.LOG\". ";
+
+    // A full disk: the earlier log goes, the grab runs and standard error tells why no log is there.
+    {
+        QFile filler(Path("grabs/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const TRunResult full = RunPiped({"grabs/a.grab", "out.xml"}, {"LC_ALL=C"});
+    EXPECT_EQ(full.ExitCode, 0);
+    EXPECT_EQ(full.Err, QStringList{cannotCreate + "No space left on device"});
+    EXPECT_FALSE(QFile::exists(Path("grabs/a.grab.LOG")));
+    EXPECT_TRUE(TempDirTest::ReadBytes(Path("out.xml")).endsWith("</tv>\r\n"));
+
+    // A folder nothing may change: the earlier log cannot go, so the grab does not run.
+    ASSERT_EQ(::link(QFile::encodeName(Path("grabs/earlier")).constData(),
+                     QFile::encodeName(Path("grabs/a.grab.LOG")).constData()), 0);
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    const qsizetype requests = server.RequestLines().size();
+    const TRunResult readOnly = RunPiped({"grabs/a.grab", "out.xml"}, {"LC_ALL=C"});
+    EXPECT_EQ(readOnly.ExitCode, 1);
+    EXPECT_EQ(readOnly.Err,
+              (QStringList{cannotCreate + "Read-only file system",
+                           "ERROR: MESSAGE:  EInOutError:Cannot remove the earlier run log \"grabs/a.grab.LOG\". "
+                           "Read-only file system",
+                           "tvlistor: the grab failed (exit code 1), no run log written"}));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_EQ(server.RequestLines().size(), requests);
 }
 
 TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
