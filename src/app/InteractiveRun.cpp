@@ -74,7 +74,7 @@ int RunWindows()
         return 0;
     }
     {
-        TfrmMain frmMain(settings->Shared.Connection, settings->Places);
+        TfrmMain frmMain(settings->Shared, settings->Places);
         // The main window ends the program, whatever other window is still open.
         QApplication::setQuitOnLastWindowClosed(false);
         // exit(), not quit(): quit() would close every window once more, asking the close question again.

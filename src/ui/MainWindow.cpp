@@ -80,9 +80,10 @@ TActionEnabling ActionEnabling(const TCheckState& state, const QString& grabFile
     return enabling;
 }
 
-TfrmMain::TfrmMain(TConnection& connection, TWindowPlaces& places, QWidget* parent)
+TfrmMain::TfrmMain(TSettings& settings, TWindowPlaces& places, QWidget* parent)
     : QMainWindow(parent)
-    , FConnection(connection)
+    , FSettings(settings)
+    , FConnection(settings.Connection)
     , FPlaces(places)
     , FTreeModel(new TChannelTreeModel(ChannelManager, this))
 {
@@ -561,7 +562,8 @@ void TfrmMain::actTestGrabExecute()
     TMemIniFile GrabChannels;
     ChannelManager.CheckedToMemIniFile(GrabChannels);
     frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = FDMSGetEPG,
-                             .Connection = FConnection});
+                             .Connection = FConnection,
+                             .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
     // is told to stop), the grab ends with it.
     const auto stop = qScopeGuard([this] { frmTaskDialog->StopGrab(); });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Connection.h"
 #include "base/Globals.h"
+#include "base/Settings.h"
 #include "channels/ChannelManager.h"
 #include "ui/ChannelTree.h"
 #include "ui/PreviewPane.h"
@@ -48,9 +48,9 @@ bool HasUnsavedChecks(const TCheckState& state);
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // The window asks the server connection names (the options dialog changes it) and keeps the
-    // windows' places in places; both outlive the window.
-    TfrmMain(TConnection& connection, TWindowPlaces& places, QWidget* parent = nullptr);
+    // The window asks the server settings.Connection names (the options dialog changes it), hands
+    // the settings on to its test grabs and keeps the windows' places in places; both outlive it.
+    TfrmMain(TSettings& settings, TWindowPlaces& places, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Every channel of the server; the check-by-category window lists its roots and categories.
@@ -156,6 +156,7 @@ private:
     void actEPGStatusExecute();
     void actCheckingByCategoryAndRootExecute();
 
+    TSettings& FSettings;
     TConnection& FConnection;
     TWindowPlaces& FPlaces;
     TChannelTreeModel* FTreeModel;

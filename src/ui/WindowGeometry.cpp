@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -21,10 +22,10 @@ struct TGeometryKey {
 template <typename Places>
 using TKeyOf = TGeometryKey<std::remove_reference_t<decltype((std::declval<Places&>().ChannelTreeWidth))>>;
 
-// In the order the file is written: first the main window's and the check-by-category window's
-// places with the tree's width, then whether that window was open, then the grab dialog's place.
+// In the order the file is written; the check-by-category window's open flag goes between the
+// tree's width and the grab dialog's place.
 template <typename Places>
-auto FirstKeys(Places& places)
+auto GeometryKeys(Places& places)
 {
     return std::to_array<TKeyOf<Places>>({
         {"frmMainTop", places.Main.Top},
@@ -36,19 +37,13 @@ auto FirstKeys(Places& places)
         {"frmCheckCategoriesClientHeight", places.CheckCategories.ClientHeight},
         {"frmCheckCategoriesClientWidth", places.CheckCategories.ClientWidth},
         {"tvChannelsWidth", places.ChannelTreeWidth},
-    });
-}
-
-template <typename Places>
-auto TaskDialogKeys(Places& places)
-{
-    return std::to_array<TKeyOf<Places>>({
         {"frmTaskDialogTop", places.TaskDialog.Top},
         {"frmTaskDialogLeft", places.TaskDialog.Left},
         {"frmTaskDialogClientHeight", places.TaskDialog.ClientHeight},
         {"frmTaskDialogClientWidth", places.TaskDialog.ClientWidth},
     });
 }
+constexpr std::size_t keysBeforeVisible = 9;
 
 const QString visibleKey = QStringLiteral("frmCheckCategoriesVisible");
 
@@ -69,17 +64,17 @@ void WriteIntegers(TMemIniFile& file, const auto& keys)
 TWindowPlaces ReadWindowPlaces(const TMemIniFile& file)
 {
     TWindowPlaces places;
-    ReadIntegers(file, FirstKeys(places));
+    ReadIntegers(file, GeometryKeys(places));
     places.CheckCategoriesVisible = file.ReadBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
-    ReadIntegers(file, TaskDialogKeys(places));
     return places;
 }
 
 void WriteWindowPlaces(TMemIniFile& file, const TWindowPlaces& places)
 {
-    WriteIntegers(file, FirstKeys(places));
+    const auto keys = GeometryKeys(places);
+    WriteIntegers(file, std::span(keys).first(keysBeforeVisible));
     file.WriteBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
-    WriteIntegers(file, TaskDialogKeys(places));
+    WriteIntegers(file, std::span(keys).subspan(keysBeforeVisible));
 }
 
 void ApplyWindowGeometry(QWidget& window, const TWindowPlace& place)

@@ -1052,23 +1052,23 @@ TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
     ASSERT_EQ(onPipe.size(), 1) << onPipe.join('\n').toStdString();
     EXPECT_TRUE(onPipe[0].startsWith("WARNING: Every channel came back empty."));
 
+    // What a run under a terminal shows there; its exit code must be 0.
+    const auto onTerminal = [&](const QString& arguments) {
+        QProcess terminal;
+        terminal.setWorkingDirectory(Folder());
+        terminal.start(script, {"-qec", Path("tvlistor") + ' ' + arguments, "/dev/null"});
+        EXPECT_TRUE(terminal.waitForFinished(60000));
+        EXPECT_EQ(terminal.exitCode(), 0);
+        return QString::fromUtf8(terminal.readAllStandardOutput());
+    };
+
     // Under a terminal every run-log line shows as it is added.
-    QProcess terminal;
-    terminal.setWorkingDirectory(Folder());
-    terminal.start(script, {"-qec", Path("tvlistor") + " a.grab out.xml", "/dev/null"});
-    ASSERT_TRUE(terminal.waitForFinished(60000));
-    EXPECT_EQ(terminal.exitCode(), 0);
-    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    const QString shown = onTerminal("a.grab out.xml");
     EXPECT_TRUE(shown.startsWith("GrabFile: " + Folder() + "a.grab")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Success!")) << shown.toStdString();
 
     // There --list-channels says what it wrote, which a pipe is not told.
-    QProcess listing;
-    listing.setWorkingDirectory(Folder());
-    listing.start(script, {"-qec", Path("tvlistor") + " --list-channels all.grab", "/dev/null"});
-    ASSERT_TRUE(listing.waitForFinished(60000));
-    EXPECT_EQ(listing.exitCode(), 0);
-    const QString listed = QString::fromUtf8(listing.readAllStandardOutput());
+    const QString listed = onTerminal("--list-channels all.grab");
     EXPECT_TRUE(listed.contains("tvlistor: 7 channels (the 4 favourites first) written to " + Path("all.grab"))) << listed.toStdString();
 }
 

@@ -89,10 +89,11 @@ protected:
     QString LastRequest() const { return Requests().isEmpty() ? QString() : Requests().last(); }
 
     TSimServer FServer;
-    TConnection FConnection = FServer.Connection();
+    TSettings FSettings{FServer.Connection()};
+    TConnection& FConnection = FSettings.Connection;
     TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FConnection, FPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -170,6 +171,7 @@ TEST_F(MainWindowDialogsTest, EpgStatusAsksSixTimesWhateverKindIsChosen)
 
 TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
 {
+    FSettings.ReportMemoryLeaksOnShutdown = true;
     Start();
     ClickChannel("Das Erste HD");
     QTest::keyClick(FWindow->tvChannels, Qt::Key_Space);
@@ -199,6 +201,8 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
                                                "File " + Path("guide.xml") + " exists! Overwrite?"}));
     const QStringList log = dialog->LogText().split(u'\n');
     EXPECT_EQ(log.filter("   EPG type: Extern").size(), 1);
+    // The settings' leak switch reaches the window's grab as it reaches the unattended one.
+    EXPECT_EQ(log.filter("   ReportMemoryLeaksOnShutdown=1").size(), 1);
     EXPECT_TRUE(log.last().endsWith("   Success!"));
     EXPECT_TRUE(ReadBytes(Path("guide.xml")).contains("<channel id=\"562954315180093.DMS\">"));
 

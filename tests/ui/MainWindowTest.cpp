@@ -115,10 +115,11 @@ protected:
     }
 
     TSimServer FServer{{QStringLiteral("--data"), TenChannelsFolder()}};
-    TConnection FConnection = FServer.Connection();
+    TSettings FSettings{FServer.Connection()};
+    TConnection& FConnection = FSettings.Connection;
     TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FConnection, FPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
