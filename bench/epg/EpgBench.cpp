@@ -105,18 +105,20 @@ const QByteArray& Reply()
     return reply;
 }
 
-void ConvertToXmltv(benchmark::State& state)
+void Convert(benchmark::State& state, const QByteArray& reply)
 {
     const TMemIniFile genreFile(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
     TDMSEpgToXmltv converter(genreFile);
     for (auto _ : state) {
         converter.Clear();
-        converter.ParseUTF8String(Reply());
+        converter.ParseUTF8String(reply);
         benchmark::DoNotOptimize(converter.Output().size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Reply().size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * reply.size());
     state.counters["output_MB"] = static_cast<double>(converter.Output().size()) / 1e6;
 }
+
+void ConvertToXmltv(benchmark::State& state) { Convert(state, Reply()); }
 
 // A hostile reply: one title of nothing but "&", each of which starts a reference candidate that
 // never ends.
@@ -128,17 +130,7 @@ const QByteArray& AmpersandReply()
     return reply;
 }
 
-void ConvertAmpersands(benchmark::State& state)
-{
-    const TMemIniFile genreFile(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
-    TDMSEpgToXmltv converter(genreFile);
-    for (auto _ : state) {
-        converter.Clear();
-        converter.ParseUTF8String(AmpersandReply());
-        benchmark::DoNotOptimize(converter.Output().size());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * AmpersandReply().size());
-}
+void ConvertAmpersands(benchmark::State& state) { Convert(state, AmpersandReply()); }
 
 void ExpatParse(benchmark::State& state)
 {

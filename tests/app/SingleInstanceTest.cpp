@@ -2,6 +2,7 @@
 // platform. Each test names a display of its own, so that its marker meets no window program
 // running elsewhere on the machine.
 
+#include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -32,9 +33,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     SingleInstanceTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/instance-XXXXXX"))
     {
-        const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/tvlistor");
-        if (::link(QFile::encodeName(executable).constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
-            QFile::copy(executable, Path("tvlistor"));
+        PlaceProgramIn(FFolder.path());
         TempDirTest::WriteBytes(Path("tvlistor.ini"), "[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort="
                                                           + QByteArray::number(FServer.Port()) + "\r\n");
     }

@@ -7,6 +7,7 @@
 #include "server/HttpGet.h"
 
 #include "support/CannedServer.h"
+#include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -54,10 +55,8 @@ class UnattendedRunTest : public ::testing::Test {
 protected:
     UnattendedRunTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/run-XXXXXX"))
     {
-        const QString bin = QCoreApplication::applicationDirPath() + u'/';
-        if (::link(QFile::encodeName(bin + "tvlistor").constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
-            QFile::copy(bin + "tvlistor", Path("tvlistor"));
-        QFile::copy(bin + "EnglishGenres.lng", Path("EnglishGenres.lng"));
+        PlaceProgramIn(FFolder.path());
+        QFile::copy(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng", Path("EnglishGenres.lng"));
     }
 
     QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
@@ -149,6 +148,25 @@ protected:
     {
         static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
         return stamp;
+    }
+
+    // Starts a grab of the grab file into out.xml, sends the signal once the temporary file exists,
+    // and checks that the run ended at once as cancelled, out.xml as it was.
+    void ExpectSignalCancelsTheGrab(const QString& grabFile, int signal)
+    {
+        const QByteArray before = TempDirTest::ReadBytes(Path("out.xml"));
+        QProcess* run = Start({grabFile, "out.xml"});
+        WaitForFile(Path("out.xml.writing"));
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(run->processId()), signal);
+        EXPECT_EQ(Finish(run), 1);
+        // Within about a second is expected; a slow server or a large reply would keep it far longer.
+        EXPECT_LT(timer.elapsed(), 6000);
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), before);
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QStringList lines = LogLines(grabFile);
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
     }
 
     static void WaitForFile(const QString& fileName)
@@ -814,17 +832,7 @@ TEST_F(UnattendedRunTest, ATitleOfMegabytesOfAmpersandsConvertsAndSigtermEndsThe
 
     WriteGrabFile("many.grab", {"100=one", "200=two", "300=three", "400=four", "500=five", "600=six"});
     TempDirTest::WriteBytes(Path("out.xml"), "old document");
-    QProcess* run = Start({"many.grab", "out.xml"});
-    WaitForFile(Path("out.xml.writing"));
-    QElapsedTimer timer;
-    timer.start();
-    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
-    EXPECT_EQ(Finish(run), 1);
-    EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
-    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-    const QStringList lines = LogLines("many.grab");
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+    ExpectSignalCancelsTheGrab("many.grab", SIGTERM);
 }
 
 // Control characters and non-characters in channel names, from the server (through
@@ -989,19 +997,7 @@ TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 
         for (const int signal : {SIGTERM, SIGHUP}) {
             SCOPED_TRACE(::strsignal(signal));
-            QProcess* run = Start({"a.grab", "out.xml"});
-            WaitForFile(Path("out.xml.writing"));
-            QElapsedTimer timer;
-            timer.start();
-            ::kill(static_cast<pid_t>(run->processId()), signal);
-            EXPECT_EQ(Finish(run), 1);
-            // Within about a second is expected; the slow server would keep it a minute.
-            EXPECT_LT(timer.elapsed(), 6000);
-
-            EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
-            EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-            const QStringList lines = LogLines("a.grab");
-            EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+            ExpectSignalCancelsTheGrab("a.grab", signal);
         }
     }
 }
