@@ -1,13 +1,15 @@
 // Any server reply through every reader the program has: the EPG converter, re-indenter and
 // counter, the favourites and channel-list readers into a channel manager, and what is built from
-// the channels afterwards (grab-file entries, info texts). Each may fail only with Exception, and
-// what the converter makes of a reply it accepts must be well-formed XML in the grab's document.
+// the channels afterwards (grab-file entries, info texts, the guide's channel elements). Each may
+// fail only with Exception, and what the converter makes of a reply it accepts, and the channel
+// elements of the channels' names, must be well-formed XML in the grab's document.
 #include "ExpatPeer.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "channels/ChannelListReader.h"
 #include "channels/ChannelManager.h"
 #include "epg/DMSEpgReaders.h"
+#include "GuideOfChannels.h"
 
 #include <QByteArray>
 
@@ -48,6 +50,9 @@ void ReadChannelList(const QByteArray& reply)
     TMemIniFile reread;
     reread.SetText(QString::fromUtf8(grab.ToBytes().mid(3)));
     if (reread.ReadSectionValues(QStringLiteral("Channels")).size() != grab.ReadSectionValues(QStringLiteral("Channels")).size())
+        std::abort();
+    // and whatever the server calls a channel, the guide's channel elements stay well-formed.
+    if (!ExpatParses(GuideOfChannels(reread)))
         std::abort();
 }
 

@@ -105,18 +105,32 @@ const QByteArray& Reply()
     return reply;
 }
 
-void ConvertToXmltv(benchmark::State& state)
+void Convert(benchmark::State& state, const QByteArray& reply)
 {
     const TMemIniFile genreFile(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
     TDMSEpgToXmltv converter(genreFile);
     for (auto _ : state) {
         converter.Clear();
-        converter.ParseUTF8String(Reply());
+        converter.ParseUTF8String(reply);
         benchmark::DoNotOptimize(converter.Output().size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Reply().size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * reply.size());
     state.counters["output_MB"] = static_cast<double>(converter.Output().size()) / 1e6;
 }
+
+void ConvertToXmltv(benchmark::State& state) { Convert(state, Reply()); }
+
+// A hostile reply: one title of nothing but "&", each of which starts a reference candidate that
+// never ends.
+const QByteArray& AmpersandReply()
+{
+    static const QByteArray reply = "<epg>\r\n <programme start=\"20130417200000\" stop=\"20130417211500\" "
+                                    "channel=\"1\">\r\n  <titles><title>"
+        + QByteArray(30 * 1024 * 1024, '&') + "</title></titles>\r\n </programme>\r\n</epg>\r\n";
+    return reply;
+}
+
+void ConvertAmpersands(benchmark::State& state) { Convert(state, AmpersandReply()); }
 
 void ExpatParse(benchmark::State& state)
 {
@@ -128,6 +142,7 @@ void ExpatParse(benchmark::State& state)
 
 BENCHMARK(ConvertToXmltv)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(ExpatParse)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(ConvertAmpersands)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -146,6 +161,10 @@ public:
             std::printf("\nreply %.1f MB: conversion %.1f MB/s, expat bare parse %.1f MB/s, ratio %.2f (>= 1 means at "
                         "least as fast)\n",
                         static_cast<double>(Reply().size()) / 1e6, ours / 1e6, expat / 1e6, ours / expat);
+        const double ampersands = FBytesPerSecond["ConvertAmpersands"];
+        if (ours > 0 && ampersands > 0)
+            std::printf("a title of %.1f MB of \"&\": %.4f s per MB, %.2f times the time per MB of the reply above\n",
+                        static_cast<double>(AmpersandReply().size()) / 1e6, 1e6 / ampersands, ours / ampersands);
     }
 
 private:

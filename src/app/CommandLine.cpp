@@ -1,16 +1,22 @@
 #include "app/CommandLine.h"
 
 #include "base/AtomicFile.h"
+#include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
+#include "epg/Genres.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +28,8 @@ TDMSGetEPG EPGTypeArgument(const QStringList& arguments)
     return value >= deDVB && value <= deExtern ? static_cast<TDMSGetEPG>(value) : deDVB;
 }
 
-// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
-// same folder once links are resolved (a run log not written yet).
+} // namespace
+
 bool SameFile(const QString& a, const QString& b)
 {
     struct stat fileA {};
@@ -39,9 +45,19 @@ bool SameFile(const QString& a, const QString& b)
         && infoA.fileName() == infoB.fileName();
 }
 
+QList<TOwnFile> ProgramFiles()
+{
+    return {{SettingsFileName(), QStringLiteral("settings file")},
+            {QCoreApplication::applicationFilePath(), QStringLiteral("program")},
+            {GenreFileName(), QStringLiteral("genre file")},
+            {HelpFileName(), QStringLiteral("help page")}};
+}
+
+namespace {
+
 // The careless user's mistakes that would destroy a file before anything else could stop them:
-// swapped arguments, the grab file named twice, a grab file that lists nothing to grab. Returns
-// whether one was found.
+// swapped arguments, the grab file named twice or one of the program's own files named as the
+// destination, a grab file that lists nothing to grab. Returns whether one was found.
 bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
 {
     bool wrong = false;
@@ -49,21 +65,40 @@ bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
         log.Add(commandLine.GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"), TLineKind::Error);
         wrong = true;
     }
-    const struct {
-        QString file;
-        QString line;
-    } kept[] = {
-        {commandLine.GrabFileName, QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!")},
-        {commandLine.RunLogFileName(), QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!")},
-    };
+    const QList<TOwnFile> kept = QList<TOwnFile>{{commandLine.GrabFileName, QStringLiteral("grab file")},
+                                                 {commandLine.RunLogFileName(), QStringLiteral("run log")}}
+        + ProgramFiles();
     const QString& destination = commandLine.DestFileName;
-    for (const auto& k : kept) {
-        if (SameFile(destination, k.file) || SameFile(destination + QStringLiteral(".writing"), k.file)) {
-            log.Add(k.line, TLineKind::Error);
+    for (const TOwnFile& k : kept) {
+        if (SameFile(destination, k.FileName) || SameFile(destination + QStringLiteral(".writing"), k.FileName)) {
+            log.Add(QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE %1 ERROR!!!!!").arg(k.What.toUpper()), TLineKind::Error);
             wrong = true;
         }
     }
     return wrong;
+}
+
+// Removes the log under a run log's name, or empties it where its folder forbids removing; returns
+// why neither worked. Only a regular file can hold a log; a link goes, never what it points to.
+QString RemoveEarlierLog(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !(S_ISREG(named.st_mode) || S_ISLNK(named.st_mode))
+        || ::unlink(path.constData()) == 0)
+        return {};
+    const int removeError = errno;
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat file {};
+        const bool ours = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 1
+            && file.st_uid == ::geteuid();
+        const bool emptied = ours && ::ftruncate(fd, 0) == 0;
+        ::close(fd);
+        if (emptied)
+            return {};
+    }
+    return SystemErrorText(removeError);
 }
 
 } // namespace
@@ -117,12 +152,20 @@ std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
     }
 }
 
-void SaveRunLog(const TRunLog& log, const QString& fileName)
+TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName)
 {
+    TRunLogSave saved;
     try {
         const QByteArray text = log.Texts().join(CrLf).toUtf8();
         WriteFileAtomically(fileName, Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
-    } catch (const std::exception&) {
-        // A log that cannot be written cannot report that either; the exit code still tells.
+        return saved;
+    } catch (const std::exception& e) {
+        saved.ErrorLines.append(ErrorLine(e));
     }
+    if (const QString reason = RemoveEarlierLog(fileName); !reason.isEmpty()) {
+        saved.ErrorLines.append(
+            ErrorLine(EInOutError(QStringLiteral("Cannot remove the earlier run log \"%1\". %2").arg(fileName, reason))));
+        saved.EarlierLogLeft = true;
+    }
+    return saved;
 }

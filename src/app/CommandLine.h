@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "base/Settings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,5 +38,25 @@ TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log);
 // in the log, and no settings.
 std::optional<TSettings> ReadSettingsOrLog(TRunLog& log);
 
-// Replaces the run log file with the lines so far in one step (errors ignored).
-void SaveRunLog(const TRunLog& log, const QString& fileName);
+// What became of writing a run log: no error lines when it was written. A log that cannot be
+// written must not leave an earlier run's under its name: that one is removed (or emptied where
+// its folder forbids removing); EarlierLogLeft when even that failed.
+struct TRunLogSave {
+    QStringList ErrorLines;
+    bool EarlierLogLeft = false;
+    bool Written() const { return ErrorLines.isEmpty(); }
+};
+// Replaces the run log file with the lines so far in one step.
+TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName);
+
+// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
+// same folder once links are resolved (a file not written yet).
+bool SameFile(const QString& a, const QString& b);
+
+// The program's own files, which no run may write over: the settings file, the executable, the
+// genre file and the help page; What names each in messages ("settings file").
+struct TOwnFile {
+    QString FileName;
+    QString What;
+};
+QList<TOwnFile> ProgramFiles();

@@ -7,10 +7,12 @@
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
@@ -30,10 +32,31 @@ void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings&
     file.UpdateFile(TFileAccess::OwnerOnly);
 }
 
+namespace {
+
+// A second window program of the same user and display brings the first one forward and says so;
+// a message box only where a window system shows it (not for the offscreen platform, nor without a
+// display, where even starting the application object would fail).
+int TellFirstInstanceIsRunning(int& argc, char** argv)
+{
+    const QString text = QStringLiteral("Tvlistor is already running for this user and display.");
+    std::fprintf(stderr, "tvlistor: %s\n", text.toLocal8Bit().constData());
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (display && !platform.startsWith("offscreen") && !platform.startsWith("minimal")) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Tvlistor"));
+        ShowInfo(text);
+    }
+    return 0;
+}
+
+} // namespace
+
 int RunInteractive(int& argc, char** argv)
 {
     if (!TakeSingleInstanceMarker())
-        return 0;
+        return TellFirstInstanceIsRunning(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     QApplication::setWindowIcon(SvgIcon(QStringLiteral("tvlistor")));
@@ -56,6 +79,11 @@ int RunWindows()
         QApplication::setQuitOnLastWindowClosed(false);
         // exit(), not quit(): quit() would close every window once more, asking the close question again.
         QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, [] { QCoreApplication::exit(0); });
+        const auto secondInstances = WatchForSecondInstances([&frmMain] {
+            frmMain.setWindowState(frmMain.windowState() & ~Qt::WindowMinimized);
+            frmMain.raise();
+            frmMain.activateWindow();
+        });
         const TStopSignals stopSignals([&frmMain] {
             if (QWidget* dialog = QApplication::activeModalWidget())
                 dialog->close();

@@ -19,8 +19,9 @@ TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName);
 // does not know. Raises when the file cannot be written; the old file then stays.
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings);
 
-// The window face, started without arguments: one instance at a time (a second one ends at once
-// with 0), the main window until the user closes it, the settings written at the end.
+// The window face, started without arguments: one instance per user and display (a second one
+// brings the first forward, says that it runs and ends with 0), the main window until the user
+// closes it, the settings written at the end.
 int RunInteractive(int& argc, char** argv);
 
 // The same inside an application object that already exists: reads the settings (an unreadable

@@ -8,12 +8,16 @@
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
+#include "base/TextFormat.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -40,20 +44,42 @@ TChannelList EveryChannel(TChannelManager& manager)
     return {grabFile.ToBytes(), GrabEntries(grabFile).size(), favourites};
 }
 
-void WriteToStandardOutput(const QByteArray& bytes)
+// A terminal is shown the channel names' control characters escaped; a pipe or file gets the bytes.
+void WriteToStandardOutput(QByteArray bytes)
 {
+    if (isatty(STDOUT_FILENO) == 1)
+        bytes = EscapeControlCharacters(QString::fromUtf8(bytes)).toUtf8();
     errno = 0;
     if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) != static_cast<std::size_t>(bytes.size())
         || std::fflush(stdout) != 0)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
 
+// Why FILE may not be written, before anything is fetched: it is one of the program's own files, or
+// a file (a grab file trimmed by hand) that only --force may replace. Empty when it may.
+QString RefusalOf(const QString& target, bool force)
+{
+    for (const TOwnFile& own : ProgramFiles())
+        if (SameFile(target, own.FileName))
+            return QStringLiteral("--list-channels would overwrite the %1 %2.").arg(own.What, own.FileName);
+    if (!force && QFileInfo::exists(target))
+        return QStringLiteral("%1 exists; --list-channels --force replaces it.").arg(target);
+    return {};
+}
+
 } // namespace
 
 int RunListChannels(const QStringList& arguments)
 {
-    if (arguments.size() > 1) {
+    QStringList files = arguments;
+    const bool force = files.removeAll(QStringLiteral("--force")) > 0;
+    if (files.size() > 1) {
         std::fprintf(stderr, "tvlistor: --list-channels takes one FILE at most.\n\n%s", UsageText);
+        return 1;
+    }
+    const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
+    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(target, force); !refusal.isEmpty()) {
+        std::fprintf(stderr, "tvlistor: %s\n\n%s", refusal.toLocal8Bit().constData(), UsageText);
         return 1;
     }
     // No window: the settings file must exist, and errors are collected as an unattended run's are.
@@ -64,18 +90,15 @@ int RunListChannels(const QStringList& arguments)
             TChannelManager manager;
             LoadChannelList(manager, settings->Connection.BaseURL());
             const TChannelList list = EveryChannel(manager);
-            QString target = QStringLiteral("standard output");
-            if (arguments.isEmpty()) {
+            if (target.isEmpty())
                 WriteToStandardOutput(list.GrabFile);
-            } else {
-                target = ExpandToProgramFolder(arguments[0]);
+            else
                 WriteFileAtomically(target, list.GrabFile);
-            }
             end.Succeeded = true;
             end.Outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
                               .arg(list.Channels)
                               .arg(list.Favourites)
-                              .arg(target);
+                              .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
         } catch (const std::exception& e) {
             log.Add(ErrorLine(e), TLineKind::Error);
             if (const auto* failure = dynamic_cast<const EGetError*>(&e))

@@ -60,9 +60,16 @@ void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argume
 {
     if (outcome)
         AddGrabWarnings(log, commandLine, *outcome);
+    const TRunLogSave saved = SaveRunLog(log, commandLine.RunLogFileName());
+    // Said once, though the start of the run may have failed to write the log as well.
+    for (const QString& line : saved.ErrorLines)
+        if (!log.Texts().contains(line))
+            log.Add(line, TLineKind::Error);
     // A grab that succeeded says so in its run log only: on a terminal that was shown line by line.
     TRunEnd end{.Succeeded = outcome && outcome->Succeeded,
-                .Outcome = QStringLiteral("tvlistor: the grab failed (exit code 1), run log %1").arg(commandLine.RunLogFileName()),
+                .Outcome = saved.Written()
+                    ? QStringLiteral("tvlistor: the grab failed (exit code 1), run log %1").arg(commandLine.RunLogFileName())
+                    : QStringLiteral("tvlistor: the grab failed (exit code 1), no run log written"),
                 .ArgumentError = argumentError};
     if (outcome)
         end.RequestFailure = outcome->RequestFailure;

@@ -31,7 +31,7 @@ struct TRunEnd {
 void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end);
 
 // The unattended grab's end: appends the warnings its outcome calls for to the run log (after the
-// grab's own lines), then reports the run on standard error. A grab that never started has no
-// outcome.
+// grab's own lines), writes the run log, then reports the run on standard error, a run log that
+// could not be written among the errors. A grab that never started has no outcome.
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
                       const std::optional<TGrabOutcome>& outcome);

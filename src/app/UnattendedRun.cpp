@@ -40,10 +40,13 @@ int RunUnattended(const QStringList& arguments)
     const TRunStart start = StartUnattendedRun(arguments, log);
     const QString runLogFileName = start.CommandLine.RunLogFileName();
     // The previous run's log goes at once: a run killed before its end must not leave a log
-    // that ends in that run's "Success!".
-    SaveRunLog(log, runLogFileName);
+    // that ends in that run's "Success!". Where it can be neither replaced nor removed, no grab
+    // runs whose log would be missing while the earlier one's still stands.
+    const TRunLogSave saved = SaveRunLog(log, runLogFileName);
+    for (const QString& line : saved.ErrorLines)
+        log.Add(line, TLineKind::Error);
     std::optional<TGrabOutcome> outcome;
-    if (start.Settings) {
+    if (start.Settings && !saved.EarlierLogLeft) {
         std::unique_ptr<TGrabThread> GrabThread;
         const TStopSignals stopSignals([&GrabThread] {
             if (GrabThread)
@@ -61,6 +64,5 @@ int RunUnattended(const QStringList& arguments)
         }
     }
     FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome);
-    SaveRunLog(log, runLogFileName);
     return outcome && outcome->Succeeded ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 const char UsageText[] =
     "Usage: tvlistor GRABFILE DESTFILE [0|1|2]\n"
-    "       tvlistor --list-channels [FILE]\n"
+    "       tvlistor --list-channels [--force] [FILE]\n"
     "       tvlistor            (the window program)\n"
     "\n"
     "Grabs the EPG of the channels listed in GRABFILE from the DVBViewer Media Server named in\n"
@@ -13,6 +13,7 @@ const char UsageText[] =
     "\n"
     "--list-channels writes a grab file of every channel the server lists, favourites first, to\n"
     "FILE (named as GRABFILE is) or to standard output; delete the lines you do not want to grab.\n"
+    "An existing FILE is replaced only with --force.\n"
     "\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n";

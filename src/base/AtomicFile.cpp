@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool WriteAll(int fd, const QByteArray& content)
+bool WriteAll(int fd, QByteArrayView content)
 {
-    const char* data = content.constData();
+    const char* data = content.data();
     qsizetype left = content.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));

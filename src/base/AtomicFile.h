@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 enum class TFileAccess { Default, OwnerOnly };
@@ -14,4 +15,4 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content,
                          TFileAccess access = TFileAccess::Default);
 
 // Writes every byte to the descriptor, retrying after interruptions; false with errno set on failure.
-bool WriteAll(int fd, const QByteArray& content);
+bool WriteAll(int fd, QByteArrayView content);

@@ -14,6 +14,8 @@ void RaiseCreateError(const QString& fileName, const QString& reason)
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
+void RaiseAborted() { throw EAbort(QStringLiteral("Aborted by user")); }
+
 QString InvalidIntegerMessage(const QString& text)
 {
     return QStringLiteral("''%1'' is not a valid integer value").arg(text);

@@ -45,6 +45,8 @@ TVLISTOR_EXCEPTION_CLASS(EIntfCastError, Exception);
 
 // The C library's text for an errno value.
 QString SystemErrorText(int error);
+// EAbort "Aborted by user": how every job ends that was asked to stop.
+[[noreturn]] void RaiseAborted();
 // EFCreateError "Cannot create file "NAME". REASON".
 [[noreturn]] void RaiseCreateError(const QString& fileName, const QString& reason);
 

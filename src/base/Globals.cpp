@@ -24,6 +24,8 @@ QString ExpandToProgramFolder(const QString& fileName)
     return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
 }
 
+QString HelpFileName() { return ProgramFolder() + QStringLiteral("Tvlistor.html"); }
+
 QString StripProgramFolder(const QString& path)
 {
     const int slash = path.lastIndexOf(u'/');

@@ -135,6 +135,8 @@ QList<TIniLine> TMemIniFile::ReadSectionValues(const QString& section) const
     return found ? found->Lines : QList<TIniLine>();
 }
 
+bool TMemIniFile::ValueExists(const QString& section, const QString& key) const { return FindEntry(section, key) != nullptr; }
+
 QString TMemIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const TIniLine* entry = FindEntry(section, key);

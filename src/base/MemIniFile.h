@@ -36,6 +36,7 @@ public:
     // The lines of the last section of that name, in file order.
     QList<TIniLine> ReadSectionValues(const QString& section) const;
 
+    bool ValueExists(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;

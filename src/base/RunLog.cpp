@@ -1,5 +1,7 @@
 #include "base/RunLog.h"
 
+#include "base/TextFormat.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -11,9 +13,12 @@ bool StandardErrorIsTerminal()
 
 void TRunLog::Add(const QString& text, TLineKind kind)
 {
-    FLines.append({text, kind});
+    // Channel names and messages may quote a server or a grab file: their control characters are
+    // shown, never obeyed, by the file's reader and by a terminal alike.
+    const QString shown = EscapeControlCharacters(text);
+    FLines.append({shown, kind});
     if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", shown.toLocal8Bit().constData());
 }
 
 QStringList TRunLog::Texts() const

@@ -20,7 +20,8 @@ public:
     };
 
     // On a terminal the line is shown at once as well: a person running the grab by hand sees its
-    // progress as it happens.
+    // progress as it happens. Control characters are shown escaped (EscapeControlCharacters), in
+    // the log and on the terminal alike.
     void Add(const QString& text, TLineKind kind = TLineKind::Progress);
 
     const QList<TLine>& Lines() const { return FLines; }

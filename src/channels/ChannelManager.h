@@ -39,7 +39,8 @@ public:
     QStringList GetCategories(const QString& root) const;
     // Tree order: roots, within each its categories, within each its channels.
     std::vector<TDVBVChannel*> GetAllChannels() const;
-    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries.
+    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries; an EPG
+    // id the section holds already keeps its line.
     void CheckedToMemIniFile(TMemIniFile& iniFile) const;
 
     // Every change of a channel's mark goes through it.

@@ -1,5 +1,6 @@
 #include "epg/ChannelPreview.h"
 
+#include "base/TextFormat.h"
 #include "channels/Channel.h"
 #include "server/EpgRequest.h"
 #include "server/HttpGet.h"
@@ -20,7 +21,25 @@ QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& ch
     TFormatDMSEPG& reader = choice.View == TPreviewView::ServerEpg ? readers.FormatDMSEPG : readers.DMSEpgToXmltv;
     reader.Clear();
     reader.ParseUTF8String(reply);
-    return QString::fromUtf8(reader.Output());
+    return PreviewText(reader.Output());
+}
+
+QString PreviewText(const QByteArray& utf8, qsizetype limit)
+{
+    if (utf8.size() <= limit)
+        return QString::fromUtf8(utf8);
+    qsizetype cut = utf8.lastIndexOf('\n', limit - 1) + 1;
+    QString lineEnd;
+    if (cut == 0) {
+        // One line longer than the limit: cut before a character, not inside it.
+        cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        lineEnd = CrLf;
+    }
+    const auto megabytes = [](qsizetype bytes) { return QString::number(static_cast<double>(bytes) / (1024 * 1024), 'f', 1); };
+    return QString::fromUtf8(utf8.first(cut)) + lineEnd
+        + QStringLiteral("(Only the first %1 MB of %2 MB are shown.)").arg(megabytes(cut), megabytes(utf8.size())) + CrLf;
 }
 
 void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QDateTime& now,

@@ -32,10 +32,18 @@ struct TPreviewReaders {
 };
 
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
-// as the server sends it (re-indented) or as XMLTV programme elements. A failed request or parse
-// raises its error, and the caller keeps the text it had.
+// as the server sends it (re-indented) or as XMLTV programme elements, cut to PreviewText's limit.
+// A failed request or parse raises its error, and the caller keeps the text it had.
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
                            const QString& baseURL, const QDateTime& now, const QLocale& locale);
+
+// Most of an EPG view the pane shows: a window laying out far more text freezes, and a reply may
+// be as large as a request allows.
+inline constexpr qsizetype PreviewTextLimit = 8 * 1024 * 1024;
+
+// UTF-8 text as the pane shows it: whole up to limit bytes; beyond, the whole lines that fit (or
+// the first part of a longer line), then a line saying how much of how much is shown.
+QString PreviewText(const QByteArray& utf8, qsizetype limit = PreviewTextLimit);
 
 // The EPG status of a channel: per kind, Extern first and DVB last, how many programmes the server
 // holds from now on and how many have ended. Lines go to addLine as soon as they are known, so

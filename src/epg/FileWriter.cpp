@@ -75,6 +75,10 @@ int OpenLocked(const QString& fileName)
         }
         struct stat named {};
         if (::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            // A file an earlier run left keeps its mode, which the guide takes over: never its
+            // set-id or sticky bits.
+            if ((opened.st_mode & 07000) != 0 && ::fchmod(fd, opened.st_mode & 0777) != 0)
+                RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
             if (::ftruncate(fd, 0) != 0)
                 RaiseCreateErrorClosing(fd, fileName, SystemErrorText(errno));
             return fd;
@@ -95,7 +99,7 @@ void TFileWriter::WriteAsUTF8String(const QString& s) { WriteUTF8(s.toUtf8()); }
 
 // Unbuffered: each call hands the system one large block, and a failure reports the system's
 // reason (a full disk says so) instead of surfacing later from a buffer.
-void TFileWriter::WriteUTF8(const QByteArray& utf8)
+void TFileWriter::WriteUTF8(QByteArrayView utf8)
 {
     if (!WriteAll(FHandle, utf8))
         RaiseWriteError(errno);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/types.h>
@@ -21,7 +22,7 @@ public:
 
     void WriteUTF8BOM();
     void WriteAsUTF8String(const QString& s);
-    void WriteUTF8(const QByteArray& utf8);
+    void WriteUTF8(QByteArrayView utf8);
     // Flushes the file to disk, so that a renamed file is complete even after a crash.
     void Sync();
 

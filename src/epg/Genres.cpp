@@ -2,10 +2,12 @@
 
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "xml/EntityReferences.h"
 
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -17,8 +19,12 @@ std::string Folded(const QString& code) { return code.toCaseFolded().toStdString
 TGenreTable::TGenreTable(const TMemIniFile& genreFile)
 {
     for (const TIniLine& line : genreFile.ReadSectionValues(QStringLiteral("Genre")))
-        if (line.IsEntry)
-            FNames.insert_or_assign(Folded(line.Key), line.Value.toStdString());
+        if (line.IsEntry) {
+            // An edited genre file must not break the guide: a bare "&" or "<" is escaped.
+            std::string name;
+            AppendWellFormedXml(line.Value.toStdString(), name, false);
+            FNames.insert_or_assign(Folded(line.Key), std::move(name));
+        }
 }
 
 std::string_view TGenreTable::Name(std::string_view code) const

@@ -14,7 +14,8 @@ class TGenreTable {
 public:
     explicit TGenreTable(const TMemIniFile& genreFile);
 
-    // The name of a genre code, empty when the code has none.
+    // The name of a genre code as it stands in XML content (references as written, a bare "&" or "<"
+    // escaped), empty when the code has none.
     std::string_view Name(std::string_view code) const;
 
 private:

@@ -3,21 +3,21 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/TextFormat.h"
-#include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
 #include "epg/Genres.h"
 #include "epg/ProgressSink.h"
+#include "epg/XmltvText.h"
 #include "server/EpgRequest.h"
 #include "server/PrefetchedReplies.h"
-#include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -66,7 +66,7 @@ void TGrabThread::LOG(const QString& s, TLineKind kind)
 void TGrabThread::CheckStopRequested() const
 {
     if (FStopRequested)
-        throw EAbort(QStringLiteral("Aborted by user"));
+        RaiseAborted();
 }
 
 void TGrabThread::Execute()
@@ -120,15 +120,24 @@ void TGrabThread::ReplaceDestination()
     LOG(temporaryName + QStringLiteral(" renamed to ") + destination);
 }
 
+// A channel's programmes go to disk a slice at a time, so a stop request need not wait for all of
+// them.
+void TGrabThread::WriteStoppably(const QByteArray& utf8)
+{
+    constexpr qsizetype sliceSize = 8 * 1024 * 1024;
+    for (qsizetype at = 0; at < utf8.size(); at += sliceSize) {
+        CheckStopRequested();
+        FFileWriter->WriteUTF8(QByteArrayView(utf8).sliced(at, std::min(sliceSize, utf8.size() - at)));
+    }
+}
+
 void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
     QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
         + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
     for (const TGrabEntry& entry : FJob.Channels) {
-        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + CrLf;
-        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf;
-        lines += QStringLiteral("  </channel>") + CrLf;
+        lines += XmltvChannelElement(entry);
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(lines);
@@ -149,8 +158,8 @@ void TGrabThread::WriteProgrammes()
     for (const TGrabEntry& entry : FJob.Channels) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
-        FDMSEpgToXmltv->ParseUTF8String(replies.Next());
-        FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
+        FDMSEpgToXmltv->ParseUTF8String(replies.Next(), &FStopRequested);
+        WriteStoppably(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(channelId, FJob.Kind)) + u'=' + entry.Value;
         const bool empty = FDMSEpgToXmltv->Output().isEmpty();
         LOG(empty ? QStringLiteral("EMPTY: ") + message : message);

@@ -78,6 +78,7 @@ private:
     void LOG(const QString& s, TLineKind kind = TLineKind::Progress);
     void WriteChannelSection();
     void WriteProgrammes();
+    void WriteStoppably(const QByteArray& utf8);
     void CheckStopRequested() const;
     void ReplaceDestination();
     // The document grows here until it is complete.

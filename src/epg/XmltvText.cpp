@@ -1,8 +1,19 @@
 #include "epg/XmltvText.h"
 
+#include "base/TextFormat.h"
+#include "channels/Channel.h"
+#include "channels/GrabFile.h"
 #include "epg/EpgTime.h"
+#include "xmlreader/XmlEntities.h"
 
 #include <algorithm>
+
+QString XmltvChannelElement(const TGrabEntry& entry)
+{
+    return QStringLiteral("  <channel id=\"") + EncodeXmlEntities(XmltvChannelId(entry.Key)) + QStringLiteral("\">") + CrLf
+        + QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf
+        + QStringLiteral("  </channel>") + CrLf;
+}
 
 void AppendProgrammeAttributes(std::string& out, std::string_view start, std::string_view stop,
                                std::string_view channel)

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 
+struct TGrabEntry;
+
 // Pieces of the XMLTV text the converter writes.
+
+// The channel element of a grab-file entry, CR LF line ends: the key as its id, the display text as
+// its name, each made fit for XML whatever the grab file holds.
+QString XmltvChannelElement(const TGrabEntry& entry);
 
 // Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps; values unescaped,
 // because the server's own escaping is carried through.

@@ -156,7 +156,7 @@ void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReply
     case TEndReason::None:
         return;
     case TEndReason::Stopped:
-        throw EAbort(QStringLiteral("Aborted by user"));
+        RaiseAborted();
     case TEndReason::Deadline:
         throw EGetError({.Step = TGetStep::TimeLimit, .CurlCode = CURLE_OPERATION_TIMEDOUT, .Address = ServerAddress(url)},
                         QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")

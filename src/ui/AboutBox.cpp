@@ -53,7 +53,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     Version = Label(Panel1, "Version", ProgramVersion);
     lblMakerCaption = Label(Panel1, "lblMakerCaption", QStringLiteral("User guide:"));
     llMakerSite = Link(Panel1, "llMakerSite", QStringLiteral("Tvlistor.html"),
-                       QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("Tvlistor.html")));
+                       QUrl::fromLocalFile(HelpFileName()));
     Label1 = Label(Panel1, "Label1", QStringLiteral("XMLTV guides from a DVBViewer Media Server"));
     Label2 = Label(Panel1, "Label2", QStringLiteral("Built with:"));
     Label3 = Label(Panel1, "Label3", QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));

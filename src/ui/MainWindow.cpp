@@ -531,7 +531,7 @@ void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this, FConnection); }
 
 void TfrmMain::actHelpExecute()
 {
-    const QString helpFile = ProgramFolder() + QStringLiteral("Tvlistor.html");
+    const QString helpFile = HelpFileName();
     // A missing guide is not worth a message.
     if (QFileInfo::exists(helpFile))
         QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));

@@ -165,59 +165,98 @@ std::optional<std::int32_t> ParseInt32(std::string_view text)
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
 }
 
-// The value a numeric reference ("#65", "#x41") names, or nothing for values outside Unicode's
-// range (negative, beyond U+10FFFF): those stay as written.
-std::optional<char32_t> NumericReference(std::string_view reference)
+// The integer a numeric reference ("#65", "#x41") holds, nothing when its digits are no integer.
+// Reads no further than the first byte that is no digit, so a long candidate costs little.
+std::optional<std::int32_t> ReferenceInteger(std::string_view reference) { return ParseInt32(reference.substr(1)); }
+
+[[noreturn]] void RaiseNotAnInteger(std::string_view reference)
 {
     const bool hex = reference.size() >= 2 && (reference[1] == 'x' || reference[1] == 'X');
-    // The message shows hexadecimal digits as an integer text would carry them: after "$".
+    // The message shows hexadecimal digits as an integer text would carry them: after "$"; the
+    // excerpt needs no more bytes than 41 characters can take.
     std::string text = hex ? "$" : "";
-    text.append(reference.substr(hex ? 2 : 1));
-    const auto value = ParseInt32(text);
-    if (!value)
-        throw EXmlConvertError("''" + Excerpt(text) + "'' is not a valid integer value");
-    if (*value < 0 || *value > 0x10FFFF)
+    text.append(reference.substr(hex ? 2 : 1, 4 * 41));
+    throw EXmlConvertError("''" + Excerpt(text) + "'' is not a valid integer value");
+}
+
+// The character an integer names, or nothing for values outside Unicode's range (negative, beyond
+// U+10FFFF): those references stay as written.
+std::optional<char32_t> CharacterNamed(std::int32_t value)
+{
+    if (value < 0 || value > 0x10FFFF)
         return std::nullopt;
-    return static_cast<char32_t>(*value);
+    return static_cast<char32_t>(value);
 }
 
 constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// A reference candidate runs from its "&" to the first ";" or blank after it, and is a reference
+// only when that is a ";". stop is where that search ended (npos: the end of the text).
+std::size_t SemicolonAt(std::string_view text, std::size_t stop)
+{
+    return stop != std::string_view::npos && text[stop] == ';' ? stop : std::string_view::npos;
+}
+
 // The offset of the ";" that ends the reference candidate starting with the "&" at amp, or npos when
 // a blank or the end of the text comes first.
 std::size_t ReferenceEnd(std::string_view text, std::size_t amp)
 {
-    const std::size_t end = text.find_first_of("; ", amp + 1);
-    return end != std::string_view::npos && text[end] == ';' ? end : std::string_view::npos;
+    return SemicolonAt(text, text.find_first_of("; ", amp + 1));
 }
+
+// The same for candidates met in text order, remembering the last search: in a run of "&" with no
+// ";" or blank after them, each "&" would otherwise search the rest of the text again.
+class TReferenceEnds {
+public:
+    explicit TReferenceEnds(std::string_view text) : FText(text) {}
+
+    std::size_t After(std::size_t amp)
+    {
+        const std::size_t from = amp + 1;
+        const bool known = from >= FFrom && (FStop == std::string_view::npos || FStop >= from);
+        if (!known) {
+            FFrom = from;
+            FStop = FText.find_first_of("; ", from);
+        }
+        return SemicolonAt(FText, FStop);
+    }
+
+private:
+    std::string_view FText;
+    std::size_t FFrom = std::string_view::npos; // where the last search started
+    std::size_t FStop = 0;                      // and where it ended
+};
 
 struct TDecodedReference {
     std::optional<char32_t> Character; // nothing: the reference stays as written
     std::size_t Next;                  // where decoding goes on
 };
 
-// The reference from the "&" at amp to the ";" at semicolon. UTF-8 cannot hold a surrogate: a high
-// one whose reference is followed directly by a low one's gives the character the pair forms, a
-// lone one gives U+FFFD.
-TDecodedReference DecodeReference(std::string_view text, std::size_t amp, std::size_t semicolon)
+// The reference from the "&" at amp to the ";" at semicolon; nothing when it is a numeric one whose
+// digits are no integer. UTF-8 cannot hold a surrogate: a high one whose reference is followed
+// directly by a low one's gives the character the pair forms, a lone one gives U+FFFD.
+std::optional<TDecodedReference> DecodeReference(std::string_view text, std::size_t amp, std::size_t semicolon)
 {
     const std::string_view reference = text.substr(amp + 1, semicolon - amp - 1);
     if (reference.empty() || reference.front() != '#')
-        return {LookUpEntity(reference), semicolon + 1};
-    const auto value = NumericReference(reference);
+        return TDecodedReference{LookUpEntity(reference), semicolon + 1};
+    const auto integer = ReferenceInteger(reference);
+    if (!integer)
+        return std::nullopt;
+    const auto value = CharacterNamed(*integer);
     if (!value || (!IsHighSurrogate(*value) && !IsLowSurrogate(*value)))
-        return {value, semicolon + 1};
+        return TDecodedReference{value, semicolon + 1};
     const std::size_t next = semicolon + 1;
     if (IsHighSurrogate(*value) && text.substr(next).starts_with("&#")) {
         const std::size_t end = ReferenceEnd(text, next);
         if (end != std::string_view::npos) {
-            const auto low = NumericReference(text.substr(next + 1, end - next - 1));
+            const auto low = CharacterNamed(ReferenceInteger(text.substr(next + 1, end - next - 1)).value_or(-1));
             if (low && IsLowSurrogate(*low))
-                return {0x10000 + ((*value - 0xD800) << 10) + (*low - 0xDC00), end + 1};
+                return TDecodedReference{0x10000 + ((*value - 0xD800) << 10) + (*low - 0xDC00), end + 1};
         }
     }
-    return {U'\uFFFD', next};
+    return TDecodedReference{U'\uFFFD', next};
 }
 
 // The Char production of XML 1.0: what a document may hold, literally or as a reference.
@@ -259,28 +298,27 @@ void AppendCharacter(std::string& out, char32_t c, bool attributeValue)
 }
 
 // Writes the reference candidate at the "&" at amp; returns where the text goes on.
-std::size_t AppendReference(std::string_view text, std::size_t amp, std::string& out, bool attributeValue)
+std::size_t AppendReference(std::string_view text, std::size_t amp, TReferenceEnds& ends, std::string& out,
+                            bool attributeValue)
 {
-    const std::size_t end = ReferenceEnd(text, amp);
+    const std::size_t end = ends.After(amp);
     if (end != std::string_view::npos) {
         const std::string_view reference = text.substr(amp + 1, end - amp - 1);
-        try {
-            const TDecodedReference decoded = IsPredefinedEntity(reference) ? TDecodedReference{U'&', end + 1}
-                                                                             : DecodeReference(text, amp, end);
-            if (decoded.Character) {
-                // A lone surrogate decodes to U+FFFD, which its reference does not name.
-                const bool keepsItsForm =
-                    decoded.Next == end + 1 && IsXmlChar(*decoded.Character)
-                    && (IsPredefinedEntity(reference)
-                        || (IsXmlCharacterReference(reference) && NumericReference(reference) == decoded.Character));
-                if (keepsItsForm)
-                    out.append(text, amp, end + 1 - amp);
-                else
-                    AppendCharacter(out, *decoded.Character, attributeValue);
-                return decoded.Next;
-            }
-        } catch (const EXmlConvertError&) {
-            // Digits that are no number: the reference is text like any other.
+        const std::optional<TDecodedReference> decoded =
+            IsPredefinedEntity(reference) ? TDecodedReference{U'&', end + 1} : DecodeReference(text, amp, end);
+        // Digits that are no number: the reference is text like any other.
+        if (decoded && decoded->Character) {
+            // A lone surrogate decodes to U+FFFD, which its reference does not name.
+            const bool keepsItsForm =
+                decoded->Next == end + 1 && IsXmlChar(*decoded->Character)
+                && (IsPredefinedEntity(reference)
+                    || (IsXmlCharacterReference(reference)
+                        && CharacterNamed(ReferenceInteger(reference).value_or(-1)) == decoded->Character));
+            if (keepsItsForm)
+                out.append(text, amp, end + 1 - amp);
+            else
+                AppendCharacter(out, *decoded->Character, attributeValue);
+            return decoded->Next;
         }
     }
     out.append("&amp;");
@@ -333,13 +371,16 @@ void AppendDecodedReferences(std::string_view text, std::string& out)
             pos = end;
             continue;
         }
-        const TDecodedReference decoded = DecodeReference(text, pos, end);
-        if (decoded.Character) {
+        const std::optional<TDecodedReference> decoded = DecodeReference(text, pos, end);
+        if (!decoded)
+            RaiseNotAnInteger(text.substr(pos + 1, end - pos - 1));
+        // A reference to a character XML forbids names nothing a document may hold.
+        if (decoded->Character && IsXmlChar(*decoded->Character)) {
             out.append(text, copied, pos - copied);
-            AppendUtf8(out, *decoded.Character);
-            copied = decoded.Next;
+            AppendUtf8(out, *decoded->Character);
+            copied = decoded->Next;
         }
-        pos = decoded.Next;
+        pos = decoded->Next;
     }
     out.append(text, copied);
 }
@@ -361,26 +402,45 @@ std::string EscapeXmlText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t copied = 0; // text before this offset is in out already
+    for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         std::string_view replacement;
+        std::size_t length = 1;
         switch (c) {
         case '"': replacement = "&quot;"; break;
         case '&': replacement = "&amp;"; break;
         case '\'': replacement = "&apos;"; break;
         case '<': replacement = "&lt;"; break;
         case '>': replacement = "&gt;"; break;
+        // Written as references, so that attribute values keep them.
+        case '\t': replacement = "&#9;"; break;
+        case '\n': replacement = "&#10;"; break;
+        case '\r': replacement = "&#13;"; break;
         default:
-            if (c >= 0x20)
+            if (c >= 0x20 && c < 0x80) {
+                ++i;
                 continue;
+            }
+            if (c >= 0x80) {
+                length = Utf8CharLength(text.substr(i));
+                const char32_t character = DecodeFirstUtf8(text.substr(i, length));
+                // Ill-formed bytes are kept out as U+FFFD, as the parser does; U+FFFE and U+FFFF
+                // are no XML characters.
+                const bool unchanged = IsXmlChar(character) && character != U'\uFFFD';
+                if (unchanged) {
+                    i += length;
+                    continue;
+                }
+                if (IsXmlChar(character))
+                    replacement = "\xEF\xBF\xBD";
+            }
+            // Other control characters XML forbids, even as references: dropped.
         }
         out.append(text, copied, i - copied);
-        copied = i + 1;
-        if (!replacement.empty())
-            out.append(replacement);
-        else if (c != 0)
-            out.append("&#").append(std::to_string(c)).append(";");
+        out.append(replacement);
+        i += length;
+        copied = i;
     }
     out.append(text, copied);
     return out;
@@ -388,6 +448,7 @@ std::string EscapeXmlText(std::string_view text)
 
 void AppendWellFormedXml(std::string_view text, std::string& out, bool attributeValue)
 {
+    TReferenceEnds referenceEnds(text);
     std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -406,7 +467,7 @@ void AppendWellFormedXml(std::string_view text, std::string& out, bool attribute
         }
         out.append(text, copied, i - copied);
         if (c == '&')
-            i = AppendReference(text, i, out, attributeValue);
+            i = AppendReference(text, i, referenceEnds, out, attributeValue);
         else if (c == '<') {
             out.append("&lt;");
             ++i;

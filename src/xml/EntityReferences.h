@@ -14,7 +14,7 @@ public:
 // are DecodeXmlEntities and EncodeXmlEntities (xmlreader/XmlEntities.h).
 
 // Replaces entity and character references in UTF-8 text by the characters they stand for; what
-// cannot be decoded stays as written. A surrogate, which UTF-8 cannot hold, decodes together with
+// cannot be decoded, and a reference to a character XML forbids ("&#1;"), stays as written. A surrogate, which UTF-8 cannot hold, decodes together with
 // the low surrogate whose reference follows directly, or alone to U+FFFD. Raises EXmlConvertError
 // for "&#12a;" and the like, leaving out in an unspecified state.
 void DecodeReferences(std::string_view text, std::string& out);
@@ -22,7 +22,9 @@ std::string DecodeReferences(std::string_view text);
 // The same, appending to out.
 void AppendDecodedReferences(std::string_view text, std::string& out);
 
-// Text that can stand in XML content and in quoted attribute values.
+// Text that can stand in XML content and in quoted attribute values, whatever bytes it holds:
+// markup characters, tabs and line breaks become references, other characters XML forbids are
+// dropped, ill-formed UTF-8 becomes U+FFFD. Linear in the length of the text.
 std::string EscapeXmlText(std::string_view text);
 
 // Text as a server wrote it between tags or in an attribute value, references included, made fit to
@@ -30,5 +32,6 @@ std::string EscapeXmlText(std::string_view text);
 // the references XML predefines and character references to characters XML allows keep their
 // form; other references that decode become their characters; an "&" that starts no such
 // reference, "<", a ">" after "]]" and, in attribute values, the double quote are escaped;
-// characters XML forbids, written or referenced, are dropped. Expects well-formed UTF-8.
+// characters XML forbids, written or referenced, are dropped. Expects well-formed UTF-8. Linear in
+// the length of the text, whatever it holds.
 void AppendWellFormedXml(std::string_view text, std::string& out, bool attributeValue);

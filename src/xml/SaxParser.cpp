@@ -601,20 +601,27 @@ private:
             SkipTo(quote);
             const std::string_view value = Text(valueStart, p);
 
-            if (EqualsIgnoringAsciiCase(qName, "xmlns")) {
-                W.Attributes.Add({localName, qName, {}, value});
-                Declare({}, value);
-            } else if (EqualsIgnoringAsciiCase(prefix, "xmlns")) {
-                W.Attributes.Add({localName, qName, {}, value});
-                Declare(localName, value);
-            } else
-                W.Attributes.Add({localName, qName, LookupNamespace(prefix), value});
+            if (W.Attributes.Count() < TRwSAXParser::MaxAttributes)
+                KeepAttribute(prefix, localName, qName, value);
 
             while (p != FEnd && (Byte(p) <= 0x20 || *p == '"' || *p == '\''))
                 ++p;
             if (p == FEnd || *p == '>' || *p == '/')
                 return;
         }
+    }
+
+    void KeepAttribute(std::string_view prefix, std::string_view localName, std::string_view qName,
+                       std::string_view value)
+    {
+        if (EqualsIgnoringAsciiCase(qName, "xmlns")) {
+            W.Attributes.Add({localName, qName, {}, value});
+            Declare({}, value);
+        } else if (EqualsIgnoringAsciiCase(prefix, "xmlns")) {
+            W.Attributes.Add({localName, qName, {}, value});
+            Declare(localName, value);
+        } else
+            W.Attributes.Add({localName, qName, LookupNamespace(prefix), value});
     }
 
     void TextRun()

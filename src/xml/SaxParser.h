@@ -148,6 +148,10 @@ public:
     // Deeper nesting fails the parse: no real reply comes near it, and a document of nothing but
     // start tags must not cost its receiver memory per level without end.
     static constexpr int MaxDepth = 1000;
+    // Attributes of one start tag beyond this many, namespace declarations included, are read and
+    // dropped: no real reply comes near it, and a tag of endless attributes must not cost its
+    // receiver memory per attribute.
+    static constexpr int MaxAttributes = 1000;
 
 private:
     std::unique_ptr<TRwSAXWorkspace> FWorkspace;

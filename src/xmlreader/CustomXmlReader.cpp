@@ -60,6 +60,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     TCustomXmlReader& R;
     TRwSAXParser Parser;
+    const std::atomic<bool>* Stop = nullptr;
     bool IsCData = false;
     // The text run being read: text and CDATA sections side by side are one run, so a CDATA section
     // in the middle of a text keeps what stood before it. A run of blanks and line breaks only is
@@ -76,6 +77,13 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
             DecodeReferences(text, slot);
         else
             slot.assign(text);
+    }
+
+    // Between any two events: a reply of any size ends soon after a stop is asked for.
+    void CheckStop() const
+    {
+        if (Stop && *Stop)
+            RaiseAborted();
     }
 
     void EndRun()
@@ -107,6 +115,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     void StartElement(std::string_view, std::string_view, std::string_view qName,
                       const TRwSAXAttributes& attributes) override
     {
+        CheckStop();
         EndRun();
         const auto depth = static_cast<std::size_t>(++R.FLevel);
         if (depth >= R.NodeNames.size()) {
@@ -129,6 +138,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     void Characters(std::string_view text) override
     {
+        CheckStop();
         if (!IsCData) {
             std::string& slot = Slot();
             if (R.EvaluateEnteties)
@@ -172,6 +182,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     void EndElement(std::string_view, std::string_view, std::string_view qName) override
     {
+        CheckStop();
         EndRun();
         R.EndElement(qName);
         --R.FLevel;
@@ -184,6 +195,8 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
 
     [[noreturn]] void FatalError(const TRwSAXLocator& locator, std::string_view message) override
     {
+        // Whatever ended the parse, the run it belongs to is ending.
+        CheckStop();
         std::string text;
         try {
             text = DecodeReferences(message);
@@ -203,14 +216,15 @@ TCustomXmlReader::TCustomXmlReader()
 
 TCustomXmlReader::~TCustomXmlReader() = default;
 
-void TCustomXmlReader::ParseUTF8String(const QByteArray& s8)
+void TCustomXmlReader::ParseUTF8String(const QByteArray& s8, const std::atomic<bool>* stop)
 {
-    ParseBuffer(s8.constData(), static_cast<std::size_t>(s8.size()));
+    ParseBuffer(s8.constData(), static_cast<std::size_t>(s8.size()), stop);
 }
 
-void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size)
+void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const std::atomic<bool>* stop)
 {
     FLevel = -1;
+    FParser->Stop = stop;
     FParser->IsCData = false;
     FParser->EndRun();
     try {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -64,9 +65,10 @@ public:
     bool EvaluateEnteties = false;
 
     // Parses every byte of a server reply (UTF-8). Failures raise EXmlParseError "XML Error:..."; an
-    // empty reply raises EAssertionFailed.
-    void ParseUTF8String(const QByteArray& s8);
-    void ParseBuffer(const char* buffer, std::size_t size);
+    // empty reply raises EAssertionFailed. A stop flag, once set, ends the parse at the next element
+    // or text with EAbort "Aborted by user".
+    void ParseUTF8String(const QByteArray& s8, const std::atomic<bool>* stop = nullptr);
+    void ParseBuffer(const char* buffer, std::size_t size, const std::atomic<bool>* stop = nullptr);
 
     // " name=\"value\"" for every attribute of Attr, nothing escaped; UTF-8 like every text here.
     std::string QuoteAttr() const;

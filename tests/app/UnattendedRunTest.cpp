@@ -7,6 +7,7 @@
 #include "server/HttpGet.h"
 
 #include "support/CannedServer.h"
+#include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -54,10 +55,8 @@ class UnattendedRunTest : public ::testing::Test {
 protected:
     UnattendedRunTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/run-XXXXXX"))
     {
-        const QString bin = QCoreApplication::applicationDirPath() + u'/';
-        if (::link(QFile::encodeName(bin + "tvlistor").constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
-            QFile::copy(bin + "tvlistor", Path("tvlistor"));
-        QFile::copy(bin + "EnglishGenres.lng", Path("EnglishGenres.lng"));
+        PlaceProgramIn(FFolder.path());
+        QFile::copy(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng", Path("EnglishGenres.lng"));
     }
 
     QString Path(const QString& name) const { return FFolder.path() + u'/' + name; }
@@ -109,9 +108,9 @@ protected:
         QStringList Err; // standard error's lines, time stamps removed
     };
     // Standard output and error are pipes, as under cron or a systemd service.
-    TRunResult RunPiped(const QStringList& arguments)
+    TRunResult RunPiped(const QStringList& arguments, const QStringList& environment = {})
     {
-        QProcess* process = Start(arguments, {}, QProcess::SeparateChannels);
+        QProcess* process = Start(arguments, environment, QProcess::SeparateChannels);
         TRunResult result;
         result.ExitCode = Finish(process);
         result.Out = process->readAllStandardOutput();
@@ -149,6 +148,25 @@ protected:
     {
         static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{1,2}-\\d{1,2} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}   "));
         return stamp;
+    }
+
+    // Starts a grab of the grab file into out.xml, sends the signal once the temporary file exists,
+    // and checks that the run ended at once as cancelled, out.xml as it was.
+    void ExpectSignalCancelsTheGrab(const QString& grabFile, int signal)
+    {
+        const QByteArray before = TempDirTest::ReadBytes(Path("out.xml"));
+        QProcess* run = Start({grabFile, "out.xml"});
+        WaitForFile(Path("out.xml.writing"));
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(run->processId()), signal);
+        EXPECT_EQ(Finish(run), 1);
+        // Within about a second is expected; a slow server or a large reply would keep it far longer.
+        EXPECT_LT(timer.elapsed(), 6000);
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), before);
+        EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+        const QStringList lines = LogLines(grabFile);
+        EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
     }
 
     static void WaitForFile(const QString& fileName)
@@ -502,19 +520,87 @@ TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
     EXPECT_EQ(TempDirTest::ReadBytes(Path("outside/victim")), "someone else's file");
 }
 
-TEST_F(UnattendedRunTest, RunLogNeverTakesSetIdOrStickyBitsFromAPlantedLog)
+// A planted log, or a temporary file an earlier run of the same user left, keeps its access bits
+// in what replaces it, never its set-id or sticky bits.
+TEST_F(UnattendedRunTest, NoFileTakesSetIdOrStickyBitsFromAFileLeftUnderItsName)
 {
     const TSimServer server({"--today"});
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=x"});
-    TempDirTest::WriteBytes(Path("a.grab.LOG"), "planted");
-    ASSERT_EQ(::chmod(QFile::encodeName(Path("a.grab.LOG")).constData(), 07777), 0);
+    const struct {
+        const char* left;
+        mode_t mode;
+        const char* written;
+        mode_t writtenMode;
+    } cases[] = {
+        {"a.grab.LOG", 07777, "a.grab.LOG", 0777},
+        {"out.xml.writing", 06755, "out.xml", 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        QFile::remove(Path("out.xml"));
+        TempDirTest::WriteBytes(Path(c.left), "left behind");
+        ASSERT_EQ(::chmod(QFile::encodeName(Path(c.left)).constData(), c.mode), 0);
 
-    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
-    struct stat log {};
-    ASSERT_EQ(::stat(QFile::encodeName(Path("a.grab.LOG")).constData(), &log), 0);
-    EXPECT_EQ(log.st_mode & 07777, 0777u);
-    EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+        ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+        struct stat written {};
+        ASSERT_EQ(::stat(QFile::encodeName(Path(c.written)).constData(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, c.writtenMode);
+        EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+    }
+}
+
+// A run log that cannot be written is said on standard error, and the log of an earlier run never
+// stands in its place: it is removed, and where even that is impossible no grab runs.
+TEST_F(UnattendedRunTest, ARunLogThatCannotBeWrittenIsSaidAndLeavesNoEarlierLog)
+{
+    QDir(Folder()).mkdir("grabs");
+    const QByteArray mountPoint = QFile::encodeName(Path("grabs"));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    const struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("grabs/a.grab", {dasErste + "=x"});
+    const QByteArray earlier = bom + "GrabFile: earlier run\r\n2013-4-7 09:05:03.042   Success!\r\n";
+    TempDirTest::WriteBytes(Path("grabs/a.grab.LOG"), earlier);
+    // A second name keeps the earlier log's space taken once its first name has gone.
+    ASSERT_EQ(::link(QFile::encodeName(Path("grabs/a.grab.LOG")).constData(),
+                     QFile::encodeName(Path("grabs/earlier")).constData()), 0);
+    const QString cannotCreate = "ERROR: MESSAGE:  EFCreateError:Cannot create file \"grabs/a.grab.LOG\". ";
+
+    // A full disk: the earlier log goes, the grab runs and standard error tells why no log is there.
+    {
+        QFile filler(Path("grabs/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const TRunResult full = RunPiped({"grabs/a.grab", "out.xml"}, {"LC_ALL=C"});
+    EXPECT_EQ(full.ExitCode, 0);
+    EXPECT_EQ(full.Err, QStringList{cannotCreate + "No space left on device"});
+    EXPECT_FALSE(QFile::exists(Path("grabs/a.grab.LOG")));
+    EXPECT_TRUE(TempDirTest::ReadBytes(Path("out.xml")).endsWith("</tv>\r\n"));
+
+    // A folder nothing may change: the earlier log cannot go, so the grab does not run.
+    ASSERT_EQ(::link(QFile::encodeName(Path("grabs/earlier")).constData(),
+                     QFile::encodeName(Path("grabs/a.grab.LOG")).constData()), 0);
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    const qsizetype requests = server.RequestLines().size();
+    const TRunResult readOnly = RunPiped({"grabs/a.grab", "out.xml"}, {"LC_ALL=C"});
+    EXPECT_EQ(readOnly.ExitCode, 1);
+    EXPECT_EQ(readOnly.Err,
+              (QStringList{cannotCreate + "Read-only file system",
+                           "ERROR: MESSAGE:  EInOutError:Cannot remove the earlier run log \"grabs/a.grab.LOG\". "
+                           "Read-only file system",
+                           "tvlistor: the grab failed (exit code 1), no run log written"}));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
+    EXPECT_EQ(server.RequestLines().size(), requests);
 }
 
 TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
@@ -583,6 +669,19 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         {{"misnamed.grab", "guide.xml"},
          {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
           f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
+        // the program's own files
+        {{"a.grab", "tvlistor.ini"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "tvlistor.ini", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE SETTINGS FILE ERROR!!!!!"}},
+        {{"a.grab", "tvlistor"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "tvlistor", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE PROGRAM ERROR!!!!!"}},
+        {{"a.grab", "./EnglishGenres.lng", "1"},
+         {"GrabFile: " + f + "a.grab", "DestFile: ./EnglishGenres.lng", "Grab type: MHW",
+          "DESTINATION FILE WOULD OVERWRITE THE GENRE FILE ERROR!!!!!"}},
+        {{"a.grab", "Tvlistor.html"},
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "Tvlistor.html", "Grab type: DVB",
+          "DESTINATION FILE WOULD OVERWRITE THE HELP PAGE ERROR!!!!!"}},
     };
     // Logs are the runs' own, and the executable's link count moves with other tests' folders;
     // everything else must come through untouched.
@@ -591,6 +690,12 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
         return state;
     };
+    const auto executable = [this] {
+        struct stat file {};
+        ::stat(QFile::encodeName(Path("tvlistor")).constData(), &file);
+        return file.st_ino;
+    };
+    const auto executableBefore = executable();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const QString logName = QFileInfo(c.arguments[0]).fileName();
@@ -602,6 +707,7 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         EXPECT_EQ(result.Err.mid(0, 4), (QStringList{c.lines.last(), "tvlistor: the grab failed (exit code 1), run log " + f + logName + ".LOG",
                                                      "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
     }
+    EXPECT_EQ(executable(), executableBefore);
     EXPECT_TRUE(server.RequestLines().isEmpty());
 }
 
@@ -706,6 +812,78 @@ TEST_F(UnattendedRunTest, HostileRepliesStillGiveAWellFormedGuide)
         ASSERT_TRUE(check.waitForFinished(60000));
         EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
     }
+}
+
+// Megabytes of "&" in a title, each of which starts a reference candidate: converted in one pass,
+// and a run told to stop while it converts or writes them ends at once.
+TEST_F(UnattendedRunTest, ATitleOfMegabytesOfAmpersandsConvertsAndSigtermEndsTheRunAtOnce)
+{
+    const qsizetype ampersands = 4 * 1024 * 1024;
+    const TCannedServer server(Reply200(epgHead + " <programme start=\"20130417200000\" stop=\"20130417211500\">\r\n"
+                                        "  <titles><title>" + QByteArray(ampersands, '&') + "</title></titles>\r\n"
+                                        " </programme>\r\n</epg>\r\n"));
+    WriteSettings(server.Port());
+    WriteGrabFile("one.grab", {"100=x"});
+    ASSERT_EQ(Run({"one.grab", "out.xml"}), 0);
+    const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+    const qsizetype title = document.indexOf("<title>") + 7;
+    EXPECT_EQ(document.indexOf("</title>") - title, ampersands * 5);
+    EXPECT_EQ(document.count("&amp;"), ampersands);
+
+    WriteGrabFile("many.grab", {"100=one", "200=two", "300=three", "400=four", "500=five", "600=six"});
+    TempDirTest::WriteBytes(Path("out.xml"), "old document");
+    ExpectSignalCancelsTheGrab("many.grab", SIGTERM);
+}
+
+// Control characters and non-characters in channel names, from the server (through
+// --list-channels) or written in a grab file, never reach the guide, a terminal or the run log as
+// they are.
+TEST_F(UnattendedRunTest, ControlCharactersInChannelNamesNeitherBreakTheGuideNorReachATerminal)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    const QString script = QStandardPaths::findExecutable("script");
+    if (xmllint.isEmpty() || script.isEmpty())
+        GTEST_SKIP() << "needs xmllint (libxml2-utils) and script (util-linux)";
+    const QByteArray channels =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<channels><root name=\"Sat\x1B[2J\"><group name=\"News&#1;\">"
+        "<channel nr=\"1\" EPGID=\"100\" flags=\"24\" name=\"Evil\x1B]0;owned\x07&#27;[31m\x0B\x0C\xEF\xBF\xBE\x7F!\" ID=\"1\">"
+        "<tuner type=\"1\"/></channel></group></root></channels>";
+    const TCannedServer list(Reply200(channels));
+    WriteSettings(list.Port());
+    const TRunResult listed = RunPiped({"--list-channels", "names.grab"});
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Err.join('\n').toStdString();
+    // The grab file keeps the name as the server sent it (references decode only to characters XML
+    // allows), and a terminal shows it escaped.
+    const QByteArray name = "Evil\x1B]0;owned\x07&#27;[31m\x0B\x0C\xEF\xBF\xBE\x7F!\\News&#1;\\Sat\x1B[2J";
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("names.grab")), bom + "[Channels]\r\n100=" + name + "\r\n\r\n");
+    const QString escaped = "Evil\\u001B]0;owned\\u0007&#27;[31m\\u000B\\u000C\xEF\xBF\xBE\\u007F!\\News&#1;\\Sat\\u001B[2J";
+    QProcess terminal;
+    terminal.setWorkingDirectory(Folder());
+    terminal.start(script, {"-qec", Path("tvlistor") + " --list-channels", "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(60000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains(("100=" + escaped).toUtf8())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\x1B'));
+
+    // The same names written in a grab file by hand, next to the server's.
+    WriteGrabFile("names.grab", {"100=" + QString::fromUtf8(name), "200=Tab\tbell\x07 nul"});
+    const TCannedServer epg(Reply200("<epg></epg>"));
+    WriteSettings(epg.Port());
+    ASSERT_EQ(Run({"names.grab", "out.xml"}), 0);
+    const QByteArray document = TempDirTest::ReadBytes(Path("out.xml"));
+    EXPECT_TRUE(document.contains("<display-name>Evil]0;owned&amp;#27;[31m\x7F!\\News&amp;#1;\\Sat[2J</display-name>"))
+        << document.toStdString();
+    EXPECT_TRUE(document.contains("<display-name>Tab&#9;bell nul</display-name>")) << document.toStdString();
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(xmllint, {"--noout", Path("out.xml")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+    // The run log's channel lines show the names escaped; its own lines are as ever.
+    const QStringList lines = LogLines("names.grab");
+    EXPECT_TRUE(lines.contains("EMPTY: 432345564227567716=" + escaped)) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("EMPTY: 432345564227567816=Tab\\tbell\\u0007 nul")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Success!"));
 }
 
 TEST_F(UnattendedRunTest, ParserMessagesQuoteTheReplyOnlyAsAShortEscapedExcerpt)
@@ -832,19 +1010,7 @@ TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
 
         for (const int signal : {SIGTERM, SIGHUP}) {
             SCOPED_TRACE(::strsignal(signal));
-            QProcess* run = Start({"a.grab", "out.xml"});
-            WaitForFile(Path("out.xml.writing"));
-            QElapsedTimer timer;
-            timer.start();
-            ::kill(static_cast<pid_t>(run->processId()), signal);
-            EXPECT_EQ(Finish(run), 1);
-            // Within about a second is expected; the slow server would keep it a minute.
-            EXPECT_LT(timer.elapsed(), 6000);
-
-            EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
-            EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
-            const QStringList lines = LogLines("a.grab");
-            EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
+            ExpectSignalCancelsTheGrab("a.grab", signal);
         }
     }
 }
@@ -940,10 +1106,11 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
     // Success says nothing on a standard error that is no terminal.
     EXPECT_EQ(toFile.Err, QStringList());
     // The window's grab-file form. The sample list holds Das Erste twice (its favourites root and
-    // its own); the favourites Das Erste, Radio Bremen Zwei, ZDF and Sport1 come first.
+    // its own): the first in tree order keeps the line. The favourites Das Erste, Radio Bremen
+    // Zwei, ZDF and Sport1 come first.
     const QByteArray grabFile = TempDirTest::ReadBytes(Path("all.grab"));
     EXPECT_EQ(QString::fromUtf8(grabFile), QString::fromUtf8(bom + "[Channels]\r\n"
-                                                                   "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
+                                                                   "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"
                                                                    "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
                                                                    "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
                                                                    "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n"
@@ -1005,6 +1172,49 @@ TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
     EXPECT_EQ(extra.ExitCode, 1);
     EXPECT_EQ(extra.Err.mid(0, 3), (QStringList{"tvlistor: --list-channels takes one FILE at most.", "",
                                                 "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+}
+
+// The program's own files are never a grab file's place, and a grab file trimmed by hand is replaced
+// only when asked to; both are refused before the server is asked anything.
+TEST_F(UnattendedRunTest, ListChannelsNeverReplacesTheProgramsOwnFilesAndAsksBeforeReplacingAFile)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    TempDirTest::WriteBytes(Path("trimmed.grab"), "trimmed by hand");
+    const QString f = Folder();
+    const struct {
+        QStringList arguments;
+        QString refusal; // empty: written
+    } cases[] = {
+        {{"--list-channels", "tvlistor.ini"}, "--list-channels would overwrite the settings file " + f + "tvlistor.ini."},
+        {{"--list-channels", "--force", "./tvlistor.ini"}, "--list-channels would overwrite the settings file " + f + "tvlistor.ini."},
+        {{"--list-channels", "tvlistor", "--force"}, "--list-channels would overwrite the program " + Path("tvlistor") + "."},
+        {{"--list-channels", "EnglishGenres.lng"}, "--list-channels would overwrite the genre file " + f + "EnglishGenres.lng."},
+        // not there yet, and still the program's
+        {{"--list-channels", "Tvlistor.html"}, "--list-channels would overwrite the help page " + f + "Tvlistor.html."},
+        {{"--list-channels", "trimmed.grab"}, f + "trimmed.grab exists; --list-channels --force replaces it."},
+        {{"--list-channels", "--force", "trimmed.grab"}, ""},
+    };
+    // The executable's link count moves with other tests' folders.
+    const auto folderState = [this] {
+        QStringList state = FolderState(Folder());
+        state.removeIf([this](const QString& line) { return line.startsWith(Path("tvlistor ")); });
+        return state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QStringList before = folderState();
+        const TRunResult result = RunPiped(c.arguments);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(result.ExitCode, 0);
+            EXPECT_TRUE(TempDirTest::ReadBytes(Path("trimmed.grab")).startsWith(bom + "[Channels]\r\n"));
+            continue;
+        }
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Err.mid(0, 3), (QStringList{"tvlistor: " + c.refusal, "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+        EXPECT_EQ(folderState(), before);
+        EXPECT_TRUE(server.RequestLines().isEmpty());
+    }
 }
 
 // Under cron or a systemd service standard error is no terminal: nothing after a success; after a

@@ -5,6 +5,7 @@
 
 #include "base/MemIniFile.h"
 
+#include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -32,9 +33,7 @@ class WindowProgramTest : public ::testing::Test {
 protected:
     WindowProgramTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/window-XXXXXX"))
     {
-        const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/tvlistor");
-        if (::link(QFile::encodeName(executable).constData(), QFile::encodeName(Path("tvlistor")).constData()) != 0)
-            QFile::copy(executable, Path("tvlistor"));
+        PlaceProgramIn(FFolder.path());
     }
     ~WindowProgramTest() override
     {

@@ -4,10 +4,12 @@
 #include "channels/Channel.h"
 #include "epg/ChannelPreview.h"
 
+#include "support/CannedServer.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 namespace {
@@ -94,6 +96,45 @@ TEST_F(ChannelPreviewTest, ServerEpgIsReindentedAndXmltvEpgIsTheGrabsConversion)
     // The readers are reused: each preview shows its own reply only.
     EXPECT_EQ(Preview(server, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB}), server1);
     EXPECT_EQ(Preview(server, {TPreviewView::XmltvEpg, TPreviewRange::All, deDVB}), xmltv1);
+}
+
+TEST(PreviewText, WholeUpToTheLimitThenTheLinesThatFitAndANote)
+{
+    const QByteArray umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC"; // three characters, six bytes
+    const struct {
+        QByteArray text;
+        qsizetype limit;
+        QString shown;
+    } cases[] = {
+        {"ab\r\ncd\r\n", 8, "ab\r\ncd\r\n"},
+        {"ab\r\ncd\r\nef\r\n", 8, "ab\r\ncd\r\n(Only the first 0.0 MB of 0.0 MB are shown.)\r\n"},
+        {"ab\r\ncdef\r\n", 8, "ab\r\n(Only the first 0.0 MB of 0.0 MB are shown.)\r\n"},
+        // a line longer than the limit is cut before a character, never inside one
+        {umlauts + "x", 5, QString::fromUtf8("\xC3\xA4\xC3\xB6") + "\r\n(Only the first 0.0 MB of 0.0 MB are shown.)\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewText(c.text, c.limit), c.shown) << c.text.toStdString();
+}
+
+// A reply far larger than a pane can lay out shows its first part, whichever view.
+TEST_F(ChannelPreviewTest, AHugeReplyShowsItsFirstPartWithANote)
+{
+    QByteArray reply = "<epg>";
+    const QByteArray programme = "<programme start=\"20130417200000\" stop=\"20130417211500\"><titles><title>"
+        + QByteArray(1000, 'x') + "</title></titles></programme>";
+    while (reply.size() < PreviewTextLimit + 1024 * 1024)
+        reply += programme;
+    reply += "</epg>";
+    const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(reply.size())
+                               + "\r\nConnection: close\r\n\r\n" + reply);
+    const QString baseURL = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+    for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg}) {
+        const QString text =
+            ChannelPreviewText(FChannel, {view, TPreviewRange::All, deDVB}, FReaders, baseURL, FNow, QLocale::c());
+        EXPECT_LE(text.toUtf8().size(), PreviewTextLimit + 100);
+        static const QRegularExpression note(QStringLiteral(">\r\n\\(Only the first 8\\.0 MB of \\d+\\.\\d MB are shown\\.\\)\r\n$"));
+        EXPECT_TRUE(note.match(text).hasMatch()) << text.right(200).toStdString();
+    }
 }
 
 TEST_F(ChannelPreviewTest, FailedRequestOrParseRaisesItsError)

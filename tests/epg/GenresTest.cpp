@@ -20,7 +20,8 @@ TEST(Genres, CodesMatchKeysAsTheIniFileDoes)
 {
     const TGenreTable genres(IniText(QString::fromUtf8(
         "[Other]\n32=Not this\n"
-        "[Genre]\n16=Movie\nab=Alpha\n16=Documentary\n\xC3\x84=Umlaut\nLongCodeBeyondSixteenChars=Long\n")));
+        "[Genre]\n16=Movie\nab=Alpha\n16=Documentary\n\xC3\x84=Umlaut\nLongCodeBeyondSixteenChars=Long\n"
+        "x=Rock & Roll <live> Kids' &amp; Teens'\x01\n")));
     const struct {
         const char* Code;
         const char* Name;
@@ -29,6 +30,8 @@ TEST(Genres, CodesMatchKeysAsTheIniFileDoes)
         {"AB", "Alpha"},
         {"\xC3\xA4", "Umlaut"},
         {"longcodebeyondsixteenchars", "Long"},
+        // made fit for XML content; what is already is kept
+        {"x", "Rock &amp; Roll &lt;live> Kids' &amp; Teens'"},
         {"16 ", ""}, // the code is not trimmed
         {"32", ""},
         {"", ""},

@@ -34,6 +34,9 @@ TEST(EntityReferences, Decode)
         // beyond the 16-bit range: the character named, or the reference as written when there is none
         {"&#x1F326;&#128512;", "\xF0\x9F\x8C\xA6\xF0\x9F\x98\x80"},
         {"&#x110000;&#-1;&#xFFFFFFFF;", "&#x110000;&#-1;&#xFFFFFFFF;"},
+        // characters XML forbids stay as written; tabs and line breaks do not
+        {"&#0;&#1;&#x1B;&#xFFFE;&#xFFFF;", "&#0;&#1;&#x1B;&#xFFFE;&#xFFFF;"},
+        {"&#9;&#10;&#13;", "\t\n\r"},
         // surrogates: a high one with the low one directly after it is one character, any other
         // one is a character UTF-8 cannot hold
         {"&#55357;&#56832;|&#xD83D;&#xDE00;|&#xd83d;&#56832;", "\xF0\x9F\x98\x80|\xF0\x9F\x98\x80|\xF0\x9F\x98\x80"},
@@ -70,17 +73,51 @@ TEST(EntityReferences, DecodeRejectsDigitsThatAreNoInteger)
 
 TEST(EntityReferences, Encode)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;"},
-        {"it's >", "it&apos;s &gt;"},
-        {"\r\n\t\x1F", "&#13;&#10;&#9;&#31;"},
-        {std::string("a\0b", 3), "ab"},
-        {"\xC3\xBC \xF0\x9F\x8C\xA6", "\xC3\xBC \xF0\x9F\x8C\xA6"},
+    const struct {
+        std::string Text;
+        std::string Encoded;
+        std::string Decoded; // what decoding the encoded text gives back
+    } cases[] = {
+        {"a<b & \"c\"", "a&lt;b &amp; &quot;c&quot;", "a<b & \"c\""},
+        {"it's >", "it&apos;s &gt;", "it's >"},
+        {"\r\n\t", "&#13;&#10;&#9;", "\r\n\t"},
+        // characters XML forbids cannot be written even as references
+        {std::string("a\0b\x01\x1B[31mc\x1F\x7F", 12), "ab[31mc\x7F", "ab[31mc\x7F"},
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD", "xyz\xEF\xBF\xBD"},
+        // ill-formed UTF-8 is no character either
+        {"\xC3(\xFF\xED\xA0\x80", "\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC3\xBC \xF0\x9F\x8C\xA6", "\xC3\xBC \xF0\x9F\x8C\xA6", "\xC3\xBC \xF0\x9F\x8C\xA6"},
     };
-    for (const auto& [text, encoded] : cases) {
-        EXPECT_EQ(EscapeXmlText(text), encoded) << text;
-        EXPECT_EQ(DecodeReferences(encoded), text.find('\0') == std::string::npos ? text : "ab");
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeXmlText(c.Text), c.Encoded) << c.Text;
+        EXPECT_EQ(DecodeReferences(c.Encoded), c.Decoded) << c.Text;
     }
+}
+
+// Every "&" starts a candidate that ends at the next ";" or blank: a text of nothing but "&" must
+// not make each one search the rest of the text.
+TEST(EntityReferences, LongRunsOfAmpersandsTakeLinearTime)
+{
+    const std::string ampersands(4'000'000, '&');
+    std::string written;
+    AppendWellFormedXml(ampersands, written, false);
+    EXPECT_EQ(written.size(), ampersands.size() * 5);
+    EXPECT_EQ(written.find_first_not_of("&amp;"), std::string::npos);
+    EXPECT_EQ(DecodeReferences(ampersands + ";"), ampersands + ";");
+    EXPECT_EQ(EscapeXmlText(ampersands).size(), ampersands.size() * 5);
+    // and with a reference at the very end, which every candidate before it could reach
+    written.clear();
+    AppendWellFormedXml(ampersands + "#65;", written, false);
+    EXPECT_TRUE(written.ends_with("&amp;&#65;"));
+    // numeric candidates whose digits are no number, and long runs of digits
+    std::string numeric;
+    for (int i = 0; i < 1'000'000; ++i)
+        numeric += i % 2 ? "&#" : "&#000";
+    numeric += ";";
+    written.clear();
+    AppendWellFormedXml(numeric, written, false);
+    EXPECT_EQ(written.size(), numeric.size() + 4 * 1'000'000);
 }
 
 TEST(EntityReferences, WellFormedXml)

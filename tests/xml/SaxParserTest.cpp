@@ -288,6 +288,31 @@ TEST(SaxParser, NestingIsBounded)
               NotWellformed + "Elements are nested deeper than " + std::to_string(maximum) + " levels.");
 }
 
+// A tag's attributes are kept up to the limit and the rest are read and dropped, namespace
+// declarations among them; the document goes on as usual after the tag.
+TEST(SaxParser, AttributesPerTagAreBounded)
+{
+    const int maximum = TRwSAXParser::MaxAttributes;
+    std::string tag = "<r><a";
+    for (int i = 0; i < maximum; ++i)
+        tag += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    const std::string document = tag + " xmlns:x='u' b='more'><x:c/></a><d e='1'/></r>";
+    struct : TRwSAXHandler {
+        std::vector<std::string> Tags; // name and attribute count of each start tag
+        void StartElement(std::string_view, std::string_view, std::string_view qName,
+                          const TRwSAXAttributes& attributes) override
+        {
+            std::string last = attributes.Count() ? std::string(attributes.Items().back().QName) : "";
+            Tags.push_back(std::string(qName) + " " + std::to_string(attributes.Count()) + " " + last);
+        }
+        void StartPrefixMapping(std::string_view, std::string_view) override { Tags.push_back("declared"); }
+    } counter;
+    TRwSAXParser parser;
+    parser.ParseBuffer(document.data(), document.size(), counter);
+    EXPECT_EQ(counter.Tags, (std::vector<std::string>{"r 0 ", "a " + std::to_string(maximum) + " a" + std::to_string(maximum - 1),
+                                                      "x:c 0 ", "d 1 e"}));
+}
+
 TEST(SaxParser, MessagesQuoteTheDocumentAsAShortEscapedExcerpt)
 {
     const std::string doctype = "\"DOCTYPE\" expected, but \"";

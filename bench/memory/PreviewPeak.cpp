@@ -1,0 +1,41 @@
+// One channel's EPG preview from a server, fetched, converted and shown in the preview pane as the
+// window does, so that peak_memory.py can measure what a preview costs.
+// usage: preview_peak BASEURL server|xmltv
+
+#include "base/MemIniFile.h"
+#include "channels/Channel.h"
+#include "epg/ChannelPreview.h"
+#include "ui/PreviewPane.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fputs("usage: preview_peak BASEURL server|xmltv\n", stderr);
+        return 2;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const TMemIniFile genres(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
+    TPreviewReaders readers(genres);
+    TDVBVChannel channel;
+    channel.rEPGChannelID.ID = 100;
+    TPreviewPane pane(genres);
+    pane.resize(800, 600);
+    pane.show();
+    const TPreviewView view = std::strcmp(argv[2], "server") == 0 ? TPreviewView::ServerEpg : TPreviewView::XmltvEpg;
+    const QString text = ChannelPreviewText(channel, {view, TPreviewRange::All, deDVB}, readers,
+                                            QString::fromLocal8Bit(argv[1]), QDateTime::currentDateTime(), QLocale::c());
+    pane.SetText(text);
+    pane.viewport()->repaint();
+    QApplication::processEvents();
+    std::printf("%lld characters shown\n", static_cast<long long>(text.size()));
+    return 0;
+}
