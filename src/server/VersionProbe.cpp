@@ -1,17 +1,16 @@
 #include "server/VersionProbe.h"
 
-#include "base/Globals.h"
 #include "base/IntegerText.h"
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
 
 namespace {
 
-QString ReadServerVersion(const QString& baseUrl)
+QString ReadServerVersion(const QString& baseUrl, const std::atomic<bool>* stop)
 {
     TGetVersion reader;
     reader.EvaluateEnteties = true;
-    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath));
+    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath, stop));
     return reader.strVersion;
 }
 
@@ -27,15 +26,18 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe()
+bool ServerVersionProbe(const QString& baseUrl, const std::atomic<bool>* stop)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
-        ReadServerVersion(BaseURL());
+        ReadServerVersion(baseUrl, stop);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-QString TestConnection(const QString& baseUrl) { return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl); }
+QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop)
+{
+    return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl, stop);
+}

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 // Reads the server's version reply: the "version" element at any depth, its "iver" attribute as
 // an integer (missing or not a number ends the parse with an error) and its text.
 class TGetVersion : public TCustomXmlReader {
@@ -17,9 +19,9 @@ protected:
     void EndElement(std::string_view NodeName) override;
 };
 
-// Whether the server at BaseURL() answers the version request with readable XML. Never raises.
-bool ServerVersionProbe();
+// Whether the server at baseUrl answers the version request with readable XML. Never raises.
+bool ServerVersionProbe(const QString& baseUrl, const std::atomic<bool>* stop = nullptr);
 
 // The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
-// server's version text. Every failure propagates.
-QString TestConnection(const QString& baseUrl);
+// server's version text. Every failure propagates; a raised stop flag abandons it (EAbort).
+QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop = nullptr);

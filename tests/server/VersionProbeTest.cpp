@@ -60,7 +60,7 @@ TEST_F(TempDirTest, VersionProbeAndConnectionTestAgreeOnEveryReply)
         WriteBytes(Path(QStringLiteral("version.xml")), c.Reply);
         TSimServer server({"--data", Path(QString())});
         const TConnectionSettings settings(server.Port());
-        EXPECT_EQ(ServerVersionProbe(), c.Probe);
+        EXPECT_EQ(ServerVersionProbe(BaseURL()), c.Probe);
         const QString shown = ConnectionTestResult(server.BaseURL());
         if (!c.Shown.isEmpty())
             EXPECT_EQ(shown, c.Shown);
@@ -76,14 +76,14 @@ TEST(VersionProbe, FailsWhenTheServerIsDownOrRefusesTheCredentials)
         TSimServer server({"--user", "tvuser", "--password", "geheim"});
         port = server.Port();
         const TConnectionSettings settings(port);
-        EXPECT_FALSE(ServerVersionProbe());
+        EXPECT_FALSE(ServerVersionProbe(BaseURL()));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch"))),
                   QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim"))),
                   QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0"));
     }
     const TConnectionSettings settings(port);
-    EXPECT_FALSE(ServerVersionProbe());
+    EXPECT_FALSE(ServerVersionProbe(BaseURL()));
     EXPECT_EQ(ConnectionTestResult(QStringLiteral("http://127.0.0.1:%1/").arg(port)),
               QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"));
 }
