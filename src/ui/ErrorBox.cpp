@@ -1,6 +1,7 @@
 #include "ui/ErrorBox.h"
 
 #include "base/Exceptions.h"
+#include "server/ConnectionHint.h"
 #include "ui/Prompts.h"
 
 QString ErrorBoxText(const QString& message)
@@ -22,3 +23,12 @@ QString InnermostMessage(const std::exception& e)
     }
     return ExceptionMessage(e);
 }
+
+QString CommandErrorText(const std::exception& e)
+{
+    const QString message = InnermostMessage(e);
+    const QString hint = ConnectionHint(message);
+    return hint.isEmpty() ? ErrorBoxText(message) : ErrorBoxText(message) + u'\n' + hint;
+}
+
+void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/RequestRunner.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -8,7 +10,8 @@ class QLineEdit;
 class QPushButton;
 
 // The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
-// they stand; any edit disables it again. Only OK changes the settings, and only in memory.
+// they stand; any edit disables it again. Only OK changes the settings, and only in memory. The
+// test runs off the dialog's thread: an edit, a new test or closing the dialog abandons it.
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -39,4 +42,6 @@ private:
     void AnyChange();
     void btnTestConnectionClick();
     void btnOKClick();
+
+    TRequestRunner FTestRunner;
 };

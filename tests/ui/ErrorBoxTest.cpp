@@ -2,9 +2,13 @@
 
 #include "base/Exceptions.h"
 #include "base/Globals.h"
+#include "server/ConnectionHint.h"
 #include "ui/ErrorBox.h"
 
 #include "ui/UiTestSupport.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -39,7 +43,62 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
     RunCommand([] { throw Exception(QStringLiteral("Get Error: 404 failed. GetLastError = 22")); });
     RunCommand([] {});
     EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."),
-                                           QStringLiteral("Get Error: 404 failed. GetLastError = 22.")}));
+                                           QStringLiteral("Get Error: 404 failed. GetLastError = 22.\n")
+                                               + ConnectionHint(QStringLiteral("Get Error: 404 failed. GetLastError = 22"))}));
+}
+
+// The hint itself is ConnectionHint's (tested there); here: which errors get it, and where.
+TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
+{
+    const TGlobalsSnapshot globals;
+    IP = QStringLiteral("192.0.2.1");
+    Port = QStringLiteral("8089");
+    const QString nested = [] {
+        try {
+            try {
+                throw Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("outer"));
+            }
+        } catch (const std::exception& e) {
+            return CommandErrorText(e);
+        }
+    }();
+    const struct {
+        QString shown;
+        QStringList lines;
+    } cases[] = {
+        {CommandErrorText(Exception(QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"))),
+         {QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7."),
+          ConnectionHint(QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"))}},
+        {nested,
+         {QStringLiteral("Get Error: 401 failed. GetLastError = 0."),
+          ConnectionHint(QStringLiteral("Get Error: 401 failed. GetLastError = 0"))}},
+        {CommandErrorText(EConvertError(QStringLiteral("''abc'' is not a valid integer value"))),
+         {QStringLiteral("''abc'' is not a valid integer value.")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown.split(u'\n'), c.lines);
+        EXPECT_FALSE(c.lines.last().isEmpty());
+    }
+    EXPECT_TRUE(cases[0].lines[1].contains(QStringLiteral("192.0.2.1:8089")));
+}
+
+// A reply quoted in an error (or a question naming a file) is shown as written, never as markup
+// that could load a picture or hide the real message.
+TEST(ErrorBoxTest, BoxesShowTheirTextAsPlainText)
+{
+    const QString hostile = QStringLiteral("XML Error: <!<img src=/usr/share/pixmaps/x.png><font size=7>RE-ENTER PASSWORD");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        format = box.textFormat();
+        shown = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    Prompts().ShowError(hostile);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, hostile);
 }
 
 TEST(ErrorBoxTest, ReportErrorShowsItsLineInTheErrorBoxOfTheWindowFace)
