@@ -1,6 +1,5 @@
 #include "app/InteractiveRun.h"
 
-#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "app/WindowStartup.h"
@@ -13,32 +12,20 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <optional>
 
 namespace {
 
-// Read where every other start-up error is handled, so a bad genre file (not UTF-8, a folder of
-// that name) ends the run with the error box, never with an uncaught exception.
-std::optional<TMemIniFile> ReadGenreFile()
-{
-    try {
-        return TMemIniFile(GenreFileName());
-    } catch (const std::exception& e) {
-        FatalError = true;
-        ReportError(e);
-        return std::nullopt;
-    }
-}
-
-void RunMainWindow(const TMemIniFile& genres, TfrmMain*& shown)
+void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, TfrmMain*& shown)
 {
     TGrabFileDocument document;
-    TfrmMain frmMain(document, genres);
+    TfrmMain frmMain(document, genres, settings.Shared, settings.Places);
     shown = &frmMain;
     const auto gone = qScopeGuard([&shown] { shown = nullptr; });
-    TWindowStartup startup(frmMain);
+    TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
     // The main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     // exit(), not quit(): quit() would close every window once more, asking the close question again.
@@ -55,6 +42,23 @@ void RunMainWindow(const TMemIniFile& genres, TfrmMain*& shown)
 
 } // namespace
 
+TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return {};
+    const TMemIniFile file(fileName, TIniEncoding::UTF8);
+    return {ReadSettings(file), ReadWindowPlaces(file)};
+}
+
+void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings)
+{
+    TMemIniFile file(fileName, TIniEncoding::UTF8);
+    WriteSettings(file, settings.Shared);
+    WriteWindowPlaces(file, settings.Places);
+    // It holds the password: readable by its owner only.
+    file.UpdateFile(TFileAccess::OwnerOnly);
+}
+
 int RunInteractive(int& argc, char** argv)
 {
     if (!TakeSingleInstanceMarker())
@@ -67,7 +71,6 @@ int RunInteractive(int& argc, char** argv)
 
 int RunWindows()
 {
-    SetErrorBox(ShowErrorBox);
     // From the start on, SIGTERM closes whatever is up as the user would, a start-up error box
     // included, and ends the main window without its question.
     TfrmMain* window = nullptr;
@@ -77,11 +80,23 @@ int RunWindows()
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    ParseCommandLine({});
-    if (!FatalError) {
-        if (const std::optional<TMemIniFile> genres = ReadGenreFile())
-            RunMainWindow(*genres, window);
+    std::optional<TWindowFaceSettings> settings;
+    std::optional<TMemIniFile> genres;
+    try {
+        settings = ReadWindowFaceSettings(SettingsFileName());
+        // Read here, with the settings, so a bad genre file (not UTF-8, a folder of that name) ends
+        // the start with the error box as a bad settings file does, never with an abort.
+        genres.emplace(GenreFileName());
+    } catch (const std::exception& e) {
+        // Nothing is shown and nothing written: the file stays as the user left it.
+        ShowErrorBox(ErrorLine(e));
+        return 0;
     }
-    FinishRun();
+    RunMainWindow(*settings, *genres, window);
+    try {
+        WriteWindowFaceSettings(SettingsFileName(), *settings);
+    } catch (const std::exception& e) {
+        ShowErrorBox(ErrorLine(e));
+    }
     return 0;
 }

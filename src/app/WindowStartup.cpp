@@ -1,6 +1,5 @@
 #include "app/WindowStartup.h"
 
-#include "base/Globals.h"
 #include "channels/ChannelListLoad.h"
 #include "server/VersionProbe.h"
 #include "ui/ErrorBox.h"
@@ -10,15 +9,18 @@
 
 #include <memory>
 
-TWindowStartup::TWindowStartup(TfrmMain& window, QObject* parent) : QObject(parent), FWindow(window) {}
+TWindowStartup::TWindowStartup(TfrmMain& window, TConnection& connection, const TWindowPlaces& places, QObject* parent)
+    : QObject(parent), FWindow(window), FConnection(connection), FPlaces(places)
+{
+}
 
 void TWindowStartup::Start() { QMetaObject::invokeMethod(this, &TWindowStartup::Probe, Qt::QueuedConnection); }
 
 void TWindowStartup::Probe()
 {
     FRunner.Run(
-        [this, baseUrl = BaseURL()](const TRequestRunner::TRequest& request) {
-            const bool answered = ServerVersionProbe(baseUrl, request.StopFlag());
+        [this, connection = FConnection](const TRequestRunner::TRequest& request) {
+            const bool answered = ServerVersionProbe(connection, request.StopFlag());
             request.Deliver([this, answered] { ProbeAnswered(answered); });
         },
         // The probe raises nothing.
@@ -41,7 +43,7 @@ void TWindowStartup::AskForSettings()
     // Closed in the meantime: the program is ending.
     if (!FWindow.isVisible())
         return;
-    if (TfrmOptions::Execute(&FWindow))
+    if (TfrmOptions::Execute(&FWindow, FConnection))
         LoadChannelList();
     else
         emit Cancelled();
@@ -52,7 +54,7 @@ void TWindowStartup::LoadChannelList()
     FWindow.UpdateCaption();
     TGrabFileDocument& document = FWindow.Document();
     FRunner.Run(
-        [this, &document, baseUrl = BaseURL()](const TRequestRunner::TRequest& request) {
+        [this, &document, baseUrl = FConnection.BaseURL()](const TRequestRunner::TRequest& request) {
             auto loaded = std::make_shared<TChannelManager>();
             ::LoadChannelList(*loaded, baseUrl, request.StopFlag());
             request.Deliver([this, &document, loaded] {
@@ -72,7 +74,7 @@ void TWindowStartup::LoadChannelList()
 
 void TWindowStartup::ReopenCategoryWindow()
 {
-    if (!frmCheckCategoriesVisible)
+    if (!FPlaces.CheckCategoriesVisible)
         return;
     QMetaObject::invokeMethod(
         this,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Connection.h"
 #include "ui/RequestRunner.h"
+#include "ui/WindowGeometry.h"
 
 #include <QObject>
 
@@ -14,7 +16,9 @@ class TfrmMain;
 class TWindowStartup : public QObject {
     Q_OBJECT
 public:
-    explicit TWindowStartup(TfrmMain& window, QObject* parent = nullptr);
+    // Asks the server connection names; the settings dialog shown instead may change it. Both
+    // arguments outlive the object.
+    TWindowStartup(TfrmMain& window, TConnection& connection, const TWindowPlaces& places, QObject* parent = nullptr);
 
     // Begins once the event loop runs, so the window stands behind whatever comes next.
     void Start();
@@ -33,5 +37,7 @@ private:
     void ReopenCategoryWindow();
 
     TfrmMain& FWindow;
+    TConnection& FConnection;
+    const TWindowPlaces& FPlaces;
     TRequestRunner FRunner;
 };

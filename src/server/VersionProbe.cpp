@@ -26,11 +26,11 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe(const QString& baseUrl, const std::atomic<bool>* stop)
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
-        ReadServerVersion(baseUrl, stop);
+        ReadServerVersion(connection.BaseURL(), stop);
         return true;
     } catch (...) {
         return false;

@@ -2,6 +2,8 @@
 
 #include "xmlreader/CustomXmlReader.h"
 
+#include "base/Connection.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,8 +21,9 @@ protected:
     void EndElement(std::string_view NodeName) override;
 };
 
-// Whether the server at baseUrl answers the version request with readable XML. Never raises.
-bool ServerVersionProbe(const QString& baseUrl, const std::atomic<bool>* stop = nullptr);
+// Whether the server answers the version request with readable XML. Never raises; a raised stop
+// flag abandons it.
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop = nullptr);
 
 // The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
 // server's version text. Every failure propagates; a raised stop flag abandons it (EAbort).

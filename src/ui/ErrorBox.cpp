@@ -1,7 +1,9 @@
 #include "ui/ErrorBox.h"
 
 #include "base/Exceptions.h"
+#include "base/Settings.h"
 #include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 #include "ui/Prompts.h"
 
 QString ErrorBoxText(const QString& message)
@@ -26,9 +28,15 @@ QString InnermostMessage(const std::exception& e)
 
 QString CommandErrorText(const std::exception& e)
 {
-    const QString message = InnermostMessage(e);
-    const QString hint = ConnectionHint(message);
-    return hint.isEmpty() ? ErrorBoxText(message) : ErrorBoxText(message) + u'\n' + hint;
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& inner) {
+        return CommandErrorText(inner);
+    } catch (...) {
+    }
+    const QString text = ErrorBoxText(ExceptionMessage(e));
+    const auto* getError = dynamic_cast<const EGetError*>(&e);
+    return getError ? text + u'\n' + ConnectionHint(getError->Failure(), SettingsFileName()) : text;
 }
 
 void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }

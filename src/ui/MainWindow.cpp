@@ -2,6 +2,8 @@
 
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "channels/GrabFile.h"
+#include "epg/GrabThread.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "ui/AboutBox.h"
@@ -41,8 +43,13 @@ bool MayReplace(const QString& name)
 
 } // namespace
 
-TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, QWidget* parent)
-    : QMainWindow(parent), FDocument(document), FActions(std::make_unique<TMainActions>(*this))
+TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings,
+                   TWindowPlaces& places, QWidget* parent)
+    : QMainWindow(parent)
+    , FDocument(document)
+    , FSettings(settings)
+    , FPlaces(places)
+    , FActions(std::make_unique<TMainActions>(*this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(InitialMainCaption);
@@ -67,7 +74,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     FPreviewChooser = new TPreviewChooser(*FActions, this);
     FPlayerWatcher = new TPlayerWatcher(this);
     FPlayerWatcher->setObjectName(QStringLiteral("PlayerWatcher"));
-    frmTaskDialog = new TfrmTaskDialog(this);
+    frmTaskDialog = new TfrmTaskDialog(FPlaces.TaskDialog, this);
     frmCheckCategories = new TfrmCheckCategories(
         FDocument.ChannelManager(),
         [this](TCheckMode mode, const QString& root, const QStringList& categories) {
@@ -77,7 +84,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
             pass.TickedCategories = categories;
             FDocument.ChangeAllChecking(pass);
         },
-        this);
+        FPlaces, this);
     ConnectCommands();
     ShowChannels();
     UpdateActionStates();
@@ -110,7 +117,7 @@ void TfrmMain::ConnectCommands()
     command(a.actExpandTreeView, &TfrmMain::actExpandTreeViewExecute);
     command(a.actCollapseTreeView, &TfrmMain::actCollapseTreeViewExecute);
     connect(a.actEPGStatus, &QAction::triggered, this, &TfrmMain::actEPGStatusExecute);
-    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this); });
+    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this, FSettings.Connection); });
     command(a.actHelp, &TfrmMain::actHelpExecute);
     command(a.actAbout, &TfrmMain::actAboutExecute);
     command(a.actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
@@ -156,9 +163,8 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    move(frmMainLeft, frmMainTop);
-    resize(frmMainClientWidth, frmMainClientHeight);
-    Splitter1->setSizes({tvChannelsWidth, qMax(1, frmMainClientWidth - tvChannelsWidth)});
+    ApplyWindowGeometry(*this, FPlaces.Main);
+    Splitter1->setSizes({FPlaces.ChannelTreeWidth, qMax(1, FPlaces.Main.ClientWidth - FPlaces.ChannelTreeWidth)});
     FPlayerWatcher->Start();
 }
 
@@ -168,11 +174,8 @@ void TfrmMain::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     FPlayerWatcher->Stop();
-    frmMainLeft = x();
-    frmMainTop = y();
-    frmMainClientWidth = width();
-    frmMainClientHeight = height();
-    tvChannelsWidth = tvChannels->width();
+    KeepWindowGeometry(*this, FPlaces.Main);
+    FPlaces.ChannelTreeWidth = tvChannels->width();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
@@ -234,7 +237,10 @@ const TDVBVChannel* TfrmMain::SelectedChannel() const
     return FDocument.TreeModel().Channel(tvChannels->SelectedNode());
 }
 
-void TfrmMain::UpdateChannelInfoAndWindows() { reInfo->ShowChannel(SelectedChannel(), FPreviewChooser->Choice()); }
+void TfrmMain::UpdateChannelInfoAndWindows()
+{
+    reInfo->ShowChannel(SelectedChannel(), FPreviewChooser->Choice(), FSettings.Connection);
+}
 
 void TfrmMain::CheckEveryChannel(TCheckMode mode)
 {
@@ -320,12 +326,13 @@ void TfrmMain::actTestGrabExecute()
                QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
     if (name.isEmpty() || !MayReplace(name))
         return;
-    // Lent to the grab; the dialog does not close before the grab has ended.
     TMemIniFile GrabChannels;
     FDocument.ChannelManager().CheckedToMemIniFile(GrabChannels);
-    frmTaskDialog->TestGrab(GrabChannels, name, kind);
+    frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = kind,
+                             .Connection = FSettings.Connection,
+                             .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
-    // is told to stop), the grab ends before its channel set does.
+    // is told to stop), the grab ends with it.
     const auto stop = qScopeGuard([this] { frmTaskDialog->StopGrab(); });
     frmTaskDialog->exec();
 }
@@ -341,7 +348,7 @@ void TfrmMain::PreviewFailed(const std::exception& error)
 void TfrmMain::actEPGStatusExecute()
 {
     FPreviewFailing = false;
-    reInfo->ShowEpgStatus(SelectedChannel());
+    reInfo->ShowEpgStatus(SelectedChannel(), FSettings.Connection);
 }
 
 void TfrmMain::ShowCategoryWindow()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Settings.h"
 #include "ui/ChannelTree.h"
+#include "ui/WindowGeometry.h"
 
 #include <QMainWindow>
 
@@ -25,8 +27,11 @@ struct TMainActions;
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // The document and the genre table (for the XMLTV preview) outlive the window.
-    TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, QWidget* parent = nullptr);
+    // The window asks the server settings.Connection names (the options dialog changes it), hands
+    // the settings on to its test grabs and keeps the windows' places in places. They, the document
+    // and the genre table (for the XMLTV preview) outlive the window.
+    TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings, TWindowPlaces& places,
+             QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     TGrabFileDocument& Document() const { return FDocument; }
@@ -74,6 +79,8 @@ private:
     void CheckEveryChannel(TCheckMode mode);
 
     TGrabFileDocument& FDocument;
+    TSettings& FSettings;
+    TWindowPlaces& FPlaces;
     std::unique_ptr<TMainActions> FActions;
     TPreviewChooser* FPreviewChooser;
     TPlayerWatcher* FPlayerWatcher;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Connection.h"
 #include "ui/RequestRunner.h"
 
 #include <QDialog>
@@ -10,15 +11,16 @@ class QLineEdit;
 class QPushButton;
 
 // The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
-// they stand; any edit disables it again. Only OK changes the settings, and only in memory. The
+// they stand; any edit disables it again. Only OK changes the connection, and only in memory. The
 // test runs off the dialog's thread: an edit, a new test or closing the dialog abandons it.
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOptions(QWidget* parent = nullptr);
+    // Edits connection: shows it, and takes the texts on OK.
+    explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
 
     // Shows the dialog modally; true when it was closed with OK.
-    static bool Execute(QWidget* parent);
+    static bool Execute(QWidget* parent, TConnection& connection);
 
     QGroupBox* gbDMSCredentials;
     QLabel* lblUserName;
@@ -42,6 +44,8 @@ private:
     void AnyChange();
     void btnTestConnectionClick();
     void btnOKClick();
+    TConnection Edited() const;
 
+    TConnection& FConnection;
     TRequestRunner FTestRunner;
 };

@@ -1,5 +1,6 @@
 #include "ui/PreviewPane.h"
 
+#include "base/Connection.h"
 #include "channels/Channel.h"
 
 #include <QApplication>
@@ -7,10 +8,11 @@
 
 namespace {
 
-// What a request takes along from the window's thread, so that the request thread reads no shared
-// settings; the channel goes along as a copy, as the list may change meanwhile.
+// What a request takes along from the window's thread, so that the request thread reads nothing the
+// window may change meanwhile; the channel goes along as a copy too.
 struct TRequestFacts {
-    QString BaseUrl = BaseURL();
+    explicit TRequestFacts(const TConnection& connection) : BaseUrl(connection.BaseURL()) {}
+    QString BaseUrl;
     QDateTime Now = QDateTime::currentDateTime();
     QLocale Locale;
 };
@@ -32,7 +34,7 @@ TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
     });
 }
 
-void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice)
+void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice, const TConnection& connection)
 {
     if (!channel)
         return;
@@ -41,7 +43,7 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
         SetText(channel->AllInfo());
         return;
     }
-    Run([this, shown = *channel, choice, facts = TRequestFacts()](const TRequestRunner::TRequest& request) {
+    Run([this, shown = *channel, choice, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, facts.Now, facts.Locale,
                                           request.StopFlag());
         request.Deliver([this, text = std::move(text)] {
@@ -51,12 +53,12 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
     });
 }
 
-void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel)
+void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel, const TConnection& connection)
 {
     if (!channel)
         return;
     Clear();
-    Run([this, shown = *channel, facts = TRequestFacts()](const TRequestRunner::TRequest& request) {
+    Run([this, shown = *channel, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         EpgStatusReport(
             shown, facts.BaseUrl, facts.Now, facts.Locale,
             [this, &request](const QString& line) { request.Deliver([this, line] { AppendLine(line); }); },

@@ -9,6 +9,7 @@
 
 class TDVBVChannel;
 class TMemIniFile;
+struct TConnection;
 
 // The main window's right-hand pane: what the server holds for the selected channel, always as
 // plain text, so whatever markup a reply carries is shown as written and never loads anything.
@@ -20,10 +21,10 @@ public:
 
     // Shows the channel as chosen: its information at once, an EPG view once the reply has come.
     // No channel leaves the text. A request still running for an earlier choice is dropped.
-    void ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice);
+    void ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice, const TConnection& connection);
     // Replaces the text by the channel's EPG status, line by line as the replies come; no channel
     // changes nothing.
-    void ShowEpgStatus(const TDVBVChannel* channel);
+    void ShowEpgStatus(const TDVBVChannel* channel, const TConnection& connection);
     // Abandons the request in flight; the pane keeps what it shows.
     void StopRequest() { FRunner.Abandon(); }
     bool Busy() const { return FRunner.Busy(); }

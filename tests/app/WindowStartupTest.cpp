@@ -3,7 +3,6 @@
 // exit.
 
 #include "app/WindowStartup.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
@@ -31,18 +30,19 @@ protected:
     // The window shown and its start begun against a server.
     void Begin(const TSimServer& server)
     {
-        UseServer(server);
+        FSettings.Connection = server.Connection();
         FWindow.show();
         FStartup.Start();
     }
     bool Finished() { return FFinished.count() > 0 || FFinished.wait(60000); }
 
-    TGlobalsSnapshot FGlobals;
     TScriptedPrompts FPrompts;
     const TMemIniFile FGenres;
+    TSettings FSettings;
+    TWindowPlaces FPlaces;
     TGrabFileDocument FDocument;
-    TfrmMain FWindow{FDocument, FGenres};
-    TWindowStartup FStartup{FWindow};
+    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces};
+    TWindowStartup FStartup{FWindow, FSettings.Connection, FPlaces};
     QSignalSpy FFinished{&FStartup, &TWindowStartup::Finished};
 };
 
@@ -80,10 +80,9 @@ TEST_F(WindowStartupTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelE
     QSignalSpy cancelled(&FStartup, &TWindowStartup::Cancelled);
     WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
     Begin(silent);
-    const QString port = Port;
     ASSERT_TRUE(cancelled.wait(60000));
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
-    EXPECT_EQ(Port, port);
+    EXPECT_EQ(FSettings.Connection, silent.Connection());
     EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));
 }
 
@@ -100,7 +99,7 @@ TEST_F(WindowStartupTest, TestedOptionsConfirmedWithOkLoadTheList)
     });
     Begin(silent);
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(Port, goodPort);
+    EXPECT_EQ(FSettings.Connection, server.Connection());
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 2);
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
 }
@@ -108,7 +107,7 @@ TEST_F(WindowStartupTest, TestedOptionsConfirmedWithOkLoadTheList)
 TEST_F(WindowStartupTest, TheCategoryWindowOpenAtTheLastExitOpensAgainAfterTheList)
 {
     // As the settings file says before the window is shown.
-    frmCheckCategoriesVisible = true;
+    FPlaces.CheckCategoriesVisible = true;
     const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
     auto& categories = Named<TfrmCheckCategories>(FWindow, "frmCheckCategories");
     Begin(server);
@@ -118,7 +117,7 @@ TEST_F(WindowStartupTest, TheCategoryWindowOpenAtTheLastExitOpensAgainAfterTheLi
     // Ending the program hides it without closing it, so it opens again next time.
     FWindow.hide();
     categories.hide();
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 }
 
 TEST_F(WindowStartupTest, TheWindowRunsWhileTheListIsOnItsWay)

@@ -1,8 +1,9 @@
-// The application's error box: its text, the innermost message, and ReportError in the window face.
+// The application's error box: its text, the innermost message, the connection hint and plain text.
 
 #include "base/Exceptions.h"
-#include "base/Globals.h"
+#include "base/Settings.h"
 #include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 #include "ui/ErrorBox.h"
 
 #include "ui/UiTestSupport.h"
@@ -40,23 +41,25 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
             std::throw_with_nested(std::runtime_error("outer"));
         }
     });
-    RunCommand([] { throw Exception(QStringLiteral("Get Error: 404 failed. GetLastError = 22")); });
+    const TGetFailure notFound{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 404,
+                               .Address = QStringLiteral("http://127.0.0.1:8089/")};
+    RunCommand([&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
     RunCommand([] {});
-    EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."),
-                                           QStringLiteral("Get Error: 404 failed. GetLastError = 22.\n")
-                                               + ConnectionHint(QStringLiteral("Get Error: 404 failed. GetLastError = 22"))}));
+    EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."), QStringLiteral("Get Error: 404 failed. GetLastError = 0.\n")
+                                                                         + ConnectionHint(notFound, SettingsFileName())}));
 }
 
 // The hint itself is ConnectionHint's (tested there); here: which errors get it, and where.
 TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
 {
-    const TGlobalsSnapshot globals;
-    IP = QStringLiteral("192.0.2.1");
-    Port = QStringLiteral("8089");
-    const QString nested = [] {
+    const TGetFailure refused{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 401,
+                              .Address = QStringLiteral("http://192.0.2.1:8089/")};
+    const EGetError getError(refused, QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+    const QString hint = ConnectionHint(refused, SettingsFileName());
+    const QString nested = [&getError] {
         try {
             try {
-                throw Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+                throw getError;
             } catch (...) {
                 std::throw_with_nested(std::runtime_error("outer"));
             }
@@ -68,20 +71,17 @@ TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
         QString shown;
         QStringList lines;
     } cases[] = {
-        {CommandErrorText(Exception(QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"))),
-         {QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7."),
-          ConnectionHint(QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"))}},
-        {nested,
-         {QStringLiteral("Get Error: 401 failed. GetLastError = 0."),
-          ConnectionHint(QStringLiteral("Get Error: 401 failed. GetLastError = 0"))}},
+        {CommandErrorText(getError), {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
+        {nested, {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
+        // The same words outside a request error get no hint.
+        {CommandErrorText(Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0"))),
+         {QStringLiteral("Get Error: 401 failed. GetLastError = 0.")}},
         {CommandErrorText(EConvertError(QStringLiteral("''abc'' is not a valid integer value"))),
          {QStringLiteral("''abc'' is not a valid integer value.")}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(c.shown.split(u'\n'), c.lines);
-        EXPECT_FALSE(c.lines.last().isEmpty());
-    }
-    EXPECT_TRUE(cases[0].lines[1].contains(QStringLiteral("192.0.2.1:8089")));
+    EXPECT_TRUE(hint.contains(QStringLiteral("192.0.2.1:8089")));
 }
 
 // A reply quoted in an error (or a question naming a file) is shown as written, never as markup
@@ -99,17 +99,6 @@ TEST(ErrorBoxTest, BoxesShowTheirTextAsPlainText)
     Prompts().ShowError(hostile);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(shown, hostile);
-}
-
-TEST(ErrorBoxTest, ReportErrorShowsItsLineInTheErrorBoxOfTheWindowFace)
-{
-    const TGlobalsSnapshot globals;
-    TScriptedPrompts prompts;
-    Unattended = false;
-    const ErrorBoxFunction previous = SetErrorBox(ShowErrorBox);
-    ReportError(Exception(QStringLiteral("x")));
-    SetErrorBox(previous);
-    EXPECT_EQ(prompts.Errors, QStringList{QStringLiteral("ERROR: MESSAGE:  Exception:x.")});
 }
 
 } // namespace

@@ -56,7 +56,6 @@ protected:
     explicit MainWindowDialogsTest(const QStringList& faults = {})
         : FServer(QStringList{"--data", SampleDataWithOwnMhwGuide(Path("data"))} + faults)
     {
-        UseServer(FServer);
         QLocale::setDefault(QLocale::c());
     }
     ~MainWindowDialogsTest() override { QLocale::setDefault(QLocale::system()); }
@@ -109,12 +108,13 @@ protected:
     QStringList Requests() const { return FServer.RequestLines(); }
     QString LastRequest() const { return Requests().isEmpty() ? QString() : Requests().last(); }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer;
     TScriptedPrompts FPrompts;
     const TMemIniFile FGenres{GenreFileName()};
+    TSettings FSettings{FServer.Connection()};
+    TWindowPlaces FPlaces;
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -278,6 +278,7 @@ TEST_F(MainWindowDialogsTest, EpgStatusAsksSixTimesWhateverKindIsChosen)
 
 TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
 {
+    FSettings.ReportMemoryLeaksOnShutdown = true;
     Start();
     ClickChannel("Das Erste HD");
     QTest::keyClick(&View(), Qt::Key_Space);
@@ -307,6 +308,8 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
                                                "File " + Path("guide.xml") + " exists! Overwrite?"}));
     const QStringList log = dialog->LogText().split(u'\n');
     EXPECT_EQ(log.filter("   EPG type: Extern").size(), 1);
+    // The settings' leak switch reaches the window's grab as it reaches the unattended one.
+    EXPECT_EQ(log.filter("   ReportMemoryLeaksOnShutdown=1").size(), 1);
     EXPECT_TRUE(log.last().endsWith("   Success!"));
     EXPECT_TRUE(ReadBytes(Path("guide.xml")).contains("<channel id=\"562954315180093.DMS\">"));
 
@@ -347,7 +350,7 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     QTest::keyClick(FWindow.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowActive(categories));
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 
     auto* roots = categories->findChild<QComboBox*>("cboRoot");
     roots->setCurrentIndex(roots->findText("Astra 19.2°E"));

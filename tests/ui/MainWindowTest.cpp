@@ -135,11 +135,12 @@ protected:
         return polled.wait(5000);
     }
 
-    TGlobalsSnapshot FGlobals;
     TScriptedPrompts FPrompts;
     const TMemIniFile FGenres;
+    TSettings FSettings;
+    TWindowPlaces FPlaces;
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
@@ -593,11 +594,8 @@ TEST_F(MainWindowTest, ExpandAndCollapseActOnlyWhileTheTreeHasTheFocus)
 
 TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
 {
-    frmMainLeft = 30;
-    frmMainTop = 40;
-    frmMainClientWidth = 700;
-    frmMainClientHeight = 500;
-    tvChannelsWidth = 250;
+    FPlaces.Main = {30, 40, 500, 700};
+    FPlaces.ChannelTreeWidth = 250;
     Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
     EXPECT_EQ(FWindow->pos(), QPoint(30, 40));
@@ -607,12 +605,12 @@ TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
     FWindow->resize(800, 600);
     FWindow->move(60, 70);
     ASSERT_TRUE(FWindow->close());
-    EXPECT_EQ(frmMainLeft, 60);
-    EXPECT_EQ(frmMainTop, 70);
-    EXPECT_EQ(frmMainClientWidth, 800);
-    EXPECT_EQ(frmMainClientHeight, 600);
+    EXPECT_EQ(FPlaces.Main.Left, 60);
+    EXPECT_EQ(FPlaces.Main.Top, 70);
+    EXPECT_EQ(FPlaces.Main.ClientWidth, 800);
+    EXPECT_EQ(FPlaces.Main.ClientHeight, 600);
     // A wider window widens the preview pane, not the tree.
-    EXPECT_EQ(tvChannelsWidth, 250);
+    EXPECT_EQ(FPlaces.ChannelTreeWidth, 250);
 }
 
 // The player on a private session bus: F9 tells it the selected channel's number; the action

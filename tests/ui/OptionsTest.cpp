@@ -23,8 +23,6 @@ QWidget* NextTabStop(QWidget* widget)
 
 class OptionsTest : public ::testing::Test {
 protected:
-    OptionsTest() { UseServer(FServer); }
-
     // Presses "Test Connection" and waits for what the test shows.
     void TestConnection()
     {
@@ -39,22 +37,23 @@ protected:
         QTest::keyClicks(FOptions.edtPort, port);
     }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer;
+    TConnection FConnection = FServer.Connection();
     TScriptedPrompts FPrompts;
-    TfrmOptions FOptions;
+    TfrmOptions FOptions{FConnection};
 };
 
 TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)
 {
-    Password = QStringLiteral("secret");
+    FConnection.UserName = QStringLiteral("tv");
+    FConnection.Password = QStringLiteral("secret");
     FOptions.show();
     EXPECT_EQ(FOptions.windowTitle(), QStringLiteral("Options"));
-    EXPECT_EQ(FOptions.edtUserName->text(), UserName);
+    EXPECT_EQ(FOptions.edtUserName->text(), QStringLiteral("tv"));
     EXPECT_EQ(FOptions.edtPassword->text(), QStringLiteral("secret"));
     EXPECT_EQ(FOptions.edtPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(FOptions.edtIP->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(FOptions.edtPort->text(), Port);
+    EXPECT_EQ(FOptions.edtPort->text(), QString::number(FServer.Port()));
     // Even settings known to work need a test first.
     EXPECT_FALSE(FOptions.btnOK->isEnabled());
 }
@@ -78,12 +77,12 @@ TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
     TestConnection();
     EXPECT_EQ(other.RequestLines(), QStringList{QStringLiteral("GET /api/version.html HTTP/1.1")});
     EXPECT_TRUE(FServer.RequestLines().isEmpty());
-    EXPECT_EQ(Port, QString::number(FServer.Port()));
+    EXPECT_EQ(FConnection, FServer.Connection());
 
     ASSERT_TRUE(FOptions.btnOK->isEnabled());
     FOptions.btnOK->click();
     EXPECT_EQ(FOptions.result(), QDialog::Accepted);
-    EXPECT_EQ(Port, QString::number(other.Port()));
+    EXPECT_EQ(FConnection, other.Connection());
 }
 
 // A test still out when the texts change speaks for texts that are gone: only the next one counts.
@@ -104,7 +103,7 @@ TEST_F(OptionsTest, AnEditDropsTheTestStillOut)
 TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
 {
     const TSimServer failing({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:404")});
-    const QString stored = Port;
+    const TConnection stored = FConnection;
     FOptions.show();
     EditPort(QString::number(failing.Port()));
     TestConnection();
@@ -116,7 +115,7 @@ TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
 
     FOptions.btnCancel->click();
     EXPECT_EQ(FOptions.result(), QDialog::Rejected);
-    EXPECT_EQ(Port, stored);
+    EXPECT_EQ(FConnection, stored);
 }
 
 TEST_F(OptionsTest, LabelsLeadToTheirBoxesAndTabGoesInReadingOrder)

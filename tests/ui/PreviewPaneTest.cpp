@@ -27,7 +27,7 @@ protected:
     // Shows as asked and waits for the reply; the messages of failed requests are kept.
     void Show(const TPreviewChoice& choice)
     {
-        FPane.ShowChannel(&FChannel, choice);
+        FPane.ShowChannel(&FChannel, choice, FConnection);
         Settled();
     }
     void Settled() { EXPECT_TRUE(QTest::qWaitFor([this] { return !FPane.Busy(); }, 60000)); }
@@ -35,6 +35,7 @@ protected:
     const TMemIniFile FGenres{ProgramFolder() + QStringLiteral("EnglishGenres.lng")};
     TPreviewPane FPane{FGenres};
     TDVBVChannel FChannel;
+    TConnection FConnection;
     QStringList FFailures;
     const QMetaObject::Connection FFailed = QObject::connect(
         &FPane, &TPreviewPane::RequestFailed, [this](const std::exception& e) { FFailures.append(ExceptionMessage(e)); });
@@ -54,7 +55,7 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
                "  <titles><title lng=\"DEU\">&lt;i&gt;Tatort&lt;/i&gt;</title></titles>\r\n"
                " </programme>\r\n</epg>\r\n");
     const TSimServer server({"--data", Path("data")});
-    UseServer(server);
+    FConnection = server.Connection();
     FPane.show();
 
     Show({TPreviewView::ServerEpg, TPreviewRange::All, deDVB});
@@ -70,7 +71,7 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
 TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
 {
     const TSimServer server({"--fault", "api/epg.html=status:404"});
-    UseServer(server);
+    FConnection = server.Connection();
     Show({TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB});
     const QString info = QString(FChannel.AllInfo()).replace("\r\n", "\n");
     EXPECT_EQ(FPane.toPlainText(), info);
@@ -82,8 +83,8 @@ TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // No channel selected: nothing is asked and the text stays.
     const int requests = static_cast<int>(server.RequestLines().size());
-    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW});
-    FPane.ShowEpgStatus(nullptr);
+    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW}, FConnection);
+    FPane.ShowEpgStatus(nullptr, FConnection);
     EXPECT_EQ(FPane.toPlainText(), info);
     EXPECT_EQ(server.RequestLines().size(), requests);
 }
@@ -92,9 +93,9 @@ TEST_F(PreviewPaneTest, StatusReplacesTheTextAndAnErrorLeavesTheLinesSoFar)
 {
     const QString mhw = QString::number(EPGRequestChannelNumber(FChannel.rEPGChannelID.ID, deMHW));
     const TSimServer server({"--fault", "api/epg.html?channel=" + mhw + "=status:500"});
-    UseServer(server);
+    FConnection = server.Connection();
     FPane.SetText("before");
-    FPane.ShowEpgStatus(&FChannel);
+    FPane.ShowEpgStatus(&FChannel, FConnection);
     Settled();
     EXPECT_EQ(FFailures, QStringList{"Get Error: 500 failed. GetLastError = 0"});
     const QStringList lines = FPane.toPlainText().split(u'\n');
