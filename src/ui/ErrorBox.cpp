@@ -15,28 +15,35 @@ QString ErrorBoxText(const QString& message)
 
 void ShowErrorBox(const QString& message) { Prompts().ShowError(ErrorBoxText(message)); }
 
-QString InnermostMessage(const std::exception& e)
+namespace {
+
+// What f makes of the innermost error when one wraps another.
+template <typename Visit>
+QString WithInnermost(const std::exception& e, const Visit& f)
 {
     try {
         std::rethrow_if_nested(e);
     } catch (const std::exception& inner) {
-        return InnermostMessage(inner);
+        return WithInnermost(inner, f);
     } catch (...) {
     }
-    return ExceptionMessage(e);
+    return f(e);
+}
+
+} // namespace
+
+QString InnermostMessage(const std::exception& e)
+{
+    return WithInnermost(e, [](const std::exception& innermost) { return ExceptionMessage(innermost); });
 }
 
 QString CommandErrorText(const std::exception& e)
 {
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception& inner) {
-        return CommandErrorText(inner);
-    } catch (...) {
-    }
-    const QString text = ErrorBoxText(ExceptionMessage(e));
-    const auto* getError = dynamic_cast<const EGetError*>(&e);
-    return getError ? text + u'\n' + ConnectionHint(getError->Failure(), SettingsFileName()) : text;
+    return WithInnermost(e, [](const std::exception& innermost) {
+        const QString text = ErrorBoxText(ExceptionMessage(innermost));
+        const auto* getError = dynamic_cast<const EGetError*>(&innermost);
+        return getError ? text + u'\n' + ConnectionHint(getError->Failure(), SettingsFileName()) : text;
+    });
 }
 
 void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }
