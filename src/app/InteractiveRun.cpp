@@ -2,18 +2,52 @@
 
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
+#include "app/WindowStartup.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "epg/Genres.h"
 #include "ui/ErrorBox.h"
+#include "ui/GrabFileDocument.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <optional>
+
+namespace {
+
+void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, TfrmMain*& shown)
+{
+    TGrabFileDocument document;
+    TfrmMain frmMain(document, genres, settings.Shared, settings.Places);
+    shown = &frmMain;
+    const auto gone = qScopeGuard([&shown] { shown = nullptr; });
+    TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
+    const auto secondInstances = WatchForSecondInstances([&frmMain] {
+        frmMain.setWindowState(frmMain.windowState() & ~Qt::WindowMinimized);
+        frmMain.raise();
+        frmMain.activateWindow();
+    });
+    // The main window ends the program, whatever other window is still open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // exit(), not quit(): quit() would close every window once more, asking the close question again.
+    const auto end = [] { QCoreApplication::exit(0); };
+    QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, end);
+    QObject::connect(&startup, &TWindowStartup::Cancelled, qApp, end);
+    frmMain.show();
+    startup.Start();
+    QApplication::exec();
+    // Every window hands its geometry over before the settings are written.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+}
+
+} // namespace
 
 TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
 {
@@ -65,36 +99,28 @@ int RunInteractive(int& argc, char** argv)
 
 int RunWindows()
 {
+    // From the start on, SIGTERM closes whatever is up as the user would, a start-up error box
+    // included, and ends the main window without its question.
+    TfrmMain* window = nullptr;
+    const TStopSignals stopSignals([&window] {
+        if (window)
+            window->EndWithoutAsking();
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     std::optional<TWindowFaceSettings> settings;
+    std::optional<TMemIniFile> genres;
     try {
         settings = ReadWindowFaceSettings(SettingsFileName());
+        // Read here, with the settings, so a bad genre file (not UTF-8, a folder of that name) ends
+        // the start with the error box as a bad settings file does, never with an abort.
+        genres.emplace(GenreFileName());
     } catch (const std::exception& e) {
         // Nothing is shown and nothing written: the file stays as the user left it.
         ShowErrorBox(ErrorLine(e));
         return 0;
     }
-    {
-        TfrmMain frmMain(settings->Shared, settings->Places);
-        // The main window ends the program, whatever other window is still open.
-        QApplication::setQuitOnLastWindowClosed(false);
-        // exit(), not quit(): quit() would close every window once more, asking the close question again.
-        QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, [] { QCoreApplication::exit(0); });
-        const auto secondInstances = WatchForSecondInstances([&frmMain] {
-            frmMain.setWindowState(frmMain.windowState() & ~Qt::WindowMinimized);
-            frmMain.raise();
-            frmMain.activateWindow();
-        });
-        const TStopSignals stopSignals([&frmMain] {
-            if (QWidget* dialog = QApplication::activeModalWidget())
-                dialog->close();
-            frmMain.close();
-        });
-        frmMain.show();
-        QApplication::exec();
-        // Every window hands its geometry over before the settings are written.
-        for (QWidget* window : QApplication::topLevelWidgets())
-            window->hide();
-    }
+    RunMainWindow(*settings, *genres, window);
     try {
         WriteWindowFaceSettings(SettingsFileName(), *settings);
     } catch (const std::exception& e) {

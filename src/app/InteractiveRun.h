@@ -24,7 +24,8 @@ void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings&
 // closes it, the settings written at the end.
 int RunInteractive(int& argc, char** argv);
 
-// The same inside an application object that already exists: reads the settings (an unreadable
-// file is shown and ends the run unwritten), shows the main window, runs the event loop and
-// writes the settings. SIGTERM and SIGINT close the windows as the user would.
+// The same inside an application object that already exists: reads the settings and the genre
+// file (an unreadable one is shown and ends the run with the settings unwritten), shows the main
+// window and starts it, runs the event loop and writes the settings. SIGTERM, SIGINT and SIGHUP
+// close the windows as the user would, except that unsaved ticks are not asked about.
 int RunWindows();

@@ -4,9 +4,9 @@
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
 
-void LoadChannelList(TChannelManager& manager, const QString& baseUrl)
+void LoadChannelList(TChannelManager& manager, const QString& baseUrl, const std::atomic<bool>* stop)
 {
-    TDMSChannelReader reader(manager, HttpGet(baseUrl + FavouritesRequestPath));
+    TDMSChannelReader reader(manager, HttpGet(baseUrl + FavouritesRequestPath, stop));
     reader.EvaluateEnteties = true;
-    reader.ParseUTF8String(HttpGet(baseUrl + ChannelListRequestPath));
+    reader.ParseUTF8String(HttpGet(baseUrl + ChannelListRequestPath, stop));
 }

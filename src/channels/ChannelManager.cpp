@@ -3,6 +3,8 @@
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
 
+#include <utility>
+
 namespace {
 
 // The group of that name, letter case ignored, or a new one appended at the end.
@@ -34,6 +36,14 @@ void TChannelManager::Clear()
 {
     FRoots.clear();
     FRootIndex.clear();
+    FCheckState.Reset();
+}
+
+void TChannelManager::TakeChannels(TChannelManager& other)
+{
+    FRoots = std::exchange(other.FRoots, {});
+    FRootIndex = std::exchange(other.FRootIndex, {});
+    other.FCheckState.Reset();
     FCheckState.Reset();
 }
 

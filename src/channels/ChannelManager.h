@@ -32,6 +32,9 @@ public:
     void Clear();
     // Takes ownership; a null channel changes nothing.
     void Add(std::unique_ptr<TDVBVChannel> ch);
+    // Takes every channel of another manager, a list just loaded and not ticked yet, in place of
+    // its own in one cheap step; `other` is left empty.
+    void TakeChannels(TChannelManager& other);
 
     const std::vector<TRoot>& Roots() const { return FRoots; }
     QStringList GetRoots() const;

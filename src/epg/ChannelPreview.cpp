@@ -11,13 +11,14 @@
 #include <optional>
 
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
-                           const QString& baseURL, const QDateTime& now, const QLocale& locale)
+                           const QString& baseURL, const QDateTime& now, const QLocale& locale,
+                           const std::atomic<bool>* stop)
 {
     if (choice.View == TPreviewView::ChannelInfo)
         return channel.AllInfo();
     const std::optional<QDateTime> start =
         choice.Range == TPreviewRange::FromNow ? std::optional<QDateTime>(now) : std::nullopt;
-    const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, choice.Kind, start, locale));
+    const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, choice.Kind, start, locale), stop);
     TFormatDMSEPG& reader = choice.View == TPreviewView::ServerEpg ? readers.FormatDMSEPG : readers.DMSEpgToXmltv;
     reader.Clear();
     reader.ParseUTF8String(reply);
@@ -43,7 +44,8 @@ QString PreviewText(const QByteArray& utf8, qsizetype limit)
 }
 
 void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QDateTime& now,
-                     const QLocale& locale, const std::function<void(const QString&)>& addLine)
+                     const QLocale& locale, const std::function<void(const QString&)>& addLine,
+                     const std::atomic<bool>* stop)
 {
     addLine(QStringLiteral("EPG STATUS for ") + channel.Name);
     addLine(QString());
@@ -51,7 +53,7 @@ void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const 
     addLine(QStringLiteral("Time (Now) = ") + StatusTimeText(now, locale));
     addLine(QString());
     const auto count = [&](TDMSGetEPG kind, const std::optional<QDateTime>& start) {
-        const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, kind, start, locale));
+        const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, kind, start, locale), stop);
         counter.Clear();
         counter.ParseUTF8String(reply);
         return counter.Count();

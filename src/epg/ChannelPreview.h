@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class TDVBVChannel;
@@ -33,9 +34,11 @@ struct TPreviewReaders {
 
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
 // as the server sends it (re-indented) or as XMLTV programme elements, cut to PreviewText's limit.
-// A failed request or parse raises its error, and the caller keeps the text it had.
+// A failed request or parse raises its error, and the caller keeps the text it had. A raised stop
+// flag abandons the request (EAbort).
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
-                           const QString& baseURL, const QDateTime& now, const QLocale& locale);
+                           const QString& baseURL, const QDateTime& now, const QLocale& locale,
+                           const std::atomic<bool>* stop = nullptr);
 
 // Most of an EPG view the pane shows: a window laying out far more text freezes, and a reply may
 // be as large as a request allows.
@@ -49,7 +52,8 @@ QString PreviewText(const QByteArray& utf8, qsizetype limit = PreviewTextLimit);
 // holds from now on and how many have ended. Lines go to addLine as soon as they are known, so
 // after an error (raised to the caller) the lines so far stay where they went.
 void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QDateTime& now,
-                     const QLocale& locale, const std::function<void(const QString&)>& addLine);
+                     const QLocale& locale, const std::function<void(const QString&)>& addLine,
+                     const std::atomic<bool>* stop = nullptr);
 
 // The locale's short date, a blank and its long time without the zone; the date alone at midnight.
 QString StatusTimeText(const QDateTime& time, const QLocale& locale);

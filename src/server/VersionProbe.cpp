@@ -6,11 +6,11 @@
 
 namespace {
 
-QString ReadServerVersion(const QString& baseUrl)
+QString ReadServerVersion(const QString& baseUrl, const std::atomic<bool>* stop)
 {
     TGetVersion reader;
     reader.EvaluateEnteties = true;
-    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath));
+    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath, stop));
     return reader.strVersion;
 }
 
@@ -26,15 +26,18 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe(const TConnection& connection)
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
-        ReadServerVersion(connection.BaseURL());
+        ReadServerVersion(connection.BaseURL(), stop);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-QString TestConnection(const QString& baseUrl) { return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl); }
+QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop)
+{
+    return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl, stop);
+}

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 // Reads the server's version reply: the "version" element at any depth, its "iver" attribute as
 // an integer (missing or not a number ends the parse with an error) and its text.
 class TGetVersion : public TCustomXmlReader {
@@ -19,9 +21,10 @@ protected:
     void EndElement(std::string_view NodeName) override;
 };
 
-// Whether the server answers the version request with readable XML. Never raises.
-bool ServerVersionProbe(const TConnection& connection);
+// Whether the server answers the version request with readable XML. Never raises; a raised stop
+// flag abandons it.
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop = nullptr);
 
 // The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
-// server's version text. Every failure propagates.
-QString TestConnection(const QString& baseUrl);
+// server's version text. Every failure propagates; a raised stop flag abandons it (EAbort).
+QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop = nullptr);

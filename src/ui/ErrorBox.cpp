@@ -1,6 +1,9 @@
 #include "ui/ErrorBox.h"
 
 #include "base/Exceptions.h"
+#include "base/Settings.h"
+#include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 #include "ui/Prompts.h"
 
 QString ErrorBoxText(const QString& message)
@@ -12,13 +15,35 @@ QString ErrorBoxText(const QString& message)
 
 void ShowErrorBox(const QString& message) { Prompts().ShowError(ErrorBoxText(message)); }
 
-QString InnermostMessage(const std::exception& e)
+namespace {
+
+// What f makes of the innermost error when one wraps another.
+template <typename Visit>
+QString WithInnermost(const std::exception& e, const Visit& f)
 {
     try {
         std::rethrow_if_nested(e);
     } catch (const std::exception& inner) {
-        return InnermostMessage(inner);
+        return WithInnermost(inner, f);
     } catch (...) {
     }
-    return ExceptionMessage(e);
+    return f(e);
 }
+
+} // namespace
+
+QString InnermostMessage(const std::exception& e)
+{
+    return WithInnermost(e, [](const std::exception& innermost) { return ExceptionMessage(innermost); });
+}
+
+QString CommandErrorText(const std::exception& e)
+{
+    return WithInnermost(e, [](const std::exception& innermost) {
+        const QString text = ErrorBoxText(ExceptionMessage(innermost));
+        const auto* getError = dynamic_cast<const EGetError*>(&innermost);
+        return getError ? text + u'\n' + ConnectionHint(getError->Failure(), SettingsFileName()) : text;
+    });
+}
+
+void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }

@@ -16,6 +16,12 @@ void ShowErrorBox(const QString& message);
 // The message of the innermost error when one wraps another.
 QString InnermostMessage(const std::exception& e);
 
+// The error box of a command that failed: the innermost message as ErrorBoxText gives it, and for
+// an error in reaching the media server a second line with the plain sentence the unattended face
+// prints (the address tried and what to check).
+QString CommandErrorText(const std::exception& e);
+void ShowCommandError(const std::exception& e);
+
 // Runs one command of a window; an error that leaves it ends the command and is shown in the error
 // box, since nothing may be thrown back into the event loop.
 template <typename Command>
@@ -24,6 +30,6 @@ void RunCommand(Command&& command)
     try {
         std::forward<Command>(command)();
     } catch (const std::exception& e) {
-        ShowErrorBox(InnermostMessage(e));
+        ShowCommandError(e);
     }
 }

@@ -105,7 +105,7 @@ TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(par
 
     for (QLineEdit* edit : {edtUserName, edtPassword, edtIP, edtPort})
         connect(edit, &QLineEdit::textChanged, this, &TfrmOptions::AnyChange);
-    connect(btnTestConnection, &QPushButton::clicked, this, [this] { RunCommand([this] { btnTestConnectionClick(); }); });
+    connect(btnTestConnection, &QPushButton::clicked, this, &TfrmOptions::btnTestConnectionClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -133,12 +133,24 @@ void TfrmOptions::FormShow()
     edtUserName->setFocus();
 }
 
-void TfrmOptions::AnyChange() { btnOK->setEnabled(false); }
+void TfrmOptions::AnyChange()
+{
+    // A test still running speaks for texts that are no longer there.
+    FTestRunner.Abandon();
+    btnOK->setEnabled(false);
+}
 
 void TfrmOptions::btnTestConnectionClick()
 {
-    ShowInfo(TestConnection(Edited().BaseURL()));
-    btnOK->setEnabled(true);
+    FTestRunner.Run(
+        [this, baseUrl = Edited().BaseURL()](const TRequestRunner::TRequest& request) {
+            const QString answer = TestConnection(baseUrl, request.StopFlag());
+            request.Deliver([this, answer] {
+                ShowInfo(answer);
+                btnOK->setEnabled(true);
+            });
+        },
+        &ShowCommandError);
 }
 
 void TfrmOptions::btnOKClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Connection.h"
+#include "ui/RequestRunner.h"
 
 #include <QDialog>
 
@@ -10,7 +11,8 @@ class QLineEdit;
 class QPushButton;
 
 // The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
-// they stand; any edit disables it again. Only OK changes the connection, and only in memory.
+// they stand; any edit disables it again. Only OK changes the connection, and only in memory. The
+// test runs off the dialog's thread: an edit, a new test or closing the dialog abandons it.
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
@@ -45,4 +47,5 @@ private:
     TConnection Edited() const;
 
     TConnection& FConnection;
+    TRequestRunner FTestRunner;
 };

@@ -1,9 +1,23 @@
 #include "ui/PreviewPane.h"
 
 #include "base/Connection.h"
-#include "ui/BusyCursor.h"
+#include "channels/Channel.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+
+namespace {
+
+// What a request takes along from the window's thread, so that the request thread reads nothing the
+// window may change meanwhile; the channel goes along as a copy too.
+struct TRequestFacts {
+    explicit TRequestFacts(const TConnection& connection) : BaseUrl(connection.BaseURL()) {}
+    QString BaseUrl;
+    QDateTime Now = QDateTime::currentDateTime();
+    QLocale Locale;
+};
+
+} // namespace
 
 TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
     : TTextView(parent), FReaders(EnglishGenres)
@@ -11,23 +25,49 @@ TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
     setObjectName(QStringLiteral("reInfo"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The wait cursor while a request runs, so a slow server does not look like a hung program.
+    connect(&FRunner, &TRequestRunner::BusyChanged, this, [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice, const TConnection& connection)
 {
     if (!channel)
         return;
-    const TBusyCursor busy;
-    SetText(ChannelPreviewText(*channel, choice, FReaders, connection.BaseURL(), QDateTime::currentDateTime(),
-                                    QLocale()));
+    if (choice.View == TPreviewView::ChannelInfo) {
+        FRunner.Abandon();
+        SetText(channel->AllInfo());
+        return;
+    }
+    Run([this, shown = *channel, choice, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
+        QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, facts.Now, facts.Locale,
+                                          request.StopFlag());
+        request.Deliver([this, text = std::move(text)] {
+            SetText(text);
+            emit RequestSucceeded();
+        });
+    });
 }
 
 void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel, const TConnection& connection)
 {
     if (!channel)
         return;
-    const TBusyCursor busy;
     Clear();
-    EpgStatusReport(*channel, connection.BaseURL(), QDateTime::currentDateTime(), QLocale(),
-                    [this](const QString& line) { AppendLine(line); });
+    Run([this, shown = *channel, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
+        EpgStatusReport(
+            shown, facts.BaseUrl, facts.Now, facts.Locale,
+            [this, &request](const QString& line) { request.Deliver([this, line] { AppendLine(line); }); },
+            request.StopFlag());
+        request.Deliver([this] { emit RequestSucceeded(); });
+    });
+}
+
+void TPreviewPane::Run(TRequestRunner::TWork work)
+{
+    FRunner.Run(std::move(work), [this](const std::exception& error) { emit RequestFailed(error); });
 }

@@ -9,9 +9,14 @@ namespace {
 TPrompts realPrompts;
 TPrompts* current = &realPrompts;
 
-QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(icon, QApplication::applicationName(), text, buttons);
+    // Texts quote server replies and file names: shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -37,7 +42,8 @@ void TPrompts::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, t
 
 bool TPrompts::AskYesNo(const QString& text)
 {
-    return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Every question asks whether to throw something away (ticks, a file), so Enter keeps it.
+    return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString TPrompts::OpenFileName(QWidget* parent, const TFileDialogRequest& request)

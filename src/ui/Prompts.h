@@ -18,10 +18,10 @@ struct TFileDialogRequest {
 class TPrompts {
 public:
     virtual ~TPrompts();
-    // Modal boxes centred on the screen, title "Tvlistor".
+    // Modal boxes centred on the screen, title "Tvlistor", the text shown as plain text.
     virtual void ShowInfo(const QString& text);
     virtual void ShowError(const QString& text);
-    // True only for Yes; No or closing the box gives false.
+    // True only for Yes; No (the default button) or closing the box gives false.
     virtual bool AskYesNo(const QString& text);
     // The chosen file, or an empty text when the user cancelled. Saving never asks about
     // overwriting here: the callers ask their own question.

@@ -5,6 +5,7 @@
 #include "base/MemIniFile.h"
 #include "base/Settings.h"
 #include "ui/ErrorBox.h"
+#include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/Options.h"
 
@@ -13,7 +14,12 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -80,7 +86,7 @@ TEST_F(InteractiveRunTest, ARunThatEndsNormallyWritesTheGeometryTheWindowHadLast
     const TSimServer server;
     WriteSettings(ServerSettings(server) + "frmMainLeft=20\r\nfrmMainTop=30\r\nfrmMainClientWidth=600\r\n"
                   "frmMainClientHeight=400\r\ntvChannelsWidth=200\r\nMine=kept\r\n");
-    WhenReady([] { return MainWindow() && MainWindow()->TreeModel().rowCount() > 0; },
+    WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; },
               [] {
                   TfrmMain* window = MainWindow();
                   EXPECT_EQ(window->size(), QSize(600, 400));
@@ -97,6 +103,42 @@ TEST_F(InteractiveRunTest, ARunThatEndsNormallyWritesTheGeometryTheWindowHadLast
     EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(server.Port()));
     EXPECT_EQ(Setting(QStringLiteral("Mine")), QStringLiteral("kept"));
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+// SIGTERM while the unsaved-ticks question is up: the question goes and is not asked again, the
+// ticks stay unsaved, and the settings are written as after a normal close.
+TEST_F(InteractiveRunTest, SigtermEndsTheWindowAndItsCloseQuestionForGood)
+{
+    const TSimServer server;
+    WriteSettings(ServerSettings(server) + "frmMainLeft=20\r\n");
+    const auto realPrompts = qScopeGuard([previous = SetPrompts(nullptr)] { SetPrompts(previous); });
+    // Every question box that comes up: the first one meets SIGTERM; a second one would be the
+    // fault, and is answered so that the run still ends.
+    int questions = 0;
+    QTimer boxes;
+    boxes.setInterval(5);
+    QObject::connect(&boxes, &QTimer::timeout, [&questions] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("seen").toBool())
+            return;
+        box->setProperty("seen", true);
+        if (++questions == 1)
+            std::raise(SIGTERM);
+        else
+            box->button(QMessageBox::Yes)->click();
+    });
+    boxes.start();
+    WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; },
+              [] {
+                  TfrmMain* window = MainWindow();
+                  TChannelTreeModel& tree = window->Document().TreeModel();
+                  tree.CheckNode(tree.index(0, 0, tree.index(0, 0, tree.index(0, 0))));
+                  window->move(40, 50);
+                  window->close();
+              });
+    EXPECT_EQ(RunWindows(), 0);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("40"));
 }
 
 } // namespace

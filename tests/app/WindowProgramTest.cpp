@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +79,21 @@ protected:
         return process.exitCode();
     }
 
+    // SIGTERM has a handler in the process: from then on it closes what is up instead of killing.
+    static bool CatchesSigterm(const QProcess& process)
+    {
+        return QTest::qWaitFor(
+            [&process] {
+                const QByteArray status = TempDirTest::ReadBytes(QStringLiteral("/proc/%1/status").arg(process.processId()));
+                const qsizetype at = status.indexOf("SigCgt:");
+                if (at < 0)
+                    return false;
+                const quint64 caught = status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().toULongLong(nullptr, 16);
+                return (caught & (quint64{1} << (SIGTERM - 1))) != 0;
+            },
+            60000);
+    }
+
     static bool WaitForRequest(const TSimServer& server, const QString& line)
     {
         return QTest::qWaitFor([&] { return server.RequestLines().contains(line); }, 60000);
@@ -127,6 +144,39 @@ TEST_F(WindowProgramTest, WithoutAnAnswerToTheProbeSigtermEndsTheRunWithTheConne
     EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(silent.Port()));
     EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
     EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));
+}
+
+// A genre file that cannot be read ends the start as a broken settings file does: the error box
+// (closed here by SIGTERM, as it ends whatever is up), the same exit code, the settings unwritten;
+// never an abort.
+TEST_F(WindowProgramTest, AnUnreadableGenreFileEndsTheStartLikeABrokenSettingsFile)
+{
+    const TSimServer server;
+    const QByteArray notUtf8 = "\xEF\xBB\xBF[Genres]\r\n1=\xFF\xFE\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"settings file not UTF-8", [&] { WriteSettings(server, "UserName=\xFF\xFE\r\n"); }},
+        {"genre file not UTF-8", [&] { TempDirTest::WriteBytes(Path("EnglishGenres.lng"), notUtf8); }},
+        {"genre file a folder", [&] { QDir().mkpath(Path("EnglishGenres.lng")); }},
+    };
+    QList<int> exitCodes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("EnglishGenres.lng"));
+        QDir(Path("EnglishGenres.lng")).removeRecursively();
+        WriteSettings(server);
+        c.plant();
+        const QByteArray settings = TempDirTest::ReadBytes(Path("tvlistor.ini"));
+        QProcess& program = Start();
+        ASSERT_TRUE(CatchesSigterm(program));
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        exitCodes.append(Finish(program));
+        EXPECT_EQ(TempDirTest::ReadBytes(Path("tvlistor.ini")), settings);
+        EXPECT_TRUE(server.RequestLines().isEmpty());
+    }
+    EXPECT_EQ(exitCodes, QList<int>(3, exitCodes.value(0)));
 }
 
 TEST_F(WindowProgramTest, TheUnattendedFaceNeedsNoDisplay)

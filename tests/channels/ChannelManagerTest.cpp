@@ -57,6 +57,27 @@ TEST(ChannelManager, EmptyAndCleared)
     EXPECT_EQ(manager.GetRoots(), QStringList({"Cable"}));
 }
 
+// A list loaded elsewhere replaces the channels, and with them the ticks and the unsaved changes;
+// its groups stay findable under any letter case.
+TEST(ChannelManager, TakesTheChannelsOfAnotherManager)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News", "old"));
+    manager.CheckState().Toggle(*manager.GetAllChannels().front());
+    TChannelManager loaded;
+    loaded.Add(MakeChannel("Cable", "Sport", "a"));
+    loaded.Add(MakeChannel("Cable", "Films", "b"));
+    manager.TakeChannels(loaded);
+    EXPECT_EQ(manager.GetRoots(), QStringList({"Cable"}));
+    EXPECT_EQ(manager.GetCategories("CABLE"), QStringList({"Sport", "Films"}));
+    EXPECT_EQ(manager.GetAllChannels().size(), 2u);
+    EXPECT_EQ(manager.CheckState().CheckedCount(), 0);
+    EXPECT_FALSE(manager.CheckState().Modified());
+    EXPECT_TRUE(loaded.GetRoots().isEmpty());
+    loaded.Add(MakeChannel("Sat", "News", "c"));
+    EXPECT_EQ(loaded.GetRoots(), QStringList({"Sat"}));
+}
+
 TEST(ChannelManager, CheckedChannelsBecomeGrabEntriesInTreeOrder)
 {
     TChannelManager manager;

@@ -1,9 +1,15 @@
-// The application's error box: its text and the innermost message.
+// The application's error box: its text, the innermost message, the connection hint and plain text.
 
 #include "base/Exceptions.h"
+#include "base/Settings.h"
+#include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 #include "ui/ErrorBox.h"
 
 #include "ui/UiTestSupport.h"
+
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <stdexcept>
 
@@ -35,10 +41,64 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
             std::throw_with_nested(std::runtime_error("outer"));
         }
     });
-    RunCommand([] { throw Exception(QStringLiteral("Get Error: 404 failed. GetLastError = 22")); });
+    const TGetFailure notFound{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 404,
+                               .Address = QStringLiteral("http://127.0.0.1:8089/")};
+    RunCommand([&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
     RunCommand([] {});
-    EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."),
-                                           QStringLiteral("Get Error: 404 failed. GetLastError = 22.")}));
+    EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."), QStringLiteral("Get Error: 404 failed. GetLastError = 0.\n")
+                                                                         + ConnectionHint(notFound, SettingsFileName())}));
+}
+
+// The hint itself is ConnectionHint's (tested there); here: which errors get it, and where.
+TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
+{
+    const TGetFailure refused{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 401,
+                              .Address = QStringLiteral("http://192.0.2.1:8089/")};
+    const EGetError getError(refused, QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
+    const QString hint = ConnectionHint(refused, SettingsFileName());
+    const QString nested = [&getError] {
+        try {
+            try {
+                throw getError;
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("outer"));
+            }
+        } catch (const std::exception& e) {
+            return CommandErrorText(e);
+        }
+    }();
+    const struct {
+        QString shown;
+        QStringList lines;
+    } cases[] = {
+        {CommandErrorText(getError), {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
+        {nested, {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
+        // The same words outside a request error get no hint.
+        {CommandErrorText(Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0"))),
+         {QStringLiteral("Get Error: 401 failed. GetLastError = 0.")}},
+        {CommandErrorText(EConvertError(QStringLiteral("''abc'' is not a valid integer value"))),
+         {QStringLiteral("''abc'' is not a valid integer value.")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown.split(u'\n'), c.lines);
+    EXPECT_TRUE(hint.contains(QStringLiteral("192.0.2.1:8089")));
+}
+
+// A reply quoted in an error (or a question naming a file) is shown as written, never as markup
+// that could load a picture or hide the real message.
+TEST(ErrorBoxTest, BoxesShowTheirTextAsPlainText)
+{
+    const QString hostile = QStringLiteral("XML Error: <!<img src=/usr/share/pixmaps/x.png><font size=7>RE-ENTER PASSWORD");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        format = box.textFormat();
+        shown = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    Prompts().ShowError(hostile);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, hostile);
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 // the stand-in server's sample data.
 
 #include "base/Globals.h"
+#include "base/MemIniFile.h"
+#include "channels/ChannelListLoad.h"
+#include "epg/Genres.h"
 #include "ui/CheckCategories.h"
+#include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
+#include "ui/PreviewPane.h"
 #include "ui/TaskDialog.h"
 
 #include "QtPrinters.h"
@@ -13,10 +18,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -24,8 +31,12 @@
 namespace {
 
 constexpr std::int64_t dasErste = 562954315180093;
+constexpr std::int64_t zdf = 562954318737457;
 
-QString Number(TDMSGetEPG kind) { return QString::number(EPGRequestChannelNumber(dasErste, kind)); }
+QString Number(TDMSGetEPG kind, std::int64_t channel = dasErste)
+{
+    return QString::number(EPGRequestChannelNumber(channel, kind));
+}
 
 // The sample data, where Das Erste HD's MHW guide is arte's, so a switch of kind shows other
 // programmes; extra faults break chosen requests.
@@ -49,21 +60,30 @@ protected:
     }
     ~MainWindowDialogsTest() override { QLocale::setDefault(QLocale::system()); }
 
-    // The window shown, with the channel list loaded.
+    // The window shown over the server's channel list.
     void Start()
     {
+        TChannelManager loaded;
+        LoadChannelList(loaded, FServer.BaseURL());
+        FDocument.ReplaceChannels(loaded);
         FWindow->show();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Tree().rowCount() > 0; }));
+        // Its shortcuts need it active.
+        FWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     }
 
-    TChannelTreeModel& Tree() const { return FWindow->TreeModel(); }
-    TPreviewPane& Pane() const { return *FWindow->reInfo; }
-
-    // After a channel was selected: the enabling timer turns the status on.
-    bool EpgStatusEnabled() const
+    QAction* Act(const char* name) const { return &Named<QAction>(*FWindow, name); }
+    const TChannelTreeModel& Tree() const { return FDocument.TreeModel(); }
+    TChannelTreeView& View() const { return Named<TChannelTreeView>(*FWindow, "tvChannels"); }
+    TPreviewPane& Pane() const { return Named<TPreviewPane>(*FWindow, "reInfo"); }
+    QString Checked() const { return Named<QLabel>(*FWindow, "lblChecked").text(); }
+    // Runs a command of the window and waits until the pane has what it asked the server for.
+    void Trigger(const char* action) const
     {
-        return QTest::qWaitFor([this] { return FWindow->actEPGStatus->isEnabled(); });
+        Act(action)->trigger();
+        Settled();
     }
+    void Settled() const { EXPECT_TRUE(QTest::qWaitFor([this] { return !Pane().Busy(); }, 60000)); }
 
     // The first node of a channel of that name, shown and selected as a click on its text does.
     void ClickChannel(const QString& name)
@@ -75,7 +95,7 @@ protected:
                     const QModelIndex node = Tree().index(row, 0, parent);
                     if (Tree().Channel(node)->Name != name)
                         continue;
-                    TChannelTreeView& view = *FWindow->tvChannels;
+                    TChannelTreeView& view = View();
                     view.scrollTo(node);
                     const QRect rect = view.visualRect(node);
                     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 2, rect.center().y()));
@@ -89,11 +109,12 @@ protected:
     QString LastRequest() const { return Requests().isEmpty() ? QString() : Requests().last(); }
 
     TSimServer FServer;
-    TSettings FSettings{FServer.Connection()};
-    TConnection& FConnection = FSettings.Connection;
-    TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
+    const TMemIniFile FGenres{GenreFileName()};
+    TSettings FSettings{FServer.Connection()};
+    TWindowPlaces FPlaces;
+    TGrabFileDocument FDocument;
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -105,25 +126,25 @@ TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
     EXPECT_TRUE(Pane().toPlainText().startsWith("5764608346829389869|Das Erste HD\nRoot=Favourites\n"));
     EXPECT_EQ(Requests().size(), loaded);
 
-    FWindow->actViewXmltvEPG->trigger();
+    Trigger("actViewXmltvEPG");
     EXPECT_TRUE(LastRequest().startsWith("GET /api/epg.html?lvl=2&channel=" + Number(deDVB) + "&start="));
     // The sample programmes lie in 2013: nothing from now on.
     EXPECT_EQ(Pane().toPlainText(), "");
-    FWindow->actViewAll->trigger();
+    Trigger("actViewAll");
     EXPECT_EQ(LastRequest(), "GET /api/epg.html?lvl=2&channel=" + Number(deDVB) + " HTTP/1.1");
     EXPECT_TRUE(Pane().toPlainText().contains("<title>Tagesschau</title>"));
 
     // Another kind refreshes at once, with its own Source code.
-    FWindow->actGrabMHW->trigger();
+    Trigger("actGrabMHW");
     EXPECT_EQ(LastRequest(), "GET /api/epg.html?lvl=2&channel=" + Number(deMHW) + " HTTP/1.1");
     EXPECT_TRUE(Pane().toPlainText().contains("<title>ARTE Journal</title>"));
     EXPECT_FALSE(Pane().toPlainText().contains("Tagesschau"));
 
-    FWindow->actViewDMSEPG->trigger();
+    Trigger("actViewDMSEPG");
     EXPECT_TRUE(Pane().toPlainText().startsWith("<epg Ver=\"1\">\n  <programme "));
     // The day number takes the locale's decimal separator.
     QLocale::setDefault(QLocale(QLocale::German));
-    FWindow->actViewFromNow->trigger();
+    Trigger("actViewFromNow");
     EXPECT_TRUE(LastRequest().contains(QRegularExpression("&start=\\d+,\\d+ HTTP/1.1$"))) << LastRequest().toStdString();
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
@@ -137,30 +158,116 @@ TEST_F(MainWindowFaultTest, AFailedPreviewKeepsThePaneAndShowsTheError)
 {
     Start();
     ClickChannel("Das Erste HD");
-    FWindow->actViewAll->trigger();
-    FWindow->actViewXmltvEPG->trigger();
+    Trigger("actViewAll");
+    Trigger("actViewXmltvEPG");
     const QString shown = Pane().toPlainText();
     ASSERT_TRUE(shown.contains("Tagesschau"));
-    FWindow->actGrabMHW->trigger();
+    Trigger("actGrabMHW");
     EXPECT_EQ(Pane().toPlainText(), shown);
-    EXPECT_EQ(FPrompts.Errors, QStringList{"Get Error: 404 failed. GetLastError = 0."});
+    ASSERT_EQ(FPrompts.Errors.size(), 1);
+    EXPECT_TRUE(FPrompts.Errors[0].startsWith("Get Error: 404 failed. GetLastError = 0.\n")) << FPrompts.Errors[0].toStdString();
 
     // The status goes as far as the failed request.
-    ASSERT_TRUE(EpgStatusEnabled());
-    FWindow->actEPGStatus->trigger();
+    ASSERT_TRUE(Act("actEPGStatus")->isEnabled());
+    Trigger("actEPGStatus");
     EXPECT_TRUE(Pane().toPlainText().startsWith("EPG STATUS for Das Erste HD\n\nTime (Now) = "));
     EXPECT_TRUE(Pane().toPlainText().endsWith("\n\nExtern\nEPG Items from Time (Now) and forward: 0\nOutdated EPG Items: 4\n"));
     EXPECT_EQ(FPrompts.Errors.size(), 2);
+}
+
+// Browsing a failing server with the arrow keys shows one box per run of failures; a command
+// asked for explicitly shows its own. The box names the address tried and what to check.
+class FailingEpgTest : public MainWindowDialogsTest {
+protected:
+    FailingEpgTest() : MainWindowDialogsTest({"--fault", "api/epg.html=status:404"}) {}
+};
+
+TEST_F(FailingEpgTest, OneBoxPerRunOfFailuresWithTheHintOnItsSecondLine)
+{
+    Start();
+    // The second of three channels in a row.
+    ClickChannel("arte HD");
+    Trigger("actViewXmltvEPG");
+    ASSERT_EQ(FPrompts.Errors.size(), 1);
+    const QStringList lines = FPrompts.Errors[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Get Error: 404 failed. GetLastError = 0.");
+    EXPECT_TRUE(lines[1].startsWith("The media server at http://127.0.0.1:" + QString::number(FServer.Port())
+                                    + "/ answered with status 404")) << lines[1].toStdString();
+
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down}) {
+        QTest::keyClick(&View(), key);
+        Settled();
+    }
+    EXPECT_GE(Requests().filter("GET /api/epg.html").size(), 3);
+    EXPECT_EQ(FPrompts.Errors.size(), 1);
+
+    Trigger("actEPGStatus");
+    EXPECT_EQ(FPrompts.Errors.size(), 2);
+}
+
+// ZDF's guide comes only after a long delay.
+class SlowChannelTest : public MainWindowDialogsTest {
+protected:
+    SlowChannelTest() : MainWindowDialogsTest({"--fault", "api/epg.html?channel=" + Number(deDVB, zdf) + "=delay:60000"}) {}
+};
+
+TEST_F(SlowChannelTest, TheWindowRunsOnWhileARequestIsOutAndOnlyTheLatestChannelIsShown)
+{
+    Start();
+    Trigger("actViewAll");
+    Trigger("actViewXmltvEPG");
+    ClickChannel("ZDF HD");
+    ASSERT_TRUE(Pane().Busy());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // The event loop turns while the server keeps its reply.
+    bool turnedWhileWaiting = false;
+    QTimer::singleShot(0, &Pane(), [this, &turnedWhileWaiting] { turnedWhileWaiting = Pane().Busy(); });
+    EXPECT_TRUE(QTest::qWaitFor([&turnedWhileWaiting] { return turnedWhileWaiting; }));
+
+    // Another channel before the reply: its guide is shown, the slow one never.
+    ClickChannel("Das Erste HD");
+    Settled();
+    EXPECT_TRUE(Pane().toPlainText().contains("<title>Tagesschau</title>"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(SlowChannelTest, EscAbandonsTheRequestAndClosingDoesNotWaitForTheReply)
+{
+    Start();
+    Trigger("actViewAll");
+    Trigger("actViewXmltvEPG");
+    ClickChannel("Das Erste HD");
+    Settled();
+    const QString shown = Pane().toPlainText();
+    ClickChannel("ZDF HD");
+    ASSERT_TRUE(Pane().Busy());
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    EXPECT_FALSE(Pane().Busy());
+    EXPECT_EQ(Pane().toPlainText(), shown);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ClickChannel("ZDF HD");
+    ASSERT_TRUE(Pane().Busy());
+    QElapsedTimer closing;
+    closing.start();
+    FWindow.reset();
+    // The reply is a minute away; an abandoned request ends within about a second.
+    EXPECT_LT(closing.elapsed(), 30000);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 
 TEST_F(MainWindowDialogsTest, EpgStatusAsksSixTimesWhateverKindIsChosen)
 {
     Start();
     ClickChannel("Das Erste HD");
-    FWindow->actGrabMHW->trigger();
+    Trigger("actGrabMHW");
     const qsizetype before = Requests().size();
-    ASSERT_TRUE(EpgStatusEnabled());
+    ASSERT_TRUE(Act("actEPGStatus")->isEnabled());
     QTest::keyClick(FWindow.get(), Qt::Key_F4);
+    Settled();
     const QStringList lines = Pane().toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 16);
     EXPECT_EQ(lines.mid(4), (QStringList{"", "Extern", "EPG Items from Time (Now) and forward: 0", "Outdated EPG Items: 4",
@@ -174,17 +281,17 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
     FSettings.ReportMemoryLeaksOnShutdown = true;
     Start();
     ClickChannel("Das Erste HD");
-    QTest::keyClick(FWindow->tvChannels, Qt::Key_Space);
-    FWindow->actGrabExtern->trigger();
+    QTest::keyClick(&View(), Qt::Key_Space);
+    Trigger("actGrabExtern");
     WriteBytes(Path("guide.xml"), "old");
 
     // An existing file is replaced only after Yes.
     FPrompts.FileNames = {Path("guide.xml"), Path("guide.xml")};
     FPrompts.Answers = {false, true};
-    FWindow->actTestGrab->trigger();
+    Act("actTestGrab")->trigger();
     EXPECT_EQ(ReadBytes(Path("guide.xml")), "old");
 
-    TfrmTaskDialog* dialog = FWindow->frmTaskDialog;
+    auto* dialog = &Named<TfrmTaskDialog>(*FWindow, "frmTaskDialog");
     WhenModal<TfrmTaskDialog>([](TfrmTaskDialog& shown) {
         // Closed with its own button once the grab has ended.
         const auto close = [&shown] { shown.findChild<QPushButton*>("btnCancelOK")->click(); };
@@ -193,7 +300,7 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
         else
             close();
     });
-    FWindow->actTestGrab->trigger();
+    Act("actTestGrab")->trigger();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(FPrompts.Dialogs.at(1).Title, "Grab Extern EPG and save as XMLTV");
     EXPECT_EQ(FPrompts.Dialogs.at(1).Filter, "XMLTV Guide (*.xml)");
@@ -208,7 +315,7 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
 
     // The next grab starts with an empty log.
     FPrompts.FileNames = {QString()};
-    FWindow->actTestGrab->trigger();
+    Act("actTestGrab")->trigger();
     EXPECT_EQ(dialog->LogText(), "");
 }
 
@@ -223,14 +330,14 @@ TEST_F(SlowGrabTest, AGrabOutlivesNeitherItsDialogRunNorItsChannels)
 {
     Start();
     ClickChannel("Das Erste HD");
-    QTest::keyClick(FWindow->tvChannels, Qt::Key_Space);
+    QTest::keyClick(&View(), Qt::Key_Space);
     FPrompts.FileNames = {Path("guide.xml")};
     WhenModal<TfrmTaskDialog>([](TfrmTaskDialog& shown) {
         EXPECT_TRUE(QTest::qWaitFor([&shown] { return shown.LogText().contains("GRAB LOG:"); }));
         shown.hide();
     });
-    FWindow->actTestGrab->trigger();
-    EXPECT_FALSE(FWindow->frmTaskDialog->Running());
+    Act("actTestGrab")->trigger();
+    EXPECT_FALSE(Named<TfrmTaskDialog>(*FWindow, "frmTaskDialog").Running());
     EXPECT_FALSE(QFile::exists(Path("guide.xml.writing")));
     EXPECT_FALSE(QFile::exists(Path("guide.xml")));
 }
@@ -238,7 +345,7 @@ TEST_F(SlowGrabTest, AGrabOutlivesNeitherItsDialogRunNorItsChannels)
 TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindows)
 {
     Start();
-    TfrmCheckCategories* categories = FWindow->frmCheckCategories;
+    auto* categories = &Named<TfrmCheckCategories>(*FWindow, "frmCheckCategories");
     FWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     QTest::keyClick(FWindow.get(), Qt::Key_R, Qt::ControlModifier);
@@ -252,28 +359,15 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
     tree->setCurrentItem(tree->topLevelItem(0));
     QTest::keyClick(tree, Qt::Key_Space);
     QTest::mouseClick(categories->findChild<QPushButton*>("btnCheck"), Qt::LeftButton);
-    EXPECT_EQ(FWindow->lblChecked->text(), "Checked: 3");
-    EXPECT_TRUE(FWindow->actTestGrab->isEnabled());
+    EXPECT_EQ(Checked(), "Checked: 3");
+    EXPECT_TRUE(Act("actTestGrab")->isEnabled());
 
     // Ctrl+F12 from the category window goes back to the main window, Ctrl+R there comes back.
     QTest::keyClick(categories, Qt::Key_F12, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     QTest::keyClick(FWindow.get(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitForWindowActive(categories));
-    EXPECT_EQ(FWindow->lblChecked->text(), "Checked: 3");
-}
-
-TEST_F(MainWindowDialogsTest, TheCategoryWindowOpenAtTheLastExitOpensAgain)
-{
-    // As the settings file says before the window is shown.
-    FPlaces.CheckCategoriesVisible = true;
-    Start();
-    TfrmCheckCategories* categories = FWindow->frmCheckCategories;
-    ASSERT_TRUE(QTest::qWaitFor([categories] { return categories->isVisible(); }));
-    // Ending the program hides it without closing it, so it opens again next time.
-    FWindow->hide();
-    categories->hide();
-    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
+    EXPECT_EQ(Checked(), "Checked: 3");
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-// The real main window against the stand-in server: the tree as loaded, the check marks by mouse
-// and keys, the passes over all channels, grab files, questions, enabling and caption.
+// The real main window over a channel list loaded beforehand, without a server: the tree as
+// loaded, the check marks by mouse and keys, the passes over all channels, grab files, questions,
+// enabling, caption and the end of the window.
 
+#include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
+#include "player/PlayerWatcher.h"
+#include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
-#include "ui/Options.h"
+#include "ui/PreviewPane.h"
 
 #include "support/PlayerSim.h"
 #include "support/ScopedEnvironment.h"
@@ -20,8 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -59,19 +65,28 @@ QStringList Captions(const QList<QAction*>& actions)
 
 class MainWindowTest : public TempDirTest {
 protected:
-    // The window shown, with the channel list loaded.
+    MainWindowTest()
+    {
+        TChannelManager loaded;
+        LoadTenChannels(loaded);
+        FDocument.ReplaceChannels(loaded);
+    }
+
+    // The window shown with the list it was given.
     TfrmMain& Loaded()
     {
         FWindow->show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Tree().rowCount() > 0; }));
         return *FWindow;
     }
 
-    TChannelTreeModel& Tree() const { return FWindow->TreeModel(); }
-    TChannelTreeView& View() const { return *FWindow->tvChannels; }
-    int Checked() const { return FWindow->ChannelManager.CheckState().CheckedCount(); }
-    bool Modified() const { return FWindow->ChannelManager.CheckState().Modified(); }
-    QString Status() const { return FWindow->lblChecked->text(); }
+    QAction* Act(const char* name) const { return &Named<QAction>(*FWindow, name); }
+    const TChannelTreeModel& Tree() const { return FDocument.TreeModel(); }
+    TChannelTreeView& View() const { return Named<TChannelTreeView>(*FWindow, "tvChannels"); }
+    TPreviewPane& Pane() const { return Named<TPreviewPane>(*FWindow, "reInfo"); }
+    QMenu& Popup() const { return Named<QMenu>(*FWindow, "pmChannels"); }
+    int Checked() const { return FDocument.CheckState().CheckedCount(); }
+    bool Modified() const { return FDocument.CheckState().Modified(); }
+    QString Status() const { return Named<QLabel>(*FWindow, "lblChecked").text(); }
 
     QModelIndex Root(int row) const { return Tree().index(row, 0); }
     QModelIndex Category(int root, int row) const { return Tree().index(row, 0, Root(root)); }
@@ -113,13 +128,19 @@ protected:
         for (const int number : numbers)
             ClickStateImage(Channel(number));
     }
+    // Waits for the player watcher's next look at the bus: what it saw is in the actions then.
+    bool NextPoll() const
+    {
+        QSignalSpy polled(&Named<TPlayerWatcher>(*FWindow, "PlayerWatcher"), &TPlayerWatcher::Polled);
+        return polled.wait(5000);
+    }
 
-    TSimServer FServer{{QStringLiteral("--data"), TenChannelsFolder()}};
-    TSettings FSettings{FServer.Connection()};
-    TConnection& FConnection = FSettings.Connection;
-    TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
+    const TMemIniFile FGenres;
+    TSettings FSettings;
+    TWindowPlaces FPlaces;
+    TGrabFileDocument FDocument;
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
@@ -135,45 +156,50 @@ TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
               (QStringList{"By Root and Category...", "Uncheck All", "Check All", "Invert Checking"}));
     EXPECT_EQ(Captions(menus[3]->menu()->actions()), QStringList{"Settings..."});
     EXPECT_EQ(Captions(menus[4]->menu()->actions()), (QStringList{"Help...", "About..."}));
-    EXPECT_EQ(Captions(FWindow->pmChannels->actions()),
+    EXPECT_EQ(Captions(Popup().actions()),
               (QStringList{"Expand TreeView", "Collapse TreeView", "Tune DVBViewer", "EPG Status"}));
 
     QStringList buttons;
-    for (QAction* action : FWindow->ToolBar1->actions()) {
-        auto* button = qobject_cast<QToolButton*>(FWindow->ToolBar1->widgetForAction(action));
+    for (QAction* action : Named<QToolBar>(*FWindow, "ToolBar1").actions()) {
+        auto* button = qobject_cast<QToolButton*>(Named<QToolBar>(*FWindow, "ToolBar1").widgetForAction(action));
         buttons.append(button ? button->text() : QStringLiteral("-"));
     }
     EXPECT_EQ(buttons, (QStringList{"Open...", "Save", "Save As...", "Test Grab...", "Uncheck All", "-", "Channel Info",
                                     "DMS EPG", "XMLTV EPG", "-", "Grab DVB", "Grab MHW", "Grab Extern"}));
 
     // Radio groups, each with its first choice on.
-    for (QAction* first : {FWindow->actViewChannelInfo, FWindow->actGrabDVB, FWindow->actViewFromNow}) {
+    for (QAction* first : {Act("actViewChannelInfo"), Act("actGrabDVB"), Act("actViewFromNow")}) {
         ASSERT_NE(first->actionGroup(), nullptr);
         EXPECT_TRUE(first->actionGroup()->isExclusive());
         EXPECT_EQ(first->actionGroup()->checkedAction(), first);
     }
     // A hint "short|long": the tool tip and the status bar's text.
-    EXPECT_EQ(FWindow->actExit->toolTip(), QStringLiteral("Exit"));
-    EXPECT_EQ(FWindow->actExit->statusTip(), QStringLiteral("Quits the application"));
-    EXPECT_EQ(FWindow->actFileOpen->statusTip(), QStringLiteral("Opens an existing file in work folder"));
-    EXPECT_EQ(FWindow->actFileSaveAs->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
-    EXPECT_EQ(FWindow->actFocusMainForm->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
+    EXPECT_EQ(Act("actExit")->toolTip(), QStringLiteral("Exit"));
+    EXPECT_EQ(Act("actExit")->statusTip(), QStringLiteral("Quits the application"));
+    EXPECT_EQ(Act("actFileOpen")->statusTip(), QStringLiteral("Opens an existing file in work folder"));
+    EXPECT_EQ(Act("actFileSaveAs")->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+    EXPECT_EQ(Act("actFocusMainForm")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
 }
 
-TEST_F(MainWindowTest, ChoosingTheEpgKindKeepsIt)
+TEST_F(MainWindowTest, TheChosenEpgKindIsTheOneATestGrabFetches)
 {
     Loaded();
-    FWindow->actGrabMHW->trigger();
-    EXPECT_EQ(FWindow->DMSGetEPG(), deMHW);
-    EXPECT_FALSE(FWindow->actGrabDVB->isChecked());
-    FWindow->actGrabExtern->trigger();
-    EXPECT_EQ(FWindow->DMSGetEPG(), deExtern);
+    Tick({1});
+    Act("actGrabMHW")->trigger();
+    EXPECT_FALSE(Act("actGrabDVB")->isChecked());
+    FPrompts.FileNames = {QString(), QString()};
+    Act("actTestGrab")->trigger();
+    Act("actGrabExtern")->trigger();
+    Act("actTestGrab")->trigger();
+    ASSERT_EQ(FPrompts.Dialogs.size(), 2);
+    EXPECT_EQ(FPrompts.Dialogs[0].Title, QStringLiteral("Grab MHW EPG and save as XMLTV"));
+    EXPECT_EQ(FPrompts.Dialogs[1].Title, QStringLiteral("Grab Extern EPG and save as XMLTV"));
 }
 
 TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram)
 {
     const TOpenedUrls opened(QStringLiteral("file"));
-    FWindow->actHelp->trigger();
+    Act("actHelp")->trigger();
     EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(ProgramFolder() + QStringLiteral("Tvlistor.html"))});
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
@@ -197,7 +223,8 @@ TEST_F(MainWindowTest, ShowsTheLoadedListWithTheFirstRootOpenAndNothingTicked)
     EXPECT_TRUE(TickedChannels().isEmpty());
     EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(FWindow->windowTitle(), "DVBViewer Media Service XMLTV EPG grabber - " + ProgramVersion + " (Ctrl+F12)");
+    // The start-up names the caption once it loads the list; a window given its list keeps it.
+    EXPECT_EQ(FWindow->windowTitle(), InitialMainCaption);
     // Roots and categories carry no check box.
     EXPECT_TRUE(View().StateImageRect(Root(0)).isEmpty());
     EXPECT_TRUE(View().StateImageRect(Category(0, 0)).isEmpty());
@@ -214,12 +241,12 @@ TEST_F(MainWindowTest, AClickOnTheCheckBoxTogglesAndAClickOnTheTextShowsTheChann
     EXPECT_TRUE(Modified());
     EXPECT_EQ(View().SelectedNode(), Channel(2));
     // The check box only toggles; the pane stays as it was.
-    EXPECT_TRUE(FWindow->reInfo->toPlainText().isEmpty());
+    EXPECT_TRUE(Pane().toPlainText().isEmpty());
 
     ClickText(Channel(3));
     EXPECT_EQ(TickedChannels(), QList<int>{2});
     EXPECT_EQ(View().SelectedNode(), Channel(3));
-    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300003|Three Pay TV")));
+    EXPECT_TRUE(Pane().toPlainText().startsWith(QStringLiteral("5764608346829300003|Three Pay TV")));
 
     ClickStateImage(Channel(2));
     EXPECT_TRUE(TickedChannels().isEmpty());
@@ -266,12 +293,12 @@ TEST_F(MainWindowTest, ReleasingAMovingKeyShowsTheChannelLeftAndRightDoNot)
     Loaded();
     Select(Channel(1));
     QTest::keyClick(&View(), Qt::Key_Right);
-    EXPECT_TRUE(FWindow->reInfo->toPlainText().isEmpty());
+    EXPECT_TRUE(Pane().toPlainText().isEmpty());
     QTest::keyClick(&View(), Qt::Key_Down);
-    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
+    EXPECT_TRUE(Pane().toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
     // A root keeps the pane as it is.
     QTest::keyClick(&View(), Qt::Key_Home);
-    EXPECT_TRUE(FWindow->reInfo->toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
+    EXPECT_TRUE(Pane().toPlainText().startsWith(QStringLiteral("5764608346829300002|Two Radio\n")));
 }
 
 TEST_F(MainWindowTest, ARightClickSelectsTheNodeBeforeTheMenuOpens)
@@ -281,8 +308,8 @@ TEST_F(MainWindowTest, ARightClickSelectsTheNodeBeforeTheMenuOpens)
     QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), View().viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(View().viewport(), &event);
     EXPECT_EQ(View().SelectedNode(), Channel(5));
-    EXPECT_TRUE(FWindow->pmChannels->isVisible());
-    FWindow->pmChannels->hide();
+    EXPECT_TRUE(Popup().isVisible());
+    Popup().hide();
     EXPECT_EQ(Checked(), 0);
 }
 
@@ -290,7 +317,7 @@ TEST_F(MainWindowTest, InvertCheckingTurnsThreeOfTenIntoSeven)
 {
     Loaded();
     Tick({1, 5, 8});
-    FWindow->actInvertChecking->trigger();
+    Act("actInvertChecking")->trigger();
     EXPECT_EQ(TickedChannels(), (QList<int>{2, 3, 4, 6, 7, 9, 10}));
     EXPECT_EQ(Status(), QStringLiteral("Checked: 7"));
     EXPECT_TRUE(FPrompts.Questions.isEmpty());
@@ -304,18 +331,18 @@ TEST_F(MainWindowTest, CheckAllAndUncheckAllAskFirstAndOnlyYesGoesOn)
     Loaded();
     Tick({4});
     FPrompts.Answers = {false};
-    FWindow->actCheckAll->trigger();
+    Act("actCheckAll")->trigger();
     EXPECT_EQ(TickedChannels(), QList<int>{4});
     FPrompts.Answers = {true};
-    FWindow->actCheckAll->trigger();
+    Act("actCheckAll")->trigger();
     EXPECT_EQ(Checked(), 10);
     EXPECT_EQ(Status(), QStringLiteral("Checked: 10"));
 
     FPrompts.Answers = {false};
-    FWindow->actUncheckAll->trigger();
+    Act("actUncheckAll")->trigger();
     EXPECT_EQ(Checked(), 10);
     FPrompts.Answers = {true};
-    FWindow->actUncheckAll->trigger();
+    Act("actUncheckAll")->trigger();
     EXPECT_TRUE(TickedChannels().isEmpty());
     EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
     EXPECT_EQ(FPrompts.Questions, (QStringList{QStringLiteral("Are you sure you want to check all channels?"),
@@ -337,7 +364,7 @@ TEST_F(MainWindowTest, SaveAsOpenAndSaveKeepTheTickedChannelsByteForByte)
           "\r\n";
     const QString name = Path("mine.grab");
     FPrompts.FileNames = {name};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     ASSERT_EQ(FPrompts.Dialogs.size(), 1);
     EXPECT_EQ(FPrompts.Dialogs[0].Title, QStringLiteral("Save checked channels as grab file"));
     EXPECT_EQ(FPrompts.Dialogs[0].Folder, ProgramFolder());
@@ -345,28 +372,28 @@ TEST_F(MainWindowTest, SaveAsOpenAndSaveKeepTheTickedChannelsByteForByte)
     EXPECT_EQ(FPrompts.Dialogs[0].DefaultSuffix, QStringLiteral("grab"));
     EXPECT_EQ(ReadBytes(name), expected);
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(FWindow->GrabFileName(), name);
+    EXPECT_EQ(FDocument.FileName(), name);
 
     // Right after a save, opening asks nothing.
     Tick({2, 3});
-    FWindow->ChannelManager.CheckState().SetModified(false);
+    FDocument.ChannelManager().CheckState().SetModified(false);
     FPrompts.FileNames = {name};
-    FWindow->actFileOpen->trigger();
+    Act("actFileOpen")->trigger();
     EXPECT_TRUE(FPrompts.Questions.isEmpty());
     EXPECT_EQ(FPrompts.Dialogs[1].Title, QStringLiteral("Open grab file"));
     EXPECT_EQ(FPrompts.Dialogs[1].Folder, ProgramFolder());
     EXPECT_EQ(TickedChannels(), (QList<int>{1, 2, 9, 10}));
     EXPECT_EQ(Status(), QStringLiteral("Checked: 4"));
     EXPECT_FALSE(Modified());
-    EXPECT_FALSE(FWindow->actFileSave->isEnabled());
+    EXPECT_FALSE(Act("actFileSave")->isEnabled());
 
     // A change and its undoing still count as a change.
     Tick({5, 5});
-    ASSERT_TRUE(FWindow->actFileSave->isEnabled());
+    ASSERT_TRUE(Act("actFileSave")->isEnabled());
     QFile::remove(name);
-    FWindow->actFileSave->trigger();
+    Act("actFileSave")->trigger();
     EXPECT_EQ(ReadBytes(name), expected);
-    EXPECT_FALSE(FWindow->actFileSave->isEnabled());
+    EXPECT_FALSE(Act("actFileSave")->isEnabled());
 }
 
 TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile)
@@ -377,21 +404,21 @@ TEST_F(MainWindowTest, SaveAsAsksBeforeReplacingAFile)
     WriteBytes(name, "keep me");
     FPrompts.FileNames = {name};
     FPrompts.Answers = {false};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?")});
     EXPECT_EQ(ReadBytes(name), QByteArray("keep me"));
-    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
+    EXPECT_TRUE(FDocument.FileName().isEmpty());
     EXPECT_TRUE(Modified());
 
     FPrompts.FileNames = {name};
     FPrompts.Answers = {true};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     EXPECT_EQ(ReadBytes(name), bom + "[Channels]\r\n562954315180006=Six Fav Radio\\Sports\\Sat\r\n\r\n");
 
     // A cancelled dialog changes nothing.
     FPrompts.FileNames = {QString()};
-    FWindow->actFileSaveAs->trigger();
-    EXPECT_EQ(FWindow->GrabFileName(), name);
+    Act("actFileSaveAs")->trigger();
+    EXPECT_EQ(FDocument.FileName(), name);
 }
 
 TEST_F(MainWindowTest, AskAboutUnsavedChangesOnlyWhileSomethingIsTicked)
@@ -404,13 +431,13 @@ TEST_F(MainWindowTest, AskAboutUnsavedChangesOnlyWhileSomethingIsTicked)
     Tick({3, 3});
     EXPECT_TRUE(Modified());
     FPrompts.FileNames = {name};
-    FWindow->actFileOpen->trigger();
+    Act("actFileOpen")->trigger();
     EXPECT_TRUE(FPrompts.Questions.isEmpty());
     EXPECT_EQ(TickedChannels(), QList<int>{7});
 
     Tick({1});
     FPrompts.Answers = {false};
-    FWindow->actFileOpen->trigger();
+    Act("actFileOpen")->trigger();
     EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("Changes are not saved!!! Load anyway?")});
     EXPECT_EQ(TickedChannels(), (QList<int>{1, 7}));
 
@@ -428,12 +455,45 @@ TEST_F(MainWindowTest, AskAboutUnsavedChangesOnlyWhileSomethingIsTicked)
     EXPECT_EQ(terminate.count(), 1);
 }
 
+// Every question is about throwing something away, so Enter (the default button) keeps it.
+TEST_F(MainWindowTest, EveryQuestionDefaultsToNo)
+{
+    Loaded();
+    Tick({2});
+    const struct {
+        const char* action;
+        const char* question;
+    } cases[] = {
+        {"actExit", "Changes are not saved!!! Exit anyway?"},
+        {"actFileOpen", "Changes are not saved!!! Load anyway?"},
+        {"actUncheckAll", "Are you sure you want to uncheck all channels?"},
+        {"actCheckAll", "Are you sure you want to check all channels?"},
+    };
+    // The real boxes, for their buttons; the script's prompts come back after the loop.
+    const auto scripted = qScopeGuard([previous = SetPrompts(nullptr)] { SetPrompts(previous); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QString asked;
+        bool noIsDefault = false;
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = box.text();
+            noIsDefault = box.defaultButton() == box.button(QMessageBox::No);
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        Act(c.action)->trigger();
+        EXPECT_EQ(asked, QString::fromUtf8(c.question));
+        EXPECT_TRUE(noIsDefault);
+        EXPECT_TRUE(FWindow->isVisible());
+        EXPECT_EQ(TickedChannels(), QList<int>{2});
+    }
+}
+
 TEST_F(MainWindowTest, ExitClosesAfterYes)
 {
     Loaded();
     Tick({2});
     FPrompts.Answers = {true};
-    FWindow->actExit->trigger();
+    Act("actExit")->trigger();
     EXPECT_FALSE(FWindow->isVisible());
     EXPECT_EQ(FPrompts.Questions, QStringList{QStringLiteral("Changes are not saved!!! Exit anyway?")});
 }
@@ -441,8 +501,8 @@ TEST_F(MainWindowTest, ExitClosesAfterYes)
 TEST_F(MainWindowTest, SaveSaveAsUncheckAllAndTestGrabNeedATickedChannel)
 {
     const auto enabled = [this] {
-        return QList<bool>{FWindow->actFileSave->isEnabled(), FWindow->actFileSaveAs->isEnabled(),
-                           FWindow->actUncheckAll->isEnabled(), FWindow->actTestGrab->isEnabled()};
+        return QList<bool>{Act("actFileSave")->isEnabled(), Act("actFileSaveAs")->isEnabled(),
+                           Act("actUncheckAll")->isEnabled(), Act("actTestGrab")->isEnabled()};
     };
     Loaded();
     EXPECT_EQ(enabled(), (QList<bool>{false, false, false, false}));
@@ -450,7 +510,7 @@ TEST_F(MainWindowTest, SaveSaveAsUncheckAllAndTestGrabNeedATickedChannel)
     // No file name yet: Save waits for Save As.
     EXPECT_EQ(enabled(), (QList<bool>{false, true, true, true}));
     FPrompts.FileNames = {Path("b.grab")};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     EXPECT_EQ(enabled(), (QList<bool>{false, true, true, true}));
     Tick({5});
     EXPECT_EQ(enabled(), (QList<bool>{true, true, true, true}));
@@ -459,12 +519,10 @@ TEST_F(MainWindowTest, SaveSaveAsUncheckAllAndTestGrabNeedATickedChannel)
 
     // EPG Status needs a channel selected; the player stays off in this build.
     Select(Category(0, 0));
-    FWindow->UpdateActionStates();
-    EXPECT_FALSE(FWindow->actEPGStatus->isEnabled());
+    EXPECT_FALSE(Act("actEPGStatus")->isEnabled());
     Select(Channel(1));
-    FWindow->UpdateActionStates();
-    EXPECT_TRUE(FWindow->actEPGStatus->isEnabled());
-    EXPECT_FALSE(FWindow->actTune->isEnabled());
+    EXPECT_TRUE(Act("actEPGStatus")->isEnabled());
+    EXPECT_FALSE(Act("actTune")->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheCaptionNamesAFileInTheProgramFolderByNameAlone)
@@ -473,16 +531,16 @@ TEST_F(MainWindowTest, TheCaptionNamesAFileInTheProgramFolderByNameAlone)
     Tick({1});
     const QString inside = ProgramFolder() + QStringLiteral("caption-%1.grab").arg(QCoreApplication::applicationPid());
     FPrompts.FileNames = {inside};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     QFile::remove(inside);
-    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - %1 - [caption-%2.grab] (Ctrl+F12)")
-                                          .arg(ProgramVersion).arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [caption-%1.grab] (Ctrl+F12)")
+                                          .arg(QCoreApplication::applicationPid()));
 
     const QString outside = Path("elsewhere.grab");
     FPrompts.FileNames = {outside};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     EXPECT_EQ(FWindow->windowTitle(),
-              "DVBViewer Media Service XMLTV EPG grabber - " + ProgramVersion + " - [" + outside + QStringLiteral("] (Ctrl+F12)"));
+              QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [") + outside + QStringLiteral("] (Ctrl+F12)"));
 }
 
 TEST_F(MainWindowTest, ABadKeyInAnOpenedFileChangesNothing)
@@ -493,12 +551,13 @@ TEST_F(MainWindowTest, ABadKeyInAnOpenedFileChangesNothing)
     WriteBytes(name, bom + "[Channels]\r\n562954315180001=One\r\nabc=x\r\n");
     FPrompts.Answers = {true};
     FPrompts.FileNames = {name};
-    FWindow->actFileOpen->trigger();
+    const QString caption = FWindow->windowTitle();
+    Act("actFileOpen")->trigger();
     EXPECT_EQ(FPrompts.Errors, QStringList{QStringLiteral("''abc'' is not a valid integer value.")});
     EXPECT_EQ(TickedChannels(), QList<int>{3});
     EXPECT_TRUE(Modified());
-    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
-    EXPECT_EQ(FWindow->windowTitle(), MainCaption(QString()));
+    EXPECT_TRUE(FDocument.FileName().isEmpty());
+    EXPECT_EQ(FWindow->windowTitle(), caption);
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeWrittenKeepsNameAndChanges)
@@ -507,10 +566,10 @@ TEST_F(MainWindowTest, AFileThatCannotBeWrittenKeepsNameAndChanges)
     Tick({3});
     const QString name = Path("missing-folder/c.grab");
     FPrompts.FileNames = {name};
-    FWindow->actFileSaveAs->trigger();
+    Act("actFileSaveAs")->trigger();
     ASSERT_EQ(FPrompts.Errors.size(), 1);
     EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("Cannot create file \"") + name)) << FPrompts.Errors[0].toStdString();
-    EXPECT_TRUE(FWindow->GrabFileName().isEmpty());
+    EXPECT_TRUE(FDocument.FileName().isEmpty());
     EXPECT_TRUE(Modified());
 }
 
@@ -519,16 +578,16 @@ TEST_F(MainWindowTest, ExpandAndCollapseActOnlyWhileTheTreeHasTheFocus)
     Loaded();
     FWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
-    FWindow->reInfo->setFocus();
-    FWindow->actExpandTreeView->trigger();
+    Pane().setFocus();
+    Act("actExpandTreeView")->trigger();
     EXPECT_FALSE(View().isExpanded(Root(1)));
 
     View().setFocus();
     ASSERT_TRUE(View().hasFocus());
-    FWindow->actExpandTreeView->trigger();
+    Act("actExpandTreeView")->trigger();
     EXPECT_TRUE(View().isExpanded(Root(1)));
     EXPECT_TRUE(View().isExpanded(Category(1, 0)));
-    FWindow->actCollapseTreeView->trigger();
+    Act("actCollapseTreeView")->trigger();
     EXPECT_FALSE(View().isExpanded(Root(0)));
     EXPECT_FALSE(View().isExpanded(Category(0, 0)));
 }
@@ -554,51 +613,6 @@ TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
     EXPECT_EQ(FPlaces.ChannelTreeWidth, 250);
 }
 
-TEST_F(MainWindowTest, ABrokenChannelListLeavesTheTreeEmptyAndIsShown)
-{
-    TSimServer broken({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
-                       QStringLiteral("api/getchannelsxml.html=malformed")});
-    FConnection = broken.Connection();
-    FWindow->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !FPrompts.Errors.isEmpty(); }));
-    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("XML Error:"))) << FPrompts.Errors[0].toStdString();
-    EXPECT_TRUE(FPrompts.Errors[0].endsWith(u'.'));
-    EXPECT_EQ(Tree().rowCount(), 0);
-    EXPECT_TRUE(FWindow->ChannelManager.Roots().empty());
-    EXPECT_EQ(FWindow->windowTitle(), MainCaption(QString()));
-}
-
-TEST_F(MainWindowTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelEndsTheProgram)
-{
-    TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
-                       QStringLiteral("api/version.html=status:503")});
-    FConnection = silent.Connection();
-    QSignalSpy terminate(FWindow.get(), &TfrmMain::Terminate);
-    WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
-    FWindow->show();
-    ASSERT_TRUE(terminate.wait());
-    EXPECT_EQ(Tree().rowCount(), 0);
-    EXPECT_EQ(FConnection, silent.Connection());
-    EXPECT_FALSE(silent.RequestLines().contains(QStringLiteral("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1")));
-}
-
-TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
-{
-    TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
-                       QStringLiteral("api/version.html=status:503")});
-    FConnection = silent.Connection();
-    const QString goodPort = QString::number(FServer.Port());
-    WhenModal<TfrmOptions>([goodPort](TfrmOptions& options) {
-        options.edtPort->setText(goodPort);
-        options.btnTestConnection->click();
-        options.btnOK->click();
-    });
-    Loaded();
-    EXPECT_EQ(FConnection, FServer.Connection());
-    EXPECT_EQ(Tree().rowCount(), 2);
-    EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
-}
-
 // The player on a private session bus: F9 tells it the selected channel's number; the action
 // follows the player and the selection within the timer's half second.
 TEST_F(MainWindowTest, TuneFollowsThePlayerAndTheSelectionAndSendsTheChannelNumber)
@@ -608,25 +622,25 @@ TEST_F(MainWindowTest, TuneFollowsThePlayerAndTheSelectionAndSendsTheChannelNumb
     FWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     Select(Channel(3));
-    QTest::qWait(600);
-    EXPECT_FALSE(FWindow->actTune->isEnabled()) << "no player yet";
+    ASSERT_TRUE(NextPoll());
+    EXPECT_FALSE(Act("actTune")->isEnabled()) << "no player yet";
 
     TPlayerSim player;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Act("actTune")->isEnabled(); }, 5000));
     View().setFocus();
     QTest::keyClick(FWindow.get(), Qt::Key_F9);
     EXPECT_EQ(player.NextLine(), "CurrentChannelNr=3");
 
     Select(Category(0, 0));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Act("actTune")->isEnabled(); }, 5000));
     QTest::keyClick(FWindow.get(), Qt::Key_F9);
-    FWindow->actTune->trigger(); // a disabled action runs nothing
+    Act("actTune")->trigger(); // a disabled action runs nothing
     Select(Channel(2));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Act("actTune")->isEnabled(); }, 5000));
     QTest::keyClick(FWindow.get(), Qt::Key_F9);
     EXPECT_EQ(player.NextLine(), "CurrentChannelNr=2") << "nothing was sent for the category";
     player.Stop();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !FWindow->actTune->isEnabled(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Act("actTune")->isEnabled(); }, 5000));
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 
@@ -636,8 +650,9 @@ TEST_F(MainWindowTest, WithoutASessionBusTuneStaysDisabledAndNothingComplains)
     const TScopedEnvironment noRuntimeFolder("XDG_RUNTIME_DIR");
     Loaded();
     Select(Channel(3));
-    QTest::qWait(1200);
-    EXPECT_FALSE(FWindow->actTune->isEnabled());
+    ASSERT_TRUE(NextPoll());
+    ASSERT_TRUE(NextPoll());
+    EXPECT_FALSE(Act("actTune")->isEnabled());
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 

@@ -23,6 +23,14 @@ QWidget* NextTabStop(QWidget* widget)
 
 class OptionsTest : public ::testing::Test {
 protected:
+    // Presses "Test Connection" and waits for what the test shows.
+    void TestConnection()
+    {
+        const qsizetype shown = FPrompts.Infos.size() + FPrompts.Errors.size();
+        FOptions.btnTestConnection->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FPrompts.Infos.size() + FPrompts.Errors.size() > shown; }, 60000));
+    }
+
     void EditPort(const QString& port)
     {
         FOptions.edtPort->selectAll();
@@ -53,7 +61,7 @@ TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)
 TEST_F(OptionsTest, ASuccessfulTestEnablesOkUntilTheNextEdit)
 {
     FOptions.show();
-    FOptions.btnTestConnection->click();
+    TestConnection();
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
     EXPECT_TRUE(FOptions.btnOK->isEnabled());
     QTest::keyClicks(FOptions.edtIP, QStringLiteral("1"));
@@ -66,7 +74,7 @@ TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
     const TSimServer other;
     FOptions.show();
     EditPort(QString::number(other.Port()));
-    FOptions.btnTestConnection->click();
+    TestConnection();
     EXPECT_EQ(other.RequestLines(), QStringList{QStringLiteral("GET /api/version.html HTTP/1.1")});
     EXPECT_TRUE(FServer.RequestLines().isEmpty());
     EXPECT_EQ(FConnection, FServer.Connection());
@@ -77,13 +85,28 @@ TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
     EXPECT_EQ(FConnection, other.Connection());
 }
 
+// A test still out when the texts change speaks for texts that are gone: only the next one counts.
+TEST_F(OptionsTest, AnEditDropsTheTestStillOut)
+{
+    const TSimServer slow({QStringLiteral("--fault"), QStringLiteral("api/version.html=delay:60000")});
+    FOptions.show();
+    EditPort(QString::number(slow.Port()));
+    FOptions.btnTestConnection->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.RequestLines().isEmpty(); }, 60000));
+    EditPort(QString::number(FServer.Port()));
+    TestConnection();
+    EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+    EXPECT_TRUE(FOptions.btnOK->isEnabled());
+}
+
 TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
 {
     const TSimServer failing({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:404")});
     const TConnection stored = FConnection;
     FOptions.show();
     EditPort(QString::number(failing.Port()));
-    FOptions.btnTestConnection->click();
+    TestConnection();
     ASSERT_EQ(FPrompts.Errors.size(), 1);
     EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("Get Error: 404 failed."))) << FPrompts.Errors[0].toStdString();
     EXPECT_TRUE(FPrompts.Infos.isEmpty());

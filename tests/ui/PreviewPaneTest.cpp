@@ -1,3 +1,4 @@
+#include "base/Exceptions.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/Channel.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 
 namespace {
 
@@ -22,9 +24,21 @@ protected:
         FChannel.Category = QStringLiteral("ARD");
     }
 
+    // Shows as asked and waits for the reply; the messages of failed requests are kept.
+    void Show(const TPreviewChoice& choice)
+    {
+        FPane.ShowChannel(&FChannel, choice, FConnection);
+        Settled();
+    }
+    void Settled() { EXPECT_TRUE(QTest::qWaitFor([this] { return !FPane.Busy(); }, 60000)); }
+
     const TMemIniFile FGenres{ProgramFolder() + QStringLiteral("EnglishGenres.lng")};
     TPreviewPane FPane{FGenres};
     TDVBVChannel FChannel;
+    TConnection FConnection;
+    QStringList FFailures;
+    const QMetaObject::Connection FFailed = QObject::connect(
+        &FPane, &TPreviewPane::RequestFailed, [this](const std::exception& e) { FFailures.append(ExceptionMessage(e)); });
 };
 
 // Markup in a reply is shown as written and fetches nothing, not even from the server that sent it.
@@ -41,9 +55,10 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
                "  <titles><title lng=\"DEU\">&lt;i&gt;Tatort&lt;/i&gt;</title></titles>\r\n"
                " </programme>\r\n</epg>\r\n");
     const TSimServer server({"--data", Path("data")});
+    FConnection = server.Connection();
     FPane.show();
 
-    FPane.ShowChannel(&FChannel, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB}, server.Connection());
+    Show({TPreviewView::ServerEpg, TPreviewRange::All, deDVB});
     FPane.repaint();
     QApplication::processEvents();
     EXPECT_EQ(FPane.toPlainText(), "<epg Ver=\"1\">\n  <b>\n  </b>\n  <img src=\"" + image + "\">\n  </img>\n"
@@ -56,18 +71,20 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
 TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
 {
     const TSimServer server({"--fault", "api/epg.html=status:404"});
-    FPane.ShowChannel(&FChannel, {TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB}, server.Connection());
+    FConnection = server.Connection();
+    Show({TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB});
     const QString info = QString(FChannel.AllInfo()).replace("\r\n", "\n");
     EXPECT_EQ(FPane.toPlainText(), info);
     for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg})
-        EXPECT_ANY_THROW(FPane.ShowChannel(&FChannel, {view, TPreviewRange::FromNow, deMHW}, server.Connection()));
+        Show({view, TPreviewRange::FromNow, deMHW});
+    EXPECT_EQ(FFailures, QStringList(2, "Get Error: 404 failed. GetLastError = 0"));
     EXPECT_EQ(FPane.toPlainText(), info);
     // The busy cursor goes with the failed request.
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // No channel selected: nothing is asked and the text stays.
     const int requests = static_cast<int>(server.RequestLines().size());
-    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW}, server.Connection());
-    FPane.ShowEpgStatus(nullptr, server.Connection());
+    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW}, FConnection);
+    FPane.ShowEpgStatus(nullptr, FConnection);
     EXPECT_EQ(FPane.toPlainText(), info);
     EXPECT_EQ(server.RequestLines().size(), requests);
 }
@@ -76,8 +93,11 @@ TEST_F(PreviewPaneTest, StatusReplacesTheTextAndAnErrorLeavesTheLinesSoFar)
 {
     const QString mhw = QString::number(EPGRequestChannelNumber(FChannel.rEPGChannelID.ID, deMHW));
     const TSimServer server({"--fault", "api/epg.html?channel=" + mhw + "=status:500"});
+    FConnection = server.Connection();
     FPane.SetText("before");
-    EXPECT_ANY_THROW(FPane.ShowEpgStatus(&FChannel, server.Connection()));
+    FPane.ShowEpgStatus(&FChannel, FConnection);
+    Settled();
+    EXPECT_EQ(FFailures, QStringList{"Get Error: 500 failed. GetLastError = 0"});
     const QStringList lines = FPane.toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 9);
     // The sample programmes lie in 2013: all of them have ended.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "channels/ChannelListReader.h"
+#include "channels/ChannelManager.h"
 #include "ui/Prompts.h"
 
 #include "support/SimServer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 // Answers the windows' questions and file dialogs from a script and records what they showed.
 // Installed for its lifetime; a question or dialog the script has no answer for fails the test.
@@ -66,6 +70,31 @@ private:
 // 8 are one of each kind (radio, encrypted, favourite), 9 is named "Nine = TV\n" and 10 has the
 // EPG id of 1.
 inline QString TenChannelsFolder() { return QStringLiteral(TVLISTOR_TEST_DATA_DIR "/ui/data/ten-channels"); }
+
+// Fills a channel manager from the reply files of TenChannelsFolder(), as a load from the stand-in
+// server would, so a window over it needs no server.
+inline void LoadTenChannels(TChannelManager& manager)
+{
+    const auto read = [](const char* name) {
+        QFile file(TenChannelsFolder() + u'/' + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(std::string("cannot read ") + name);
+        return file.readAll();
+    };
+    TDMSChannelReader reader(manager, read("favourites.xml"));
+    reader.EvaluateEnteties = true;
+    reader.ParseUTF8String(read("channels.xml"));
+}
+
+// A window's control or action by its object name, found as a user finds it: by what it is.
+template <typename T>
+T& Named(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QLatin1String(name));
+    if (!found)
+        throw std::runtime_error(std::string("no control named ") + name);
+    return *found;
+}
 
 // Runs an action once the event loop finds something ready, for instance while a dialog that its
 // caller runs with exec() is up.

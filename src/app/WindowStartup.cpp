@@ -1,0 +1,86 @@
+#include "app/WindowStartup.h"
+
+#include "channels/ChannelListLoad.h"
+#include "server/VersionProbe.h"
+#include "ui/ErrorBox.h"
+#include "ui/GrabFileDocument.h"
+#include "ui/MainWindow.h"
+#include "ui/Options.h"
+
+#include <memory>
+
+TWindowStartup::TWindowStartup(TfrmMain& window, TConnection& connection, const TWindowPlaces& places, QObject* parent)
+    : QObject(parent), FWindow(window), FConnection(connection), FPlaces(places)
+{
+}
+
+void TWindowStartup::Start() { QMetaObject::invokeMethod(this, &TWindowStartup::Probe, Qt::QueuedConnection); }
+
+void TWindowStartup::Probe()
+{
+    FRunner.Run(
+        [this, connection = FConnection](const TRequestRunner::TRequest& request) {
+            const bool answered = ServerVersionProbe(connection, request.StopFlag());
+            request.Deliver([this, answered] { ProbeAnswered(answered); });
+        },
+        // The probe raises nothing.
+        [](const std::exception&) {});
+}
+
+void TWindowStartup::ProbeAnswered(bool answered)
+{
+    if (answered) {
+        LoadChannelList();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TWindowStartup::AskForSettings, Qt::QueuedConnection);
+    // Beside the settings dialog, whose modal run shows it.
+    ReopenCategoryWindow();
+}
+
+void TWindowStartup::AskForSettings()
+{
+    // Closed in the meantime: the program is ending.
+    if (!FWindow.isVisible())
+        return;
+    if (TfrmOptions::Execute(&FWindow, FConnection))
+        LoadChannelList();
+    else
+        emit Cancelled();
+}
+
+void TWindowStartup::LoadChannelList()
+{
+    FWindow.UpdateCaption();
+    TGrabFileDocument& document = FWindow.Document();
+    FRunner.Run(
+        [this, &document, baseUrl = FConnection.BaseURL()](const TRequestRunner::TRequest& request) {
+            auto loaded = std::make_shared<TChannelManager>();
+            ::LoadChannelList(*loaded, baseUrl, request.StopFlag());
+            request.Deliver([this, &document, loaded] {
+                document.ReplaceChannels(*loaded);
+                ReopenCategoryWindow();
+                emit Finished();
+            });
+        },
+        [this, &document](const std::exception& error) {
+            // What a broken list handed over so far is not shown, so it is not kept either.
+            document.ClearChannels();
+            ShowCommandError(error);
+            ReopenCategoryWindow();
+            emit Finished();
+        });
+}
+
+void TWindowStartup::ReopenCategoryWindow()
+{
+    if (!FPlaces.CheckCategoriesVisible)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (FWindow.isVisible())
+                FWindow.ShowCategoryWindow();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,75 @@
+#include "ui/GrabFileDocument.h"
+
+#include "base/Globals.h"
+#include "channels/GrabFile.h"
+
+QString MainCaption(const QString& grabFileName)
+{
+    QString caption = QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - ") + ProgramVersion;
+    if (!grabFileName.isEmpty())
+        caption += QStringLiteral(" - [") + StripProgramFolder(grabFileName) + u']';
+    return caption + QStringLiteral(" (Ctrl+F12)");
+}
+
+bool HasUnsavedChecks(const TCheckState& state) { return state.Modified() && state.CheckedCount() > 0; }
+
+TActionEnabling ActionEnabling(const TCheckState& state, const QString& grabFileName, bool channelSelected)
+{
+    const bool anyChecked = state.CheckedCount() > 0;
+    TActionEnabling enabling;
+    enabling.FileSave = state.Modified() && !grabFileName.isEmpty() && anyChecked;
+    enabling.FileSaveAs = anyChecked;
+    enabling.UncheckAll = anyChecked;
+    enabling.TestGrab = anyChecked;
+    enabling.EPGStatus = channelSelected;
+    return enabling;
+}
+
+TGrabFileDocument::TGrabFileDocument(QObject* parent) : QObject(parent)
+{
+    connect(&FChannelManager.CheckState(), &TCheckState::Changed, this, &TGrabFileDocument::ChecksChanged);
+}
+
+void TGrabFileDocument::ReplaceChannels(TChannelManager& loaded)
+{
+    FChannelManager.TakeChannels(loaded);
+    FTreeModel.Rebuild();
+    emit ChannelsReplaced();
+}
+
+void TGrabFileDocument::ClearChannels()
+{
+    FChannelManager.Clear();
+    FTreeModel.Rebuild();
+    emit ChannelsReplaced();
+}
+
+void TGrabFileDocument::ChangeAllChecking(const TCheckPass& pass) { FTreeModel.ChangeAllChecking(pass); }
+
+void TGrabFileDocument::Open(const QString& name)
+{
+    TCheckPass pass;
+    pass.Mode = tmFileOpened;
+    pass.OpenedChannels = ReadGrabFileChannelIds(name);
+    ChangeAllChecking(pass);
+    FChannelManager.CheckState().SetModified(false);
+    SetFileName(name);
+}
+
+void TGrabFileDocument::Save(const QString& name)
+{
+    SaveGrabFile(FChannelManager, name);
+    FChannelManager.CheckState().SetModified(false);
+}
+
+void TGrabFileDocument::SaveAs(const QString& name)
+{
+    Save(name);
+    SetFileName(name);
+}
+
+void TGrabFileDocument::SetFileName(const QString& name)
+{
+    FFileName = name;
+    emit FileNameChanged();
+}

@@ -1,0 +1,136 @@
+// The window face's start against the stand-in server: the version probe, the channel list, the
+// settings asked for when the server does not answer, and the category window open at the last
+// exit.
+
+#include "app/WindowStartup.h"
+#include "base/MemIniFile.h"
+#include "ui/CheckCategories.h"
+#include "ui/GrabFileDocument.h"
+#include "ui/MainWindow.h"
+#include "ui/Options.h"
+
+#include "ui/UiTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString versionRequest = QStringLiteral("GET /api/version.html HTTP/1.1");
+const QString channelListRequest = QStringLiteral("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1");
+
+class WindowStartupTest : public ::testing::Test {
+protected:
+    // The window shown and its start begun against a server.
+    void Begin(const TSimServer& server)
+    {
+        FSettings.Connection = server.Connection();
+        FWindow.show();
+        FStartup.Start();
+    }
+    bool Finished() { return FFinished.count() > 0 || FFinished.wait(60000); }
+
+    TScriptedPrompts FPrompts;
+    const TMemIniFile FGenres;
+    TSettings FSettings;
+    TWindowPlaces FPlaces;
+    TGrabFileDocument FDocument;
+    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces};
+    TWindowStartup FStartup{FWindow, FSettings.Connection, FPlaces};
+    QSignalSpy FFinished{&FStartup, &TWindowStartup::Finished};
+};
+
+TEST_F(WindowStartupTest, AnAnsweringServerGivesTheListAndTheCaption)
+{
+    const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
+    EXPECT_EQ(FWindow.windowTitle(), InitialMainCaption);
+    Begin(server);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(FDocument.TreeModel().rowCount(), 2);
+    EXPECT_EQ(FWindow.windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 (Ctrl+F12)"));
+    EXPECT_EQ(server.RequestLines(), (QStringList{versionRequest, QStringLiteral("GET /api/getconfigfile.html?file=favourites.xml HTTP/1.1"),
+                                                  channelListRequest}));
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(WindowStartupTest, ABrokenChannelListLeavesTheTreeEmptyAndIsShown)
+{
+    const TSimServer broken({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                             QStringLiteral("api/getchannelsxml.html=malformed")});
+    Begin(broken);
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(FPrompts.Errors.size(), 1);
+    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("XML Error:"))) << FPrompts.Errors[0].toStdString();
+    EXPECT_TRUE(FPrompts.Errors[0].endsWith(u'.'));
+    EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
+    EXPECT_TRUE(FDocument.ChannelManager().Roots().empty());
+    EXPECT_EQ(FWindow.windowTitle(), MainCaption(QString()));
+}
+
+TEST_F(WindowStartupTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelEndsTheProgram)
+{
+    const TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                             QStringLiteral("api/version.html=status:503")});
+    QSignalSpy cancelled(&FStartup, &TWindowStartup::Cancelled);
+    WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
+    Begin(silent);
+    ASSERT_TRUE(cancelled.wait(60000));
+    EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
+    EXPECT_EQ(FSettings.Connection, silent.Connection());
+    EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));
+}
+
+TEST_F(WindowStartupTest, TestedOptionsConfirmedWithOkLoadTheList)
+{
+    const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
+    const TSimServer silent({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:503")});
+    const QString goodPort = QString::number(server.Port());
+    WhenModal<TfrmOptions>([goodPort](TfrmOptions& options) {
+        options.edtPort->setText(goodPort);
+        options.btnTestConnection->click();
+        // OK once the test has answered.
+        WhenReady([&options] { return options.btnOK->isEnabled(); }, [&options] { options.btnOK->click(); });
+    });
+    Begin(silent);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(FSettings.Connection, server.Connection());
+    EXPECT_EQ(FDocument.TreeModel().rowCount(), 2);
+    EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
+}
+
+TEST_F(WindowStartupTest, TheCategoryWindowOpenAtTheLastExitOpensAgainAfterTheList)
+{
+    // As the settings file says before the window is shown.
+    FPlaces.CheckCategoriesVisible = true;
+    const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
+    auto& categories = Named<TfrmCheckCategories>(FWindow, "frmCheckCategories");
+    Begin(server);
+    ASSERT_TRUE(QTest::qWaitFor([&categories] { return categories.isVisible(); }, 60000));
+    // Filled when shown, so the list was there first.
+    EXPECT_EQ(Named<QComboBox>(categories, "cboRoot").count(), 2);
+    // Ending the program hides it without closing it, so it opens again next time.
+    FWindow.hide();
+    categories.hide();
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
+}
+
+TEST_F(WindowStartupTest, TheWindowRunsWhileTheListIsOnItsWay)
+{
+    const TSimServer slow({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
+                           QStringLiteral("api/getchannelsxml.html=delay:60000")});
+    Begin(slow);
+    ASSERT_TRUE(QTest::qWaitFor([&slow] { return slow.RequestLines().contains(channelListRequest); }, 60000));
+    bool turned = false;
+    QTimer::singleShot(0, &FWindow, [&turned] { turned = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }));
+    EXPECT_EQ(FFinished.count(), 0);
+    EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
+}
+
+} // namespace
