@@ -4,6 +4,7 @@
 #include "base/Globals.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
@@ -123,4 +124,24 @@ void SaveRunLog()
     } catch (const std::exception&) {
         // A log that cannot be written cannot report that either; the exit code still tells.
     }
+}
+
+int TakeSettingsOption(int argc, char** argv)
+{
+    if (argc < 2)
+        return 0;
+    const QString first = QFile::decodeName(argv[1]);
+    if (first == QStringLiteral("--settings")) {
+        if (argc < 3 || argv[2][0] == '\0')
+            return -1;
+        SetSettingsFileOverride(QFile::decodeName(argv[2]));
+        return 2;
+    }
+    const QString joined = QStringLiteral("--settings=");
+    if (!first.startsWith(joined))
+        return 0;
+    if (first.size() == joined.size())
+        return -1;
+    SetSettingsFileOverride(first.mid(joined.size()));
+    return 1;
 }

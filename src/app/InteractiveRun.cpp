@@ -4,11 +4,15 @@
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "base/Globals.h"
+#include "base/ProgramFiles.h"
+#include "base/Settings.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int RunInteractive(int& argc, char** argv)
 {
@@ -36,6 +40,9 @@ int RunWindows()
             frmMain.close();
         });
         frmMain.show();
+        // Once per run, over the window, which writes the file back readable by its owner alone.
+        if (const QString warning = ExposedPasswordWarning(SettingsFileName(), Password); !warning.isEmpty())
+            QTimer::singleShot(0, &frmMain, [warning] { ShowInfo(warning); });
         QApplication::exec();
         // Every window hands its geometry over before the settings are written.
         for (QWidget* window : QApplication::topLevelWidgets())

@@ -2,9 +2,11 @@
 
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -61,14 +63,6 @@ void WriteIntegers(TMemIniFile& ini, const auto& keys)
 
 } // namespace
 
-QString SettingsFileName()
-{
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    const QString name = executable.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return executable.path() + u'/' + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
-}
-
 void LoadSettings()
 {
     const QString fileName = SettingsFileName();
@@ -87,6 +81,9 @@ void LoadSettings()
         ReadIntegers(ini, geometryKeys);
         frmCheckCategoriesVisible = ini.ReadBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
         ReadIntegers(ini, taskDialogKeys);
+        // The window shows it; a run nobody watches says it where cron and the journal see it.
+        if (const QString warning = ExposedPasswordWarning(fileName, Password); Unattended && !warning.isEmpty())
+            std::fprintf(stderr, "tvlistor: %s\n", warning.toLocal8Bit().constData());
     } catch (const std::exception& e) {
         FatalError = true;
         ReportError(e);
@@ -97,7 +94,9 @@ void SaveSettings()
 {
     if (Unattended || FatalError)
         return;
-    TMemIniFile ini(SettingsFileName(), TIniEncoding::UTF8);
+    const QString fileName = SettingsFileName();
+    CreateSettingsFolders(fileName);
+    TMemIniFile ini(fileName, TIniEncoding::UTF8);
     for (const TTextKey& key : connectionKeys)
         ini.WriteString(globals, QLatin1String(key.Name), *key.Value);
     WriteIntegers(ini, geometryKeys);

@@ -1,8 +1,10 @@
 #include "ui/MainWindow.h"
 
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
+#include "epg/Genres.h"
 #include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
 #include "ui/AboutBox.h"
@@ -90,7 +92,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     tvChannels->setObjectName(QStringLiteral("tvChannels"));
     tvChannels->setModel(FTreeModel);
     // The preview's converter reads the genre file once, here.
-    reInfo = new TPreviewPane(TMemIniFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng")));
+    reInfo = new TPreviewPane(TMemIniFile(GenreFileName()));
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
@@ -531,7 +533,7 @@ void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this); }
 
 void TfrmMain::actHelpExecute()
 {
-    const QString helpFile = ProgramFolder() + QStringLiteral("Tvlistor.html");
+    const QString helpFile = DataFileName(QStringLiteral("Tvlistor.html"));
     // A missing guide is not worth a message.
     if (QFileInfo::exists(helpFile))
         QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));

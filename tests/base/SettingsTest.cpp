@@ -1,12 +1,20 @@
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +131,106 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
         EXPECT_ANY_THROW(SaveSettings());
     }
     EXPECT_EQ(ReadBytes(SettingsFileName()), QByteArray("[Globals]\nPort=1\n"));
+}
+
+TEST(SettingsPlaces, TheOverrideThenAPortableFolderThenTheUsersFileThenForUnattendedRunsTheSystems)
+{
+    const QString beside = "/opt/t/tvlistor.ini";
+    const QString user = "/home/u/.config/tvlistor/tvlistor.ini";
+    const QString system = "/etc/tvlistor/tvlistor.ini";
+    const struct {
+        const char* name;
+        QString override;
+        bool besideExists, portable, userExists, systemExists, unattended;
+        QString expected;
+    } cases[] = {
+        {"--settings wins", "/x/mine.ini", true, true, true, true, true, "/x/mine.ini"},
+        {"a file beside the executable is read wherever it is", {}, true, false, true, true, true, beside},
+        {"a portable folder gets its file", {}, false, true, true, true, false, beside},
+        {"a portable folder never reads another", {}, false, true, true, true, true, beside},
+        {"installed: the user's file", {}, false, false, true, true, false, user},
+        {"installed: the window never reads the system's", {}, false, false, false, true, false, user},
+        {"installed, unattended: the user's first", {}, false, false, true, true, true, user},
+        {"installed, unattended, no user's file: the system's", {}, false, false, false, true, true, system},
+        {"installed, unattended, none: the user's is not found", {}, false, false, false, false, true, user},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSettingsPlaces places{c.override, beside, c.besideExists, c.portable, user, c.userExists, system, c.systemExists, c.unattended};
+        EXPECT_EQ(ChooseSettingsFile(places), c.expected);
+    }
+}
+
+TEST(SettingsPlaces, TheUsersFileFollowsTheBaseDirectorySpecification)
+{
+    const TScopedEnvironment home("HOME", "/home/u");
+    const struct {
+        const char* name;
+        std::optional<QByteArray> configHome;
+        QString expected;
+    } cases[] = {
+        {"unset", std::nullopt, "/home/u/.config/tvlistor/tvlistor.ini"},
+        {"absolute", "/srv/conf/", "/srv/conf/tvlistor/tvlistor.ini"},
+        {"relative, so ignored", "conf", "/home/u/.config/tvlistor/tvlistor.ini"},
+        {"empty", "", "/home/u/.config/tvlistor/tvlistor.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto configHome = c.configHome ? std::make_unique<TScopedEnvironment>("XDG_CONFIG_HOME", *c.configHome)
+                                             : std::make_unique<TScopedEnvironment>("XDG_CONFIG_HOME");
+        EXPECT_EQ(UserSettingsFileName(), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, ThisPortableFolderKeepsItsFileAndANamedFileIsUsedWherePointed)
+{
+    EXPECT_EQ(ChooseSettingsFile(CurrentSettingsPlaces()), SettingsFileName());
+    EXPECT_TRUE(CurrentSettingsPlaces().PortableFolder);
+
+    const auto restore = qScopeGuard([] { SetSettingsFileOverride({}); });
+    SetSettingsFileOverride(Path("made/for/me.ini"));
+    EXPECT_EQ(SettingsFileName(), Path("made/for/me.ini"));
+    LoadSettings();
+    EXPECT_FALSE(FatalError) << "a window run starts from the defaults";
+    Port = "1234";
+    SaveSettings();
+    EXPECT_EQ(TMemIniFile(Path("made/for/me.ini"), TIniEncoding::UTF8).ReadString("Globals", "Port", ""), "1234");
+    // The folders it made hold a password file.
+    for (const QString& folder : {Path("made"), Path("made/for")})
+        EXPECT_EQ(QFileInfo(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                       | QFile::WriteUser | QFile::ExeUser) << folder.toStdString();
+    EXPECT_EQ(QFileInfo(Path("made/for/me.ini")).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_FALSE(QFile::exists(QCoreApplication::applicationFilePath() + ".ini"));
+}
+
+TEST_F(SettingsTest, APasswordOthersCanReadIsWarnedAbout)
+{
+    const QString file = Path("tvlistor.ini");
+    WriteBytes(file, "[Globals]\nPassword=secret\n");
+    const struct {
+        mode_t mode;
+        QString password;
+        bool warns;
+    } cases[] = {
+        {0600, "secret", false}, {0400, "secret", false}, {0640, "secret", true},
+        {0604, "secret", true},  {0644, "", false},       {0620, "secret", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        const QString warning = ExposedPasswordWarning(file, c.password);
+        EXPECT_EQ(warning.isEmpty(), !c.warns) << warning.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    EXPECT_EQ(ExposedPasswordWarning(file, "secret"),
+              "WARNING: " + file + " holds a password and other users can read it: make it readable by its owner alone (chmod 600 " + file + ").");
+    EXPECT_EQ(ExposedPasswordWarning(Path("missing.ini"), "secret"), QString());
+}
+
+TEST(DataFiles, FoundBesideTheExecutableFirst)
+{
+    EXPECT_EQ(DataFileName("EnglishGenres.lng"), ProgramFolder() + "EnglishGenres.lng");
+    EXPECT_EQ(DataFileName("no-such-file"), ProgramFolder() + "no-such-file");
 }
 
 } // namespace
