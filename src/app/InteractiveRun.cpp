@@ -1,18 +1,38 @@
 #include "app/InteractiveRun.h"
 
-#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "base/Globals.h"
+#include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
-#include "base/Settings.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
+
+#include <optional>
+
+TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return {};
+    const TMemIniFile file(fileName, TIniEncoding::UTF8);
+    return {ReadSettings(file), ReadWindowPlaces(file)};
+}
+
+void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings)
+{
+    CreateSettingsFolders(fileName);
+    TMemIniFile file(fileName, TIniEncoding::UTF8);
+    WriteSettings(file, settings.Shared);
+    WriteWindowPlaces(file, settings.Places);
+    // It holds the password: readable by its owner only.
+    file.UpdateFile(TFileAccess::OwnerOnly);
+}
 
 int RunInteractive(int& argc, char** argv)
 {
@@ -26,10 +46,17 @@ int RunInteractive(int& argc, char** argv)
 
 int RunWindows()
 {
-    SetErrorBox(ShowErrorBox);
-    TfrmMain frmMain;
-    ParseCommandLine({});
-    if (!FatalError) {
+    std::optional<TWindowFaceSettings> settings;
+    try {
+        settings = ReadWindowFaceSettings(SettingsFileName());
+    } catch (const std::exception& e) {
+        // Nothing is shown and nothing written: the file stays as the user left it.
+        ShowErrorBox(ErrorLine(e));
+        return 0;
+    }
+    const QString exposedPassword = ExposedPasswordWarning(SettingsFileName(), settings->Shared.Connection.Password);
+    {
+        TfrmMain frmMain(settings->Shared, settings->Places);
         // The main window ends the program, whatever other window is still open.
         QApplication::setQuitOnLastWindowClosed(false);
         // exit(), not quit(): quit() would close every window once more, asking the close question again.
@@ -41,13 +68,17 @@ int RunWindows()
         });
         frmMain.show();
         // Once per run, over the window, which writes the file back readable by its owner alone.
-        if (const QString warning = ExposedPasswordWarning(SettingsFileName(), Password); !warning.isEmpty())
-            QTimer::singleShot(0, &frmMain, [warning] { ShowInfo(warning); });
+        if (!exposedPassword.isEmpty())
+            QTimer::singleShot(0, &frmMain, [&exposedPassword] { ShowInfo(exposedPassword); });
         QApplication::exec();
         // Every window hands its geometry over before the settings are written.
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     }
-    FinishRun();
+    try {
+        WriteWindowFaceSettings(SettingsFileName(), *settings);
+    } catch (const std::exception& e) {
+        ShowErrorBox(ErrorLine(e));
+    }
     return 0;
 }

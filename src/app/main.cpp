@@ -4,6 +4,7 @@
 #include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
 #include "app/Usage.h"
+#include "base/ProgramFiles.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsArguments);
+    AllowSystemSettingsFile();
 
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {
         std::fputs(UsageText, stdout);

@@ -15,6 +15,7 @@
 namespace {
 
 QString settingsOverride;
+bool systemSettingsAllowed = false;
 
 // The installed data folder as seen from the executable's folder, so that an install moved with
 // --prefix still finds its data, and as configured.
@@ -41,6 +42,8 @@ void SetSettingsFileOverride(const QString& fileName)
     settingsOverride = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
 }
 
+void AllowSystemSettingsFile() { systemSettingsAllowed = true; }
+
 TSettingsPlaces CurrentSettingsPlaces()
 {
     TSettingsPlaces places;
@@ -52,7 +55,7 @@ TSettingsPlaces CurrentSettingsPlaces()
     places.UserFileExists = QFileInfo::exists(places.UserFile);
     places.SystemFile = QStringLiteral(TVLISTOR_SYSTEM_SETTINGS_FILE);
     places.SystemFileExists = QFileInfo::exists(places.SystemFile);
-    places.Unattended = Unattended;
+    places.SystemFileAllowed = systemSettingsAllowed;
     return places;
 }
 
@@ -62,7 +65,7 @@ QString ChooseSettingsFile(const TSettingsPlaces& places)
         return places.Override;
     if (places.BesideExists || places.PortableFolder)
         return places.BesideExecutable;
-    if (places.Unattended && !places.UserFileExists && places.SystemFileExists)
+    if (places.SystemFileAllowed && !places.UserFileExists && places.SystemFileExists)
         return places.SystemFile;
     return places.UserFile;
 }

@@ -12,6 +12,10 @@
 // --settings FILE: that file and no other, in any face. An empty name restores the search.
 void SetSettingsFileOverride(const QString& fileName);
 
+// The faces nobody watches (a grab, --list-channels) may fall back on the system-wide settings
+// file, which the service uses; the window never reads it.
+void AllowSystemSettingsFile();
+
 // The facts the choice of the settings file rests on, gathered apart so that the choice itself can
 // be tested for every combination.
 struct TSettingsPlaces {
@@ -24,15 +28,15 @@ struct TSettingsPlaces {
     bool UserFileExists = false;
     QString SystemFile;
     bool SystemFileExists = false;
-    bool Unattended = false;
+    bool SystemFileAllowed = false;
 };
 
 // What this machine holds now, for this run.
 TSettingsPlaces CurrentSettingsPlaces();
 
 // The override; else the file beside the executable when it is there or the folder is portable;
-// else the user's file, or, for an unattended run that finds no user's file, the system's file
-// when that exists.
+// else the user's file, or, where allowed and no user's file exists, the system's file when that
+// exists.
 QString ChooseSettingsFile(const TSettingsPlaces& places);
 
 // The user's settings file: $XDG_CONFIG_HOME (an absolute path; else ~/.config)/tvlistor/tvlistor.ini.
