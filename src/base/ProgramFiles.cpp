@@ -74,7 +74,7 @@ QString SettingsFileName() { return ChooseSettingsFile(CurrentSettingsPlaces());
 
 QString UserSettingsFileName()
 {
-    // The base directory specification ignores a relative path here.
+    // XDG base directories ignore a relative path here.
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(configHome))
         configHome = QDir::homePath() + QStringLiteral("/.config");

@@ -76,7 +76,7 @@ TEST(SettingsPlaces, TheOverrideThenAPortableFolderThenTheUsersFileThenWhereAllo
     }
 }
 
-TEST(SettingsPlaces, TheUsersFileFollowsTheBaseDirectorySpecification)
+TEST(SettingsPlaces, TheUsersFileFollowsTheXdgBaseDirectoryRules)
 {
     const TScopedEnvironment home("HOME", "/home/u");
     const struct {
