@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "base/RunLog.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +147,11 @@ std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
         return std::nullopt;
     }
     try {
-        return ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8));
+        TSettings settings = ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8));
+        // Said where cron and the journal see it; the run goes ahead.
+        if (const QString warning = ExposedPasswordWarning(fileName, settings.Connection.Password); !warning.isEmpty())
+            std::fprintf(stderr, "tvlistor: %s\n", warning.toLocal8Bit().constData());
+        return settings;
     } catch (const std::exception& e) {
         log.Add(ErrorLine(e), TLineKind::Error);
         return std::nullopt;
@@ -168,4 +174,24 @@ TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName)
         saved.EarlierLogLeft = true;
     }
     return saved;
+}
+
+int TakeSettingsOption(int argc, char** argv)
+{
+    if (argc < 2)
+        return 0;
+    const QString first = QFile::decodeName(argv[1]);
+    if (first == QStringLiteral("--settings")) {
+        if (argc < 3 || argv[2][0] == '\0')
+            return -1;
+        SetSettingsFileOverride(QFile::decodeName(argv[2]));
+        return 2;
+    }
+    const QString joined = QStringLiteral("--settings=");
+    if (!first.startsWith(joined))
+        return 0;
+    if (first.size() == joined.size())
+        return -1;
+    SetSettingsFileOverride(first.mid(joined.size()));
+    return 1;
 }

@@ -60,3 +60,7 @@ struct TOwnFile {
     QString What;
 };
 QList<TOwnFile> ProgramFiles();
+
+// "--settings FILE" or "--settings=FILE" before the other arguments, in any face, names the settings
+// file. Returns how many of argv's arguments it took (0, 1 or 2), or -1 when FILE is missing.
+int TakeSettingsOption(int argc, char** argv);

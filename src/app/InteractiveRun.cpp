@@ -5,6 +5,7 @@
 #include "app/WindowStartup.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "epg/Genres.h"
 #include "ui/ErrorBox.h"
 #include "ui/GrabFileDocument.h"
@@ -15,13 +16,15 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
 
 namespace {
 
-void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, TfrmMain*& shown)
+void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, const QString& exposedPassword,
+                   TfrmMain*& shown)
 {
     TGrabFileDocument document;
     TfrmMain frmMain(document, genres, settings.Shared, settings.Places);
@@ -40,6 +43,9 @@ void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, Tfr
     QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, end);
     QObject::connect(&startup, &TWindowStartup::Cancelled, qApp, end);
     frmMain.show();
+    // Once per run, over the window, which writes the file back readable by its owner alone.
+    if (!exposedPassword.isEmpty())
+        QTimer::singleShot(0, &frmMain, [&exposedPassword] { ShowInfo(exposedPassword); });
     startup.Start();
     QApplication::exec();
     // Every window hands its geometry over before the settings are written.
@@ -59,6 +65,7 @@ TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
 
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings)
 {
+    CreateSettingsFolders(fileName);
     TMemIniFile file(fileName, TIniEncoding::UTF8);
     WriteSettings(file, settings.Shared);
     WriteWindowPlaces(file, settings.Places);
@@ -120,7 +127,8 @@ int RunWindows()
         ShowErrorBox(ErrorLine(e));
         return 0;
     }
-    RunMainWindow(*settings, *genres, window);
+    const QString exposedPassword = ExposedPasswordWarning(SettingsFileName(), settings->Shared.Connection.Password);
+    RunMainWindow(*settings, *genres, exposedPassword, window);
     try {
         WriteWindowFaceSettings(SettingsFileName(), *settings);
     } catch (const std::exception& e) {

@@ -16,7 +16,7 @@ struct TWindowFaceSettings {
 // read.
 TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName);
 // Writes them over what the file held, readable by its owner only, keeping keys and sections it
-// does not know. Raises when the file cannot be written; the old file then stays.
+// does not know; creates the folders it needs. Raises when the file cannot be written; the old file then stays.
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings);
 
 // The window face, started without arguments: one instance per user and display (a second one

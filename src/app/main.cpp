@@ -1,8 +1,10 @@
 #include "base/Globals.h"
+#include "app/CommandLine.h"
 #include "app/ListChannels.h"
 #include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
 #include "app/Usage.h"
+#include "base/ProgramFiles.h"
 
 #include <QCoreApplication>
 
@@ -10,12 +12,18 @@
 
 int main(int argc, char* argv[])
 {
+    const int settingsArguments = TakeSettingsOption(argc, argv);
+    if (settingsArguments < 0) {
+        std::fprintf(stderr, "tvlistor: --settings needs a FILE.\n\n%s", UsageText);
+        return 1;
+    }
     // Without arguments the window face; the unattended one never loads a window system.
-    if (argc <= 1)
+    if (argc - settingsArguments <= 1)
         return RunInteractive(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsArguments);
+    AllowSystemSettingsFile();
 
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {
         std::fputs(UsageText, stdout);

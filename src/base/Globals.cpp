@@ -1,6 +1,7 @@
 #include "base/Globals.h"
 
 #include "base/Exceptions.h"
+#include "base/ProgramFiles.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +25,7 @@ QString ExpandToProgramFolder(const QString& fileName)
     return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
 }
 
-QString HelpFileName() { return ProgramFolder() + QStringLiteral("Tvlistor.html"); }
+QString HelpFileName() { return DataFileName(QStringLiteral("Tvlistor.html")); }
 
 QString StripProgramFolder(const QString& path)
 {

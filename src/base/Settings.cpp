@@ -2,9 +2,6 @@
 
 #include "base/MemIniFile.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 namespace {
 
 struct TTextKey {
@@ -21,14 +18,6 @@ const TTextKey connectionKeys[] = {
 };
 
 } // namespace
-
-QString SettingsFileName()
-{
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    const QString name = executable.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return executable.path() + u'/' + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
-}
 
 TSettings ReadSettings(const TMemIniFile& file)
 {

@@ -2,6 +2,7 @@
 
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "xml/EntityReferences.h"
 
 #include <QString>
@@ -43,4 +44,4 @@ std::string_view TGenreTable::Name(std::string_view code) const
     return found == FNames.end() ? std::string_view() : std::string_view(found->second);
 }
 
-QString GenreFileName() { return ProgramFolder() + QStringLiteral("EnglishGenres.lng"); }
+QString GenreFileName() { return DataFileName(QStringLiteral("EnglishGenres.lng")); }

@@ -26,5 +26,5 @@ private:
     std::unordered_map<std::string, std::string, THash, std::equal_to<>> FNames; // folded code -> name
 };
 
-// The genre file the program reads: "EnglishGenres.lng" in the program folder.
+// The genre file the program reads: "EnglishGenres.lng" in the program folder or the installed data folder.
 QString GenreFileName();

@@ -1,6 +1,8 @@
 #include "ui/AboutBox.h"
 
 #include "base/Globals.h"
+#include "base/ProgramFiles.h"
+#include "base/Settings.h"
 #include "ui/Icons.h"
 
 #include <QDesktopServices>
@@ -54,6 +56,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     lblMakerCaption = Label(Panel1, "lblMakerCaption", QStringLiteral("User guide:"));
     llMakerSite = Link(Panel1, "llMakerSite", QStringLiteral("Tvlistor.html"),
                        QUrl::fromLocalFile(HelpFileName()));
+    // Where the settings are depends on the install, so the box names the file in use.
+    lblSettingsCaption = Label(Panel1, "lblSettingsCaption", QStringLiteral("Settings file:"));
+    lblSettingsFile = Label(Panel1, "lblSettingsFile", SettingsFileName());
+    lblSettingsFile->setTextFormat(Qt::PlainText);
+    lblSettingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Label1 = Label(Panel1, "Label1", QStringLiteral("XMLTV guides from a DVBViewer Media Server"));
     Label2 = Label(Panel1, "Label2", QStringLiteral("Built with:"));
     Label3 = Label(Panel1, "Label3", QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
@@ -71,15 +78,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     grid->setRowMinimumHeight(2, 12);
     grid->addWidget(lblMakerCaption, 3, 0);
     grid->addWidget(llMakerSite, 3, 1, 1, 2);
-    grid->addWidget(Label1, 4, 0, 1, 3);
-    grid->setRowMinimumHeight(5, 8);
-    grid->addWidget(Label2, 6, 0, 1, 3);
-    grid->addWidget(Label3, 7, 0, 1, 2);
-    grid->addWidget(llLibrarySite, 7, 2);
-    grid->addWidget(Label4, 8, 0, 1, 2);
-    grid->addWidget(llCurlSite, 8, 2);
+    grid->addWidget(lblSettingsCaption, 4, 0);
+    grid->addWidget(lblSettingsFile, 4, 1, 1, 2);
+    grid->addWidget(Label1, 5, 0, 1, 3);
+    grid->setRowMinimumHeight(6, 8);
+    grid->addWidget(Label2, 7, 0, 1, 3);
+    grid->addWidget(Label3, 8, 0, 1, 2);
+    grid->addWidget(llLibrarySite, 8, 2);
+    grid->addWidget(Label4, 9, 0, 1, 2);
+    grid->addWidget(llCurlSite, 9, 2);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(9, 1);
+    grid->setRowStretch(10, 1);
 
     OKButton = new QPushButton(QStringLiteral("OK"));
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -6,8 +6,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// "About": the program's name, icon and version, a link to its user guide and the libraries it is
-// built with. Enter closes it with OK, Esc with Cancel.
+// "About": the program's name, icon and version, a link to its user guide, the settings file in
+// use and the libraries it is built with. Enter closes it with OK, Esc with Cancel.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
     QLabel* Version;
     QLabel* lblMakerCaption;
     QLabel* llMakerSite;
+    QLabel* lblSettingsCaption;
+    QLabel* lblSettingsFile;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;

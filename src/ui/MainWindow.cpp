@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
+#include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"

@@ -141,4 +141,19 @@ TEST_F(InteractiveRunTest, SigtermEndsTheWindowAndItsCloseQuestionForGood)
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("40"));
 }
 
+TEST_F(InteractiveRunTest, APasswordOthersCanReadIsWarnedAboutOnceAndWrittenBackForItsOwnerAlone)
+{
+    const TSimServer server;
+    WriteSettings(ServerSettings(server) + "Password=secret\r\n");
+    QFile::setPermissions(SettingsFileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; }, [] { MainWindow()->close(); });
+    EXPECT_EQ(RunWindows(), 0);
+    EXPECT_EQ(FPrompts.Infos, QStringList{"WARNING: " + SettingsFileName()
+                                          + " holds a password and other users can read it: make it readable by its "
+                                            "owner alone (chmod 600 " + SettingsFileName() + ")."});
+    EXPECT_EQ(QFile::permissions(SettingsFileName()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
 } // namespace

@@ -105,4 +105,17 @@ TEST(UnattendedSettings, AMissingOrUnreadableFileIsAnErrorLine)
     QFile::remove(SettingsFileName());
 }
 
+// An installed program's first save goes where no folder exists yet: the folders it makes hold a
+// password file, so they are their owner's alone.
+TEST_F(SettingsFileTest, AFileInFoldersNotMadeYetGetsThemReadableByItsOwnerAlone)
+{
+    const QString name = Path("config/tvlistor/tvlistor.ini");
+    WriteWindowFaceSettings(name, ReadWindowFaceSettings(name));
+    EXPECT_EQ(ReadBytes(name), defaultFile);
+    EXPECT_EQ(QFileInfo(name).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    for (const QString& folder : {Path("config"), Path("config/tvlistor")})
+        EXPECT_EQ(QFileInfo(folder).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                       | QFile::WriteUser | QFile::ExeUser) << folder.toStdString();
+}
+
 } // namespace

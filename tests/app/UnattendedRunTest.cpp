@@ -125,8 +125,11 @@ protected:
     TRunResult RunPipedWithSettings(const QString& settings, const QStringList& arguments)
     {
         QFile::remove(Path("tvlistor.ini"));
-        if (!settings.isEmpty())
+        if (!settings.isEmpty()) {
             TempDirTest::WriteBytes(Path("tvlistor.ini"), settings.toUtf8());
+            // As the program writes it: a password others could read would add a warning.
+            ::chmod(QFile::encodeName(Path("tvlistor.ini")).constData(), 0600);
+        }
         return RunPiped(arguments);
     }
 
@@ -386,6 +389,72 @@ TEST_F(UnattendedRunTest, MissingSettingsFileEndsTheRunBeforeTheGrab)
     EXPECT_FALSE(QFile::exists(Path("tvlistor.ini")));
 }
 
+// --settings names the settings file for this run alone, ahead of the other arguments.
+TEST_F(UnattendedRunTest, TheSettingsOptionNamesTheFileForThisRun)
+{
+    const TSimServer server({"--today"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    QDir(Folder()).mkdir("conf");
+    TempDirTest::WriteBytes(Path("conf/server.ini"), SettingsText(server.Port()).toUtf8());
+    const QString usage = "Usage: tvlistor GRABFILE DESTFILE [0|1|2]";
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString firstErrorLine;
+    } cases[] = {
+        {"separate", {"--settings", "conf/server.ini", "a.grab", "out.xml"}, 0, {}},
+        {"joined", {"--settings=conf/server.ini", "a.grab", "out.xml"}, 0, {}},
+        {"--list-channels", {"--settings", "conf/server.ini", "--list-channels", "x.grab"}, 0, {}},
+        {"missing file", {"--settings", "conf/none.ini", "a.grab", "out.xml"}, 1, Folder() + "conf/none.ini not found"},
+        {"no name", {"--settings"}, 1, "tvlistor: --settings needs a FILE."},
+        {"empty name", {"--settings=", "a.grab", "out.xml"}, 1, "tvlistor: --settings needs a FILE."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRunResult result = RunPiped(c.arguments);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        if (!c.firstErrorLine.isEmpty()) {
+            EXPECT_EQ(result.Err.value(0), c.firstErrorLine);
+        }
+    }
+    EXPECT_TRUE(QFile::exists(Path("x.grab")));
+    EXPECT_TRUE(RunPiped({"--settings"}).Err.contains(usage));
+    // No run and no file of the program's folder took part.
+    EXPECT_FALSE(QFile::exists(Path("tvlistor.ini")));
+}
+
+// A password others can read is said on standard error, which cron mails; the run goes ahead.
+TEST_F(UnattendedRunTest, ASettingsFileWithAPasswordOthersCanReadGivesAWarning)
+{
+    const TSimServer server({"--today", "--user", "tv", "--password", "right"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    const QString warning = "tvlistor: WARNING: " + Path("tvlistor.ini")
+        + " holds a password and other users can read it: make it readable by its owner alone (chmod 600 "
+        + Path("tvlistor.ini") + ").";
+    const struct {
+        mode_t mode;
+        QStringList arguments;
+        bool warns;
+    } cases[] = {
+        {0644, {"a.grab", "out.xml"}, true},
+        {0640, {"--list-channels", "x.grab"}, true},
+        {0600, {"a.grab", "out.xml"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDirTest::WriteBytes(Path("tvlistor.ini"), SettingsText(server.Port(), "tv", "right").toUtf8());
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("tvlistor.ini")).constData(), c.mode), 0);
+        const TRunResult result = RunPiped(c.arguments);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Err.contains(warning), c.warns) << result.Err.join('\n').toStdString();
+        // A warning, never a change.
+        struct stat file {};
+        ASSERT_EQ(::stat(QFile::encodeName(Path("tvlistor.ini")).constData(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, c.mode);
+    }
+}
+
 TEST_F(UnattendedRunTest, HelpAndVersionTouchNoFile)
 {
     const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -608,7 +677,10 @@ TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
     QDir(Folder()).mkdir("full");
     const QByteArray mountPoint = QFile::encodeName(Path("full"));
     if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+        GTEST_SKIP() << "cannot mount a small tmpfs ("
+                     << (::geteuid() == 0 ? "this system forbids mounting even to root, as containers do"
+                                          : "needs root")
+                     << "): " << std::strerror(errno);
     const struct Unmount {
         QByteArray path;
         ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }

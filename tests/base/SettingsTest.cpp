@@ -1,9 +1,20 @@
+#include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +44,99 @@ TEST(SettingsTest, WritesTheConnectionInItsOrderAndNeverTheLeakSwitch)
     WriteSettings(file, settings);
     EXPECT_EQ(file.ToBytes(), QByteArray("\xEF\xBB\xBF[Globals]\r\nUserName=RERUviv\r\nPassword=secret\r\nIP=127.0.0.1\r\n"
                                          "Port=8089\r\n\r\n"));
+}
+
+using ProgramFilesTest = TempDirTest;
+
+TEST(SettingsPlaces, TheOverrideThenAPortableFolderThenTheUsersFileThenWhereAllowedTheSystems)
+{
+    const QString beside = "/opt/t/tvlistor.ini";
+    const QString user = "/home/u/.config/tvlistor/tvlistor.ini";
+    const QString system = "/etc/tvlistor/tvlistor.ini";
+    const struct {
+        const char* name;
+        QString override;
+        bool besideExists, portable, userExists, systemExists, systemAllowed;
+        QString expected;
+    } cases[] = {
+        {"--settings wins", "/x/mine.ini", true, true, true, true, true, "/x/mine.ini"},
+        {"a file beside the executable is read wherever it is", {}, true, false, true, true, true, beside},
+        {"a portable folder gets its file", {}, false, true, true, true, false, beside},
+        {"a portable folder never reads another", {}, false, true, true, true, true, beside},
+        {"installed: the user's file", {}, false, false, true, true, false, user},
+        {"installed: the window never reads the system's", {}, false, false, false, true, false, user},
+        {"installed, unattended: the user's first", {}, false, false, true, true, true, user},
+        {"installed, unattended, no user's file: the system's", {}, false, false, false, true, true, system},
+        {"installed, unattended, none: the user's is not found", {}, false, false, false, false, true, user},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSettingsPlaces places{c.override, beside, c.besideExists, c.portable, user, c.userExists, system, c.systemExists, c.systemAllowed};
+        EXPECT_EQ(ChooseSettingsFile(places), c.expected);
+    }
+}
+
+TEST(SettingsPlaces, TheUsersFileFollowsTheXdgBaseDirectoryRules)
+{
+    const TScopedEnvironment home("HOME", "/home/u");
+    const struct {
+        const char* name;
+        std::optional<QByteArray> configHome;
+        QString expected;
+    } cases[] = {
+        {"unset", std::nullopt, "/home/u/.config/tvlistor/tvlistor.ini"},
+        {"absolute", "/srv/conf/", "/srv/conf/tvlistor/tvlistor.ini"},
+        {"relative, so ignored", "conf", "/home/u/.config/tvlistor/tvlistor.ini"},
+        {"empty", "", "/home/u/.config/tvlistor/tvlistor.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto configHome = c.configHome ? std::make_unique<TScopedEnvironment>("XDG_CONFIG_HOME", *c.configHome)
+                                             : std::make_unique<TScopedEnvironment>("XDG_CONFIG_HOME");
+        EXPECT_EQ(UserSettingsFileName(), c.expected);
+    }
+}
+
+TEST(SettingsPlaces, ThisBuildFolderIsPortableAndANamedFileIsUsedWherePointed)
+{
+    EXPECT_TRUE(CurrentSettingsPlaces().PortableFolder);
+    const auto restore = qScopeGuard([] { SetSettingsFileOverride({}); });
+    SetSettingsFileOverride("/srv/tv/mine.ini");
+    EXPECT_EQ(SettingsFileName(), "/srv/tv/mine.ini");
+    SetSettingsFileOverride("conf/mine.ini");
+    EXPECT_EQ(SettingsFileName(), QDir::currentPath() + "/conf/mine.ini");
+    SetSettingsFileOverride({});
+    EXPECT_EQ(SettingsFileName(), QCoreApplication::applicationFilePath() + ".ini");
+}
+
+TEST_F(ProgramFilesTest, APasswordOthersCanReadIsWarnedAbout)
+{
+    const QString file = Path("tvlistor.ini");
+    WriteBytes(file, "[Globals]\nPassword=secret\n");
+    const struct {
+        mode_t mode;
+        QString password;
+        bool warns;
+    } cases[] = {
+        {0600, "secret", false}, {0400, "secret", false}, {0640, "secret", true},
+        {0604, "secret", true},  {0644, "", false},       {0620, "secret", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        const QString warning = ExposedPasswordWarning(file, c.password);
+        EXPECT_EQ(warning.isEmpty(), !c.warns) << warning.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    EXPECT_EQ(ExposedPasswordWarning(file, "secret"),
+              "WARNING: " + file + " holds a password and other users can read it: make it readable by its owner alone (chmod 600 " + file + ").");
+    EXPECT_EQ(ExposedPasswordWarning(Path("missing.ini"), "secret"), QString());
+}
+
+TEST(DataFiles, FoundBesideTheExecutableFirst)
+{
+    EXPECT_EQ(DataFileName("EnglishGenres.lng"), ProgramFolder() + "EnglishGenres.lng");
+    EXPECT_EQ(DataFileName("no-such-file"), ProgramFolder() + "no-such-file");
 }
 
 } // namespace

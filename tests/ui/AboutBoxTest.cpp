@@ -1,5 +1,6 @@
 // The About box: the version alone in its label, Enter for OK and Esc for Cancel.
 
+#include "base/Settings.h"
 #include "base/Version.h"
 #include "ui/AboutBox.h"
 
@@ -19,6 +20,9 @@ TEST(AboutBoxTest, ShowsTheVersionAlone)
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tvlistor"));
     EXPECT_EQ(box.Version->text(), ProgramVersion);
     EXPECT_TRUE(box.OKButton->isDefault());
+    // Where the settings are depends on the install; the box says which file is in use.
+    EXPECT_EQ(box.lblSettingsFile->text(), SettingsFileName());
+    EXPECT_EQ(box.lblSettingsFile->textFormat(), Qt::PlainText);
 }
 
 TEST(AboutBoxTest, EnterClosesWithOkAndEscWithCancel)
