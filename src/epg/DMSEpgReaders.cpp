@@ -70,18 +70,23 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
         AppendWellFormedXml(value, out, true);
         return out;
     };
-    AppendPieces(FOutput, {Indent(1), "<programme"});
-    AppendProgrammeAttributes(FOutput, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
+    FAttributes.resize(0);
+    AppendProgrammeAttributes(FAttributes, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
                               wellFormed(FChannel, Attr.Value("channel")));
-    AppendPieces(FOutput, {">", LineEnd});
 }
 
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
 {
     if (FLevel == 3) {
         const auto appendLine = [this](std::string& lines, std::string_view tag) {
+            const std::size_t lineStart = lines.size();
             AppendPieces(lines, {Indent(2), "<", tag, ">"});
+            const std::size_t textStart = lines.size();
             AppendWellFormedXml(Texts[3], lines, false);
+            if (FOmitBlankTexts && IsBlankXmlText(std::string_view(lines).substr(textStart))) {
+                lines.resize(lineStart);
+                return;
+            }
             AppendPieces(lines, {"</", tag, ">", LineEnd});
         };
         if (NodeName == "title")
@@ -97,9 +102,16 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
         if (!genre.empty())
             AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
     } else if (FLevel == 1) {
-        AppendPieces(FOutput, {FTitles, FSubTitles, FDescriptions, FCategory, Indent(1), "</programme>", LineEnd});
+        EndProgramme();
         ClearProgramme();
     }
+}
+
+void TDMSEpgToXmltv::EndProgramme()
+{
+    AppendPieces(FOutput, {Indent(1), "<programme"});
+    FOutput.append(FAttributes);
+    AppendPieces(FOutput, {">", LineEnd, FTitles, FSubTitles, FDescriptions, FCategory, Indent(1), "</programme>", LineEnd});
 }
 
 // A reply that ends inside a programme broke off: its last programme would be written unclosed, or

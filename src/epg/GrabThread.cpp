@@ -2,16 +2,14 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
-#include "base/TextFormat.h"
-#include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
 #include "epg/Genres.h"
 #include "epg/ProgressSink.h"
+#include "epg/XmltvText.h"
 #include "server/EpgRequest.h"
 #include "server/HttpGet.h"
-#include "xmlreader/XmlEntities.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -133,12 +131,9 @@ void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
     const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
-    QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
-        + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
+    QString lines = XmltvDocumentHead();
     for (const TGrabEntry& entry : entries) {
-        lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + CrLf;
-        lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf;
-        lines += QStringLiteral("  </channel>") + CrLf;
+        lines += XmltvChannelElement(entry.Key, entry.Value);
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(lines);
@@ -161,5 +156,5 @@ void TGrabThread::WriteProgrammes()
         emit ChannelsDone(++done, static_cast<int>(entries.size()));
         CheckStopRequested();
     }
-    FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + CrLf);
+    FFileWriter->WriteAsUTF8String(XmltvDocumentTail);
 }

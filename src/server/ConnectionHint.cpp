@@ -9,12 +9,15 @@
 
 QString ConnectionHint(const QString& errorMessage)
 {
+    return ConnectionHint(errorMessage, BuildBaseURL(UserName, QString(), IP, Port), SettingsFileName());
+}
+
+QString ConnectionHint(const QString& errorMessage, const QString& address, const QString& settings)
+{
     static const QRegularExpression getError(QStringLiteral("^Get Error: (?:(\\S+) failed\\. GetLastError = (-?\\d+))?"));
     const QRegularExpressionMatch match = getError.match(errorMessage);
     if (!match.hasMatch())
         return {};
-    const QString address = BuildBaseURL(UserName, QString(), IP, Port);
-    const QString settings = SettingsFileName();
     const QString what = match.captured(1);
     // The number is libcurl's result code; its own text says in words what went wrong.
     const QString reason = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(match.captured(2).toInt())));
