@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/Globals.h"
+#include "channels/GrabFile.h"
+#include "epg/DMSEpgReaders.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The title a programme gets in the grabber's guide when the server sent none that is not blank.
+inline constexpr std::string_view FallbackTitle = "(no title)";
+
+// Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
+// what the grab passes on: blank titles, sub-titles and descriptions are left out, a programme left
+// without a title gets FallbackTitle, and programmes are cut from a window of days. Parse a reply
+// (after Clear), then take its programmes with AppendWindow.
+class TGrabberProgrammes : public TDMSEpgToXmltv {
+public:
+    explicit TGrabberProgrammes(const TMemIniFile& EnglishGenres);
+    void Clear() override;
+
+    // Appends the programme elements of the last reply that start at or after from and before to
+    // (wall-clock seconds, as DMSWallClockSeconds counts them), per channel in order of their
+    // start. Of programmes that start together only the first in the reply is kept, and a stop
+    // outside the programme's start and the next programme's start is moved to the nearer one, so
+    // that no two programmes of a channel overlap. Returns how many were appended.
+    int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
+
+protected:
+    void EndProgramme() override;
+
+private:
+    struct TProgramme {
+        std::int64_t Start;
+        std::int64_t Stop;
+        std::string Channel;
+        std::string StartText;
+        std::string StopText;
+        QByteArray Attributes;
+        std::string Content; // the lines inside the element
+    };
+    std::vector<TProgramme> FProgrammes;
+};
+
+// One run of the grabber face.
+struct TGrabberJob {
+    QString BaseURL;
+    TDMSGetEPG Kind = deDVB;
+    QList<TGrabEntry> Channels;
+    // Local midnight of this day starts the guide.
+    QDate FirstDay;
+    // Whole days from FirstDay; none for everything the server has.
+    std::optional<int> Days;
+};
+
+struct TGrabberGuide {
+    QByteArray Document;
+    int Channels = 0;
+    int Programmes = 0;
+};
+
+// The job's XMLTV document: no byte-order mark, CR LF line ends, a channel element for each channel
+// that has programmes in it, every channel asked for once. With Days, each day is asked for on its
+// own, from its midnight, and gives only the programmes that start that day, so that a guide of two
+// days is always the guide of the first followed by that of the second. Raises what the requests and
+// the conversion raise.
+TGrabberGuide GrabberGuide(const TGrabberJob& job);
