@@ -13,14 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
-
-namespace {
-
-struct TChannelList {
-    QByteArray GrabFile;
-    qsizetype Channels = 0;
-    qsizetype Favourites = 0;
-};
+#include <utility>
 
 // The window's own grab-file writer run twice: once with the favourites ticked, then with every
 // channel, so the favourites keep their lines at the top.
@@ -36,7 +29,8 @@ TChannelList EveryChannel(TChannelManager& manager)
     for (TDVBVChannel* channel : channels)
         marks.SetChecked(*channel, true);
     manager.CheckedToMemIniFile(grabFile);
-    return {grabFile.ToBytes(), GrabEntries(grabFile).size(), favourites};
+    const qsizetype channelCount = GrabEntries(grabFile).size();
+    return {std::move(grabFile), channelCount, favourites};
 }
 
 void WriteToStandardOutput(const QByteArray& bytes)
@@ -46,8 +40,6 @@ void WriteToStandardOutput(const QByteArray& bytes)
         || std::fflush(stdout) != 0)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
-
-} // namespace
 
 int RunListChannels(const QStringList& arguments)
 {
@@ -68,10 +60,10 @@ int RunListChannels(const QStringList& arguments)
             const TChannelList list = EveryChannel(manager);
             QString target = QStringLiteral("standard output");
             if (arguments.isEmpty()) {
-                WriteToStandardOutput(list.GrabFile);
+                WriteToStandardOutput(list.GrabFile.ToBytes());
             } else {
                 target = ExpandToProgramFolder(arguments[0]);
-                WriteFileAtomically(target, list.GrabFile);
+                WriteFileAtomically(target, list.GrabFile.ToBytes());
             }
             written = true;
             outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")

@@ -3,6 +3,7 @@
 const char UsageText[] =
     "Usage: tvlistor GRABFILE DESTFILE [0|1|2]\n"
     "       tvlistor --list-channels [FILE]\n"
+    "       tvlistor --grabber ...  (the XMLTV grabber tv_grab_zz_tvlistor; see --grabber --help)\n"
     "       tvlistor            (the window program)\n"
     "\n"
     "Grabs the EPG of the channels listed in GRABFILE from the DVBViewer Media Server named in\n"

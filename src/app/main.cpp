@@ -1,4 +1,5 @@
 #include "base/Globals.h"
+#include "app/GrabberRun.h"
 #include "app/ListChannels.h"
 #include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
@@ -11,11 +12,16 @@
 int main(int argc, char* argv[])
 {
     // Without arguments the window face; the unattended one never loads a window system.
-    if (argc <= 1)
+    const bool grabber = IsGrabberCall(argc, argv);
+    if (argc <= 1 && !grabber)
         return RunInteractive(argc, argv);
+    if (grabber)
+        SilenceQtMessages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (grabber)
+        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments);
 
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {
         std::fputs(UsageText, stdout);
