@@ -43,6 +43,9 @@ QStringList ProgramFolderFiles()
     return files;
 }
 
+// The XMLTV grabber: a link to the program.
+const QString grabberLink = QStringLiteral("tv_grab_zz_tvlistor");
+
 class PackagingTest : public TempDirTest {};
 
 TEST_F(PackagingTest, InstalledFolderGrabsWithCategories)
@@ -51,7 +54,13 @@ TEST_F(PackagingTest, InstalledFolderGrabsWithCategories)
     const TResult install = Execute(QStringLiteral(TVLISTOR_CMAKE_COMMAND), {"--install", buildDir, "--prefix", folder});
     ASSERT_EQ(install.ExitCode, 0) << install.Output.toStdString();
     // Only the program folder: the system files are installed on request or by the package.
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), ProgramFolderFiles());
+    QStringList installed = ProgramFolderFiles() << grabberLink;
+    installed.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), installed);
+    // The XMLTV grabber is the program called by another name, wherever the folder goes.
+    EXPECT_EQ(QFile::symLinkTarget(folder + u'/' + grabberLink), folder + "/tvlistor");
+    const TResult described = Execute(folder + u'/' + grabberLink, {"--description"});
+    EXPECT_EQ(described.Output, "DVBViewer Media Server (Tvlistor)\n");
 
     const TSimServer server({"--today"});
     WriteBytes(folder + "/tvlistor.ini", QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()).toUtf8());
@@ -89,6 +98,16 @@ TEST_F(PackagingTest, DebianPackageHoldsTheProgramFolderAndTheSystemFiles)
         expected.append(prefix + u'/' + file);
     expected.sort();
     EXPECT_EQ(files, expected) << listing.Output.toStdString();
+    // Two links make it the XMLTV grabber: beside the program and on the PATH.
+    QStringList links;
+    static const QRegularExpression linkLine(QStringLiteral("^l\\S+\\s.*\\s\\.(/\\S+) -> (\\S+)$"), QRegularExpression::MultilineOption);
+    for (auto match = linkLine.globalMatch(listing.Output); match.hasNext();) {
+        const QRegularExpressionMatch link = match.next();
+        links.append(link.captured(1) + " -> " + link.captured(2));
+    }
+    links.sort();
+    EXPECT_EQ(links, QStringList({prefix + u'/' + grabberLink + " -> tvlistor", "/usr/bin/" + grabberLink + " -> " + prefix + "/tvlistor"}))
+        << listing.Output.toStdString();
 
     const TResult depends = Execute(QStringLiteral("dpkg-deb"), {"--field", package, "Depends"});
     EXPECT_TRUE(depends.Output.contains(QStringLiteral("libqt6core6"))) << depends.Output.toStdString();
