@@ -168,9 +168,10 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         EXPECT_EQ(run.Out, QByteArray());
         EXPECT_FALSE(run.Err.contains("secret")) << "the password is never shown";
-        EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(DefaultConfig())),
-                  QStringLiteral("\uFEFF[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()) + c.Server + "\r\n[Channels]\r\n"
-                      + c.Channels + "\r\n");
+        const QByteArray written = TempDirTest::ReadBytes(DefaultConfig());
+        EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(QString::fromUtf8(written), QStringLiteral("[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()) + c.Server
+                                                  + "\r\n[Channels]\r\n" + c.Channels + "\r\n");
         EXPECT_EQ(QFile::permissions(DefaultConfig()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                   QFile::Permissions()) << "readable by its owner only";
     }
