@@ -13,9 +13,16 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 #include <cstring>
 #include <optional>
 
@@ -42,14 +49,62 @@ int UsageError(const QString& problem)
     return 1;
 }
 
-// The guide or the channel list to standard output or to FILE.
-void Deliver(const QByteArray& document, const QString& output)
+// The guide or the channel list, written by write, to standard output or to FILE.
+void Deliver(const std::function<bool(int fd)>& write, const QString& output)
 {
-    if (output.isEmpty())
-        WriteToStandardOutput(document);
-    else
-        WriteFileAtomically(output, document);
+    if (!output.isEmpty())
+        WriteFileAtomically(output, write);
+    else if (!write(STDOUT_FILENO))
+        throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
+
+// Programme elements wait here until the channel elements, which come first, are known: a file
+// without a name, so that nothing is left behind and memory does not grow with the guide.
+class TSpool {
+public:
+    TSpool()
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        FHandle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (FHandle < 0) {
+            // A file system without unnamed files: a private name, gone at once.
+            QByteArray name = folder + "/tv_grab_zz_tvlistor.XXXXXX";
+            FHandle = ::mkostemp(name.data(), O_CLOEXEC);
+            if (FHandle >= 0)
+                ::unlink(name.constData());
+        }
+        if (FHandle < 0)
+            RaiseCreateError(QDir::tempPath(), SystemErrorText(errno));
+    }
+    ~TSpool() { ::close(FHandle); }
+    TSpool(const TSpool&) = delete;
+    TSpool& operator=(const TSpool&) = delete;
+
+    void Add(const QByteArray& bytes)
+    {
+        if (!WriteAll(FHandle, bytes))
+            throw EInOutError(QStringLiteral("Cannot write to a temporary file in %1. %2").arg(QDir::tempPath(), SystemErrorText(errno)));
+    }
+
+    // Everything added, to fd; false with errno set on failure.
+    bool CopyTo(int fd) const
+    {
+        QByteArray buffer(1 << 18, Qt::Uninitialized);
+        for (off_t offset = 0;;) {
+            const ssize_t got = ::pread(FHandle, buffer.data(), static_cast<size_t>(buffer.size()), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0;
+            if (!WriteAll(fd, QByteArray::fromRawData(buffer.constData(), got)))
+                return false;
+            offset += got;
+        }
+    }
+
+private:
+    int FHandle = -1;
+};
 
 QString Target(const QString& output) { return output.isEmpty() ? QStringLiteral("standard output") : output; }
 
@@ -64,7 +119,8 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet)
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
             document += XmltvChannelElement(entry.Key, entry.Value);
-        Deliver((document + XmltvDocumentTail).toUtf8(), output);
+        const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
+        Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
         if (!quiet)
             PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
@@ -81,9 +137,11 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         config = ReadGrabberConfig(configFile);
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
-        const TGrabberGuide guide = GrabberGuide({config.BaseURL(), config.Kind, config.Channels,
-                                                  QDate::currentDate().addDays(offset), days});
-        Deliver(guide.Document, output);
+        TSpool spool;
+        const TGrabberGuide guide = GrabberGuide({config.BaseURL(), config.Kind, config.Channels, QDate::currentDate().addDays(offset), days},
+                                                 [&spool](const QByteArray& programmes) { spool.Add(programmes); });
+        const QByteArray tail = XmltvDocumentTail.toUtf8();
+        Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd) && WriteAll(fd, tail); }, output);
         if (!quiet)
             PrintLine(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
                           .arg(GrabberName)

@@ -33,6 +33,8 @@ TChannelList EveryChannel(TChannelManager& manager)
     return {std::move(grabFile), channelCount, favourites};
 }
 
+namespace {
+
 void WriteToStandardOutput(const QByteArray& bytes)
 {
     errno = 0;
@@ -40,6 +42,8 @@ void WriteToStandardOutput(const QByteArray& bytes)
         || std::fflush(stdout) != 0)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
+
+} // namespace
 
 int RunListChannels(const QStringList& arguments)
 {

@@ -15,9 +15,6 @@ struct TChannelList {
 };
 TChannelList EveryChannel(TChannelManager& manager);
 
-// Raises EInOutError when not every byte reached standard output.
-void WriteToStandardOutput(const QByteArray& bytes);
-
 // tvlistor --list-channels [FILE]: fetches the favourites and the channel list of the settings
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to
 // FILE (named as a grab file is on the command line) or to standard output. Errors go to standard

@@ -85,20 +85,22 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
     return appended;
 }
 
-TGrabberGuide GrabberGuide(const TGrabberJob& job)
+TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take)
 {
     const TMemIniFile genres(GenreFileName());
     TGrabberProgrammes converter(genres);
     const QLocale locale = QLocale::system();
+    QString head = XmltvDocumentHead();
     TGrabberGuide guide;
-    QString channels;
-    QByteArray programmes;
     QSet<QString> asked;
+    QByteArray programmes;
     for (const TGrabEntry& entry : job.Channels) {
         if (asked.contains(entry.Key))
             continue;
         asked.insert(entry.Key);
         const std::int64_t channelId = StrToInt64(entry.Key);
+        // Kept for its capacity.
+        programmes.resize(0);
         int found = 0;
         // One request per day, or one for everything.
         const int requests = job.Days.value_or(1);
@@ -111,11 +113,12 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job)
             found += converter.AppendWindow(programmes, from, to);
         }
         if (found > 0) {
-            channels += XmltvChannelElement(entry.Key, entry.Value);
+            take(programmes);
+            head += XmltvChannelElement(entry.Key, entry.Value);
             ++guide.Channels;
             guide.Programmes += found;
         }
     }
-    guide.Document = (XmltvDocumentHead() + channels).toUtf8() + programmes + XmltvDocumentTail.toUtf8();
+    guide.Head = head.toUtf8();
     return guide;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,15 +61,19 @@ struct TGrabberJob {
     std::optional<int> Days;
 };
 
+// What a grab found: the document's head, up to and including the channel elements, which can
+// only be written once every channel has been asked for.
 struct TGrabberGuide {
-    QByteArray Document;
+    QByteArray Head;
     int Channels = 0;
     int Programmes = 0;
 };
 
 // The job's XMLTV document: no byte-order mark, CR LF line ends, a channel element for each channel
-// that has programmes in it, every channel asked for once. With Days, each day is asked for on its
-// own, from its midnight, and gives only the programmes that start that day, so that a guide of two
-// days is always the guide of the first followed by that of the second. Raises what the requests and
-// the conversion raise.
-TGrabberGuide GrabberGuide(const TGrabberJob& job);
+// that has programmes in it, every channel asked for once. The programme elements go to take
+// channel after channel as they come, so that the guide is never held in memory whole; the
+// document is Head, those, then XmltvDocumentTail. With Days, each day is asked for on its own,
+// from its midnight, and gives only the programmes that start that day, so that a guide of two
+// days is always the guide of the first followed by that of the second. Raises what the requests,
+// the conversion and take raise.
+TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take);

@@ -5,6 +5,7 @@
 #include "base/MemIniFile.h"
 #include "epg/EpgTime.h"
 #include "epg/TimeZone.h"
+#include "epg/XmltvText.h"
 
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -151,6 +152,17 @@ protected:
         return job;
     }
 
+    struct TGuide : TGrabberGuide {
+        QByteArray Document;
+    };
+    static TGuide Grab(const TGrabberJob& job)
+    {
+        QByteArray programmes;
+        TGuide guide{GrabberGuide(job, [&programmes](const QByteArray& taken) { programmes += taken; }), {}};
+        guide.Document = guide.Head + programmes + XmltvDocumentTail.toUtf8();
+        return guide;
+    }
+
     // A channel's programme elements in document order.
     static QByteArrayList ProgrammesOf(const QByteArray& document, const char* channel)
     {
@@ -172,9 +184,9 @@ protected:
 
 TEST_F(GrabberGuideTest, DaysAddUpAndEveryChannelInTheGuideHasProgrammes)
 {
-    const TGrabberGuide both = GrabberGuide(Job(1, 2));
-    const TGrabberGuide first = GrabberGuide(Job(1, 1));
-    const TGrabberGuide second = GrabberGuide(Job(2, 1));
+    const TGuide both = Grab(Job(1, 2));
+    const TGuide first = Grab(Job(1, 1));
+    const TGuide second = Grab(Job(2, 1));
     EXPECT_EQ(first.Channels, 3) << "Sport1 has no programmes";
     EXPECT_GT(first.Programmes, 0);
     EXPECT_EQ(both.Programmes, first.Programmes + second.Programmes);
