@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <functional>
 #include <unistd.h>
 #include <cstring>
@@ -89,8 +90,21 @@ public:
     // Everything added, to fd; false with errno set on failure.
     bool CopyTo(int fd) const
     {
+        off_t offset = 0;
+        // The kernel copies without a detour through this process where it can.
+        for (ssize_t sent = 1; sent != 0;) {
+            sent = ::sendfile(fd, FHandle, &offset, std::size_t{1} << 30);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && errno != EINVAL && errno != ENOSYS)
+                return false;
+            if (sent < 0)
+                break;
+        }
+        if (offset == ::lseek(FHandle, 0, SEEK_END))
+            return true;
         QByteArray buffer(1 << 18, Qt::Uninitialized);
-        for (off_t offset = 0;;) {
+        for (;;) {
             const ssize_t got = ::pread(FHandle, buffer.data(), static_cast<size_t>(buffer.size()), offset);
             if (got < 0 && errno == EINTR)
                 continue;

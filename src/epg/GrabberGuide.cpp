@@ -24,18 +24,20 @@ void TGrabberProgrammes::Clear()
 {
     TDMSEpgToXmltv::Clear();
     FProgrammes.clear();
+    FElements.clear();
 }
 
 void TGrabberProgrammes::EndProgramme()
 {
-    std::string content;
-    content.reserve(FTitles.size() + FSubTitles.size() + FDescriptions.size() + FCategory.size() + 40);
+    const std::size_t at = FElements.size();
+    FElements.append(FAttributes.constData(), static_cast<std::size_t>(FAttributes.size()));
+    const std::size_t contentAt = FElements.size();
     if (FTitles.empty())
-        content.append(Indent(2)).append("<title>").append(FallbackTitle).append("</title>\r\n");
-    content.append(FTitles).append(FSubTitles).append(FDescriptions).append(FCategory);
+        FElements.append(Indent(2)).append("<title>").append(FallbackTitle).append("</title>\r\n");
+    FElements.append(FTitles).append(FSubTitles).append(FDescriptions).append(FCategory);
     // The times were converted with the start tag, so they read here.
-    FProgrammes.push_back({DMSWallClockSeconds(FStart), DMSWallClockSeconds(FStop), FChannel, FStart, FStop, FAttributes,
-                           std::move(content)});
+    FProgrammes.push_back({DMSWallClockSeconds(FStart), DMSWallClockSeconds(FStop), FChannel, FStart, FStop, at,
+                           contentAt - at, FElements.size() - contentAt});
 }
 
 int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const
@@ -71,14 +73,15 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
             stopText = &programme.StartText;
         else if (next && programme.Stop > next->Start)
             stopText = &next->StartText;
-        const QByteArray* written = &programme.Attributes;
-        if (stopText != &programme.StopText) {
+        out.append(Indent(1).data(), static_cast<qsizetype>(Indent(1).size())).append("<programme");
+        if (stopText == &programme.StopText) {
+            out.append(FElements.data() + programme.At, static_cast<qsizetype>(programme.AttributesSize));
+        } else {
             attributes.resize(0);
             AppendProgrammeAttributes(attributes, programme.StartText, *stopText, programme.Channel);
-            written = &attributes;
+            out.append(attributes);
         }
-        out.append(Indent(1).data(), static_cast<qsizetype>(Indent(1).size())).append("<programme").append(*written).append(">\r\n");
-        out.append(programme.Content.data(), static_cast<qsizetype>(programme.Content.size()));
+        out.append(">\r\n").append(FElements.data() + programme.At + programme.AttributesSize, static_cast<qsizetype>(programme.ContentSize));
         out.append(Indent(1).data(), static_cast<qsizetype>(Indent(1).size())).append("</programme>\r\n");
         ++appended;
     }

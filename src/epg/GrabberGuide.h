@@ -44,10 +44,14 @@ private:
         std::string Channel;
         std::string StartText;
         std::string StopText;
-        QByteArray Attributes;
-        std::string Content; // the lines inside the element
+        // In FElements: the start tag's attributes, then the lines inside the element.
+        std::size_t At;
+        std::size_t AttributesSize;
+        std::size_t ContentSize;
     };
     std::vector<TProgramme> FProgrammes;
+    // One buffer for the whole reply: an allocation per programme costs more than its text.
+    std::string FElements;
 };
 
 // One run of the grabber face.
