@@ -132,10 +132,11 @@ TGrabberConfig ReadGrabberConfig(const QString& fileName)
         throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
     const TMemIniFile ini(fileName, TIniEncoding::UTF8);
     TGrabberConfig config;
-    config.IP = ini.ReadString(serverSection, QStringLiteral("IP"), config.IP);
-    config.Port = ini.ReadString(serverSection, QStringLiteral("Port"), config.Port);
-    config.UserName = ini.ReadString(serverSection, QStringLiteral("UserName"), config.UserName);
-    config.Password = ini.ReadString(serverSection, QStringLiteral("Password"), config.Password);
+    TConnection& connection = config.Connection;
+    connection.IP = ini.ReadString(serverSection, QStringLiteral("IP"), connection.IP);
+    connection.Port = ini.ReadString(serverSection, QStringLiteral("Port"), connection.Port);
+    connection.UserName = ini.ReadString(serverSection, QStringLiteral("UserName"), QString());
+    connection.Password = ini.ReadString(serverSection, QStringLiteral("Password"), connection.Password);
     const int kind = ini.ReadInteger(serverSection, QStringLiteral("EPGType"), deDVB);
     if (kind < deDVB || kind > deExtern)
         throw EConvertError(QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(fileName));
@@ -150,10 +151,10 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
     if (!QDir().mkpath(folder))
         RaiseCreateError(fileName, QStringLiteral("Cannot create the folder ") + folder);
     TMemIniFile ini;
-    ini.WriteString(serverSection, QStringLiteral("IP"), config.IP);
-    ini.WriteString(serverSection, QStringLiteral("Port"), config.Port);
-    ini.WriteString(serverSection, QStringLiteral("UserName"), config.UserName);
-    ini.WriteString(serverSection, QStringLiteral("Password"), config.Password);
+    ini.WriteString(serverSection, QStringLiteral("IP"), config.Connection.IP);
+    ini.WriteString(serverSection, QStringLiteral("Port"), config.Connection.Port);
+    ini.WriteString(serverSection, QStringLiteral("UserName"), config.Connection.UserName);
+    ini.WriteString(serverSection, QStringLiteral("Password"), config.Connection.Password);
     ini.WriteInteger(serverSection, QStringLiteral("EPGType"), config.Kind);
     for (const TGrabEntry& entry : config.Channels)
         ini.WriteString(GrabFileSection, entry.Key, entry.Value);
@@ -163,22 +164,26 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
 int ConfigureGrabber(const QString& fileName, std::FILE* input)
 {
     TGrabberConfig config;
+    // A new file offers no user name: a server asks for none unless its owner set one.
+    config.Connection.UserName.clear();
     bool fresh = true;
     try {
         if (QFileInfo::exists(fileName)) {
             config = ReadGrabberConfig(fileName);
             fresh = false;
         }
-        config.IP = AskText(input, QStringLiteral("Media server address"), config.IP, false);
-        config.Port = AskText(input, QStringLiteral("Port of its web interface"), config.Port, false);
-        config.UserName = AskText(input, QStringLiteral("User name (- for none)"), config.UserName, true);
-        config.Password = AskPassword(input, config.Password);
+        TConnection& connection = config.Connection;
+        connection.IP = AskText(input, QStringLiteral("Media server address"), connection.IP, false);
+        connection.Port = AskText(input, QStringLiteral("Port of its web interface"), connection.Port, false);
+        connection.UserName = AskText(input, QStringLiteral("User name (- for none)"), connection.UserName, true);
+        connection.Password = AskPassword(input, connection.Password);
         config.Kind = AskKind(input, config.Kind);
 
-        std::fprintf(stderr, "Connecting to %s ...\n", config.Address().toLocal8Bit().constData());
-        std::fprintf(stderr, "%s\n", TestConnection(config.BaseURL()).section(QStringLiteral("\r\n"), 1).toLocal8Bit().constData());
+        const QString address = BuildBaseURL(connection.UserName, QString(), connection.IP, connection.Port);
+        std::fprintf(stderr, "Connecting to %s ...\n", address.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", TestConnection(connection.BaseURL()).section(QStringLiteral("\r\n"), 1).toLocal8Bit().constData());
         TChannelManager manager;
-        LoadChannelList(manager, config.BaseURL());
+        LoadChannelList(manager, connection.BaseURL());
         const TChannelList list = EveryChannel(manager);
 
         QSet<QString> chosen;
@@ -210,7 +215,7 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input)
                      static_cast<long long>(offered.size()), fileName.toLocal8Bit().constData());
         return 0;
     } catch (const std::exception& e) {
-        ReportGrabberFailure(e, config, fileName);
+        ReportGrabberFailure(e, fileName);
         return 1;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Connection.h"
 #include "base/Globals.h"
 #include "channels/GrabFile.h"
 
@@ -13,16 +14,9 @@
 //   [Channels] the channels to grab as a grab file lists them, "EPGID=Name\Category\Root"
 // written readable by its owner only, because it holds the password.
 struct TGrabberConfig {
-    QString IP = QStringLiteral("127.0.0.1");
-    QString Port = QStringLiteral("8089");
-    QString UserName;
-    QString Password;
+    TConnection Connection;
     TDMSGetEPG Kind = deDVB;
     QList<TGrabEntry> Channels;
-
-    QString BaseURL() const { return BuildBaseURL(UserName, Password, IP, Port); }
-    // Without the password, for messages.
-    QString Address() const { return BuildBaseURL(UserName, QString(), IP, Port); }
 };
 
 // ~/.xmltv/tv_grab_zz_tvlistor.conf

@@ -10,6 +10,7 @@
 #include "epg/GrabberGuide.h"
 #include "epg/XmltvText.h"
 #include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -124,11 +125,10 @@ QString Target(const QString& output) { return output.isEmpty() ? QStringLiteral
 
 int ListChannels(const QString& configFile, const QString& output, bool quiet)
 {
-    TGrabberConfig config;
     try {
-        config = ReadGrabberConfig(configFile);
+        const TGrabberConfig config = ReadGrabberConfig(configFile);
         TChannelManager manager;
-        LoadChannelList(manager, config.BaseURL());
+        LoadChannelList(manager, config.Connection.BaseURL());
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
@@ -139,20 +139,19 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet)
             PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportGrabberFailure(e, config, configFile);
+        ReportGrabberFailure(e, configFile);
         return 1;
     }
 }
 
 int Grab(const QString& configFile, const QString& output, int offset, std::optional<int> days, bool quiet)
 {
-    TGrabberConfig config;
     try {
-        config = ReadGrabberConfig(configFile);
+        const TGrabberConfig config = ReadGrabberConfig(configFile);
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberGuide guide = GrabberGuide({config.BaseURL(), config.Kind, config.Channels, QDate::currentDate().addDays(offset), days},
+        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), config.Kind, config.Channels, QDate::currentDate().addDays(offset), days},
                                                  [&spool](const QByteArray& programmes) { spool.Add(programmes); });
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd) && WriteAll(fd, tail); }, output);
@@ -164,7 +163,7 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
                           .arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportGrabberFailure(e, config, configFile);
+        ReportGrabberFailure(e, configFile);
         return 1;
     }
 }
@@ -183,10 +182,10 @@ bool IsGrabberCall(int argc, char* argv[])
         || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
 }
 
-void ReportGrabberFailure(const std::exception& e, const TGrabberConfig& config, const QString& configFile)
+void ReportGrabberFailure(const std::exception& e, const QString& configFile)
 {
-    const QString hint = ConnectionHint(ExceptionMessage(e), config.Address(), configFile);
-    PrintLine(GrabberName + QStringLiteral(": ") + (hint.isEmpty() ? ExceptionMessage(e) : hint));
+    const auto* failure = dynamic_cast<const EGetError*>(&e);
+    PrintLine(GrabberName + QStringLiteral(": ") + (failure ? ConnectionHint(failure->Failure(), configFile) : ExceptionMessage(e)));
 }
 
 int RunGrabber(const QStringList& arguments)

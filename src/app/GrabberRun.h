@@ -5,8 +5,6 @@
 
 #include <exception>
 
-struct TGrabberConfig;
-
 // The name under which the program is an XMLTV grabber.
 inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
 
@@ -25,4 +23,4 @@ int RunGrabber(const QStringList& arguments);
 
 // The one line on standard error that ends a failed grabber run: what was tried and what to check
 // when the media server could not be reached, otherwise the error's message.
-void ReportGrabberFailure(const std::exception& e, const TGrabberConfig& config, const QString& configFile);
+void ReportGrabberFailure(const std::exception& e, const QString& configFile);

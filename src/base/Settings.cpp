@@ -1,6 +1,5 @@
 #include "base/Settings.h"
 
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 
 #include <QCoreApplication>
@@ -8,56 +7,18 @@
 
 namespace {
 
-const QString globals = QStringLiteral("Globals");
-
-struct TGeometryKey {
+struct TTextKey {
     const char* Name;
-    int* Value;
+    QString TConnection::*Value;
 };
 
 // In the order the file is written.
-const TGeometryKey geometryKeys[] = {
-    {"frmMainTop", &frmMainTop},
-    {"frmMainLeft", &frmMainLeft},
-    {"frmMainClientHeight", &frmMainClientHeight},
-    {"frmMainClientWidth", &frmMainClientWidth},
-    {"frmCheckCategoriesLeft", &frmCheckCategoriesLeft},
-    {"frmCheckCategoriesTop", &frmCheckCategoriesTop},
-    {"frmCheckCategoriesClientHeight", &frmCheckCategoriesClientHeight},
-    {"frmCheckCategoriesClientWidth", &frmCheckCategoriesClientWidth},
-    {"tvChannelsWidth", &tvChannelsWidth},
-};
-
-const TGeometryKey taskDialogKeys[] = {
-    {"frmTaskDialogTop", &frmTaskDialogTop},
-    {"frmTaskDialogLeft", &frmTaskDialogLeft},
-    {"frmTaskDialogClientHeight", &frmTaskDialogClientHeight},
-    {"frmTaskDialogClientWidth", &frmTaskDialogClientWidth},
-};
-
-struct TTextKey {
-    const char* Name;
-    QString* Value;
-};
-
 const TTextKey connectionKeys[] = {
-    {"UserName", &UserName},
-    {"Password", &Password},
-    {"IP", &IP},
-    {"Port", &Port},
+    {"UserName", &TConnection::UserName},
+    {"Password", &TConnection::Password},
+    {"IP", &TConnection::IP},
+    {"Port", &TConnection::Port},
 };
-
-void ReadIntegers(const TMemIniFile& ini, const auto& keys)
-{
-    for (const auto& key : keys)
-        *key.Value = ini.ReadInteger(globals, QLatin1String(key.Name), *key.Value);
-}
-
-void WriteIntegers(TMemIniFile& ini, const auto& keys)
-{
-    for (const auto& key : keys)
-        ini.WriteInteger(globals, QLatin1String(key.Name), *key.Value);
-}
 
 } // namespace
 
@@ -69,40 +30,19 @@ QString SettingsFileName()
     return executable.path() + u'/' + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
 }
 
-void LoadSettings()
+TSettings ReadSettings(const TMemIniFile& file)
 {
-    const QString fileName = SettingsFileName();
-    if (!QFileInfo::exists(fileName)) {
-        if (Unattended) {
-            AddRunLogLine(fileName + QStringLiteral(" not found"));
-            FatalError = true;
-        }
-        return;
-    }
-    try {
-        const TMemIniFile ini(fileName, TIniEncoding::UTF8);
-        ReportMemoryLeaksOnShutdown = ini.ReadBool(globals, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
-        for (const TTextKey& key : connectionKeys)
-            *key.Value = ini.ReadString(globals, QLatin1String(key.Name), *key.Value);
-        ReadIntegers(ini, geometryKeys);
-        frmCheckCategoriesVisible = ini.ReadBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
-        ReadIntegers(ini, taskDialogKeys);
-    } catch (const std::exception& e) {
-        FatalError = true;
-        ReportError(e);
-    }
+    TSettings settings;
+    settings.ReportMemoryLeaksOnShutdown
+        = file.ReadBool(SettingsSection, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
+    for (const TTextKey& key : connectionKeys)
+        settings.Connection.*key.Value
+            = file.ReadString(SettingsSection, QLatin1String(key.Name), settings.Connection.*key.Value);
+    return settings;
 }
 
-void SaveSettings()
+void WriteSettings(TMemIniFile& file, const TSettings& settings)
 {
-    if (Unattended || FatalError)
-        return;
-    TMemIniFile ini(SettingsFileName(), TIniEncoding::UTF8);
     for (const TTextKey& key : connectionKeys)
-        ini.WriteString(globals, QLatin1String(key.Name), *key.Value);
-    WriteIntegers(ini, geometryKeys);
-    ini.WriteBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
-    WriteIntegers(ini, taskDialogKeys);
-    // It holds the password: readable by its owner only.
-    ini.UpdateFile(TFileAccess::OwnerOnly);
+        file.WriteString(SettingsSection, QLatin1String(key.Name), settings.Connection.*key.Value);
 }

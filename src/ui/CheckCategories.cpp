@@ -1,9 +1,7 @@
 #include "ui/CheckCategories.h"
 
-#include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/SizeGripPanel.h"
-#include "ui/WindowGeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,9 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const TWindowGeometry savedGeometry{frmCheckCategoriesLeft, frmCheckCategoriesTop, frmCheckCategoriesClientHeight,
-                                    frmCheckCategoriesClientWidth};
 
 QPushButton* PanelButton(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
 {
@@ -29,8 +24,9 @@ QPushButton* PanelButton(const QString& caption, const QString& name, const QStr
 
 } // namespace
 
-TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, QWidget* parent)
-    : QDialog(parent), FManager(manager), FPass(std::move(pass))
+TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, TWindowPlaces& places,
+                                         QWidget* parent)
+    : QDialog(parent), FManager(manager), FPass(std::move(pass)), FPlaces(places)
 {
     setObjectName(QStringLiteral("frmCheckCategories"));
     setWindowTitle(QStringLiteral(" Tick Categories to check or uncheck (Ctrl+R)"));
@@ -90,8 +86,8 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
 
 void TfrmCheckCategories::showEvent(QShowEvent* event)
 {
-    frmCheckCategoriesVisible = true;
-    ApplyWindowGeometry(*this, savedGeometry);
+    FPlaces.CheckCategoriesVisible = true;
+    ApplyWindowGeometry(*this, FPlaces.CheckCategories);
     {
         const QSignalBlocker blocker(cboRoot);
         cboRoot->clear();
@@ -105,12 +101,12 @@ void TfrmCheckCategories::showEvent(QShowEvent* event)
 void TfrmCheckCategories::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    KeepWindowGeometry(*this, savedGeometry);
+    KeepWindowGeometry(*this, FPlaces.CheckCategories);
 }
 
 void TfrmCheckCategories::reject()
 {
-    frmCheckCategoriesVisible = false;
+    FPlaces.CheckCategoriesVisible = false;
     QDialog::reject();
 }
 

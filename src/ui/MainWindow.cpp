@@ -3,6 +3,7 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
+#include "epg/GrabThread.h"
 #include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
 #include "ui/AboutBox.h"
@@ -79,8 +80,11 @@ TActionEnabling ActionEnabling(const TCheckState& state, const QString& grabFile
     return enabling;
 }
 
-TfrmMain::TfrmMain(QWidget* parent)
+TfrmMain::TfrmMain(TSettings& settings, TWindowPlaces& places, QWidget* parent)
     : QMainWindow(parent)
+    , FSettings(settings)
+    , FConnection(settings.Connection)
+    , FPlaces(places)
     , FTreeModel(new TChannelTreeModel(ChannelManager, this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -108,7 +112,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     tvChannels->SetPopupMenu(pmChannels);
     tvChannels->setFocus();
 
-    frmTaskDialog = new TfrmTaskDialog(this);
+    frmTaskDialog = new TfrmTaskDialog(FPlaces.TaskDialog, this);
     frmCheckCategories = new TfrmCheckCategories(
         ChannelManager,
         [this](TCheckMode mode, const QString& root, const QStringList& categories) {
@@ -117,7 +121,7 @@ TfrmMain::TfrmMain(QWidget* parent)
             const auto forget = qScopeGuard([this] { TickedCategories.clear(); });
             ChangeAllChecking(mode);
         },
-        this);
+        FPlaces, this);
 
     connect(&ChannelManager.CheckState(), &TCheckState::Changed, this, [this] {
         ShowCheckedCount();
@@ -321,9 +325,8 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::FormShow()
 {
-    move(frmMainLeft, frmMainTop);
-    resize(frmMainClientWidth, frmMainClientHeight);
-    Splitter1->setSizes({tvChannelsWidth, qMax(1, frmMainClientWidth - tvChannelsWidth)});
+    ApplyWindowGeometry(*this, FPlaces.Main);
+    Splitter1->setSizes({FPlaces.ChannelTreeWidth, qMax(1, FPlaces.Main.ClientWidth - FPlaces.ChannelTreeWidth)});
     if (!FConnected) {
         FConnected = true;
         // Once the window is on the screen, so that it stands behind whatever comes next.
@@ -333,11 +336,11 @@ void TfrmMain::FormShow()
 
 void TfrmMain::ConnectToServer()
 {
-    if (ServerVersionProbe())
+    if (ServerVersionProbe(FConnection))
         RunCommand([this] { LoadChannelList(); });
     else
         QMetaObject::invokeMethod(this, [this] { WMDeferredStart(1); }, Qt::QueuedConnection);
-    if (frmCheckCategoriesVisible)
+    if (FPlaces.CheckCategoriesVisible)
         QMetaObject::invokeMethod(this, [this] { WMDeferredStart(2); }, Qt::QueuedConnection);
 }
 
@@ -347,7 +350,7 @@ void TfrmMain::WMDeferredStart(int param)
     if (!isVisible())
         return;
     if (param == 1) {
-        if (TfrmOptions::Execute(this))
+        if (TfrmOptions::Execute(this, FConnection))
             RunCommand([this] { LoadChannelList(); });
         else
             emit Terminate();
@@ -361,11 +364,8 @@ void TfrmMain::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
     if (event->spontaneous())
         return;
-    frmMainLeft = x();
-    frmMainTop = y();
-    frmMainClientWidth = width();
-    frmMainClientHeight = height();
-    tvChannelsWidth = tvChannels->width();
+    KeepWindowGeometry(*this, FPlaces.Main);
+    FPlaces.ChannelTreeWidth = tvChannels->width();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -383,7 +383,7 @@ void TfrmMain::LoadChannelList()
 {
     UpdateCaption();
     try {
-        ::LoadChannelList(ChannelManager, BaseURL());
+        ::LoadChannelList(ChannelManager, FConnection.BaseURL());
     } catch (...) {
         // What a broken list handed over so far is not shown, so it is not kept either.
         ChannelManager.Clear();
@@ -446,7 +446,7 @@ void TfrmMain::UpdateChannelInfoAndWindows()
         choice.View = TPreviewView::XmltvEpg;
     choice.Range = actViewAll->isChecked() ? TPreviewRange::All : TPreviewRange::FromNow;
     choice.Kind = FDMSGetEPG;
-    reInfo->ShowChannel(SelectedChannel(), choice);
+    reInfo->ShowChannel(SelectedChannel(), choice, FConnection);
 }
 
 void TfrmMain::SetDMSGetEPG(TDMSGetEPG kind)
@@ -527,7 +527,7 @@ void TfrmMain::actCollapseTreeViewExecute()
         tvChannels->CollapseTreeView();
 }
 
-void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this); }
+void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this, FConnection); }
 
 void TfrmMain::actHelpExecute()
 {
@@ -559,17 +559,18 @@ void TfrmMain::actTestGrabExecute()
         return;
     if (QFileInfo::exists(name) && !AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?")))
         return;
-    // Lent to the grab; the dialog does not close before the grab has ended.
     TMemIniFile GrabChannels;
     ChannelManager.CheckedToMemIniFile(GrabChannels);
-    frmTaskDialog->TestGrab(GrabChannels, name, FDMSGetEPG);
+    frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = FDMSGetEPG,
+                             .Connection = FConnection,
+                             .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
-    // is told to stop), the grab ends before its channel set does.
+    // is told to stop), the grab ends with it.
     const auto stop = qScopeGuard([this] { frmTaskDialog->StopGrab(); });
     frmTaskDialog->exec();
 }
 
-void TfrmMain::actEPGStatusExecute() { reInfo->ShowEpgStatus(SelectedChannel()); }
+void TfrmMain::actEPGStatusExecute() { reInfo->ShowEpgStatus(SelectedChannel(), FConnection); }
 
 void TfrmMain::actCheckingByCategoryAndRootExecute()
 {
