@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Whole-run grab benchmark: Tvlistor against a plain Python grabber, same server, same requests.
+"""Whole-run grab benchmark: Tvlistor against a plain Python grabber, same server, same requests,
+and Tvlistor's XMLTV grabber face (tv_grab_zz_tvlistor) against its unattended grab of the same
+channels.
 
 Both grab N channels x M programmes from one stand-in server (mediaserver-sim --generate); each run
 is a fresh process, timed on the wall clock, its peak resident memory taken from the kernel
@@ -61,6 +63,14 @@ def write_curl_config(path, base_url, ids):
             f.write('url = "%s"\noutput = "/dev/null"\n' % epg_request_url(base_url, i, now))
 
 
+def write_grabber_config(path, host, port, ids):
+    with open(path, "w", encoding="utf-8-sig", newline="\r\n") as f:
+        f.write("[Server]\nIP=%s\nPort=%s\nUserName=\nPassword=\nEPGType=0\n\n[Channels]\n" % (host, port))
+        for n, i in enumerate(ids):
+            f.write("%s=Channel %d & Co\\Generated\\Bench\n" % (i, n))
+        f.write("\n")
+
+
 def measure(command, cwd):
     """Wall seconds and peak resident memory (MiB) of one run of command."""
     start = time.perf_counter()
@@ -104,23 +114,27 @@ def main():
         write_grab_file(os.path.join(folder, "all.grab"), ids)
         write_grab_file(os.path.join(folder, "tenth.grab"), ids[:small])
         write_curl_config(os.path.join(folder, "fetch.curl"), base_url, ids)
+        write_grabber_config(os.path.join(folder, "grabber.conf"), host, port, ids)
+        os.symlink("tvlistor", os.path.join(folder, "tv_grab_zz_tvlistor"))
 
         ours = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "all.grab", "ours.xml"], folder)
         ours_small = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "tenth.grab", "tenth.xml"], folder)
+        grabber = best_of(args.repeat, [os.path.join(folder, "tv_grab_zz_tvlistor"), "--config-file", "grabber.conf",
+                                        "--output", "grabber.xml", "--quiet"], folder)
         peer = best_of(args.repeat, [sys.executable, os.path.join(HERE, "reference_grabber.py"), base_url,
                                      "all.grab", "peer.xml", "EnglishGenres.lng"], folder)
         floor = best_of(args.repeat, [shutil.which("curl") or "curl", "--silent", "--show-error", "--fail",
                                       "--config", "fetch.curl"], folder)
 
         expected = args.channels * args.programmes
-        counts = (programme_count(os.path.join(folder, "ours.xml")), programme_count(os.path.join(folder, "peer.xml")))
-        if counts != (expected, expected):
+        counts = tuple(programme_count(os.path.join(folder, name)) for name in ("ours.xml", "peer.xml", "grabber.xml"))
+        if counts != (expected, expected, expected):
             sys.exit("grab_bench: programmes written %s, %d expected" % (counts, expected))
 
         print("grab of %d channels x %d programmes (best of %d runs; peak memory: highest)"
               % (args.channels, args.programmes, args.repeat))
         print("%-28s %10s %12s %14s" % ("", "wall s", "channels/s", "peak MiB"))
-        for name, (seconds, mib) in (("tvlistor", ours), ("python reference", peer)):
+        for name, (seconds, mib) in (("tvlistor", ours), ("tv_grab_zz_tvlistor", grabber), ("python reference", peer)):
             print("%-28s %10.2f %12.0f %14.1f" % (name, seconds, args.channels / seconds, mib))
         # A child's peak counts this script's copy from before the exec, larger than curl itself.
         print("%-28s %10.2f %12.0f %14s" % ("curl fetch only", floor[0], args.channels / floor[0], "-"))
@@ -128,6 +142,7 @@ def main():
                                               ours_small[1]))
         print("speed ratio (python / tvlistor wall time): %.2f   target >= 5" % (peer[0] / ours[0]))
         print("fetch floor ratio (tvlistor / curl wall time): %.2f   target <= 1.3" % (ours[0] / floor[0]))
+        print("grabber ratio (tv_grab_zz_tvlistor / tvlistor wall time): %.2f   target <= 1.1" % (grabber[0] / ours[0]))
         print("memory ratio (tvlistor %d / %d channels): %.2f   target <= 1.2" % (args.channels, small,
                                                                               ours[1] / ours_small[1]))
     finally:

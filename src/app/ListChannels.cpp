@@ -18,14 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-struct TChannelList {
-    QByteArray GrabFile;
-    qsizetype Channels = 0;
-    qsizetype Favourites = 0;
-};
+#include <utility>
 
 // The window's own grab-file writer run twice: once with the favourites ticked, then with every
 // channel, so the favourites keep their lines at the top.
@@ -41,8 +34,11 @@ TChannelList EveryChannel(TChannelManager& manager)
     for (TDVBVChannel* channel : channels)
         marks.SetChecked(*channel, true);
     manager.CheckedToMemIniFile(grabFile);
-    return {grabFile.ToBytes(), GrabEntries(grabFile).size(), favourites};
+    const qsizetype channelCount = GrabEntries(grabFile).size();
+    return {std::move(grabFile), channelCount, favourites};
 }
+
+namespace {
 
 // A terminal is shown the channel names' control characters escaped; a pipe or file gets the bytes.
 void WriteToStandardOutput(QByteArray bytes)
@@ -91,9 +87,9 @@ int RunListChannels(const QStringList& arguments)
             LoadChannelList(manager, settings->Connection.BaseURL());
             const TChannelList list = EveryChannel(manager);
             if (target.isEmpty())
-                WriteToStandardOutput(list.GrabFile);
+                WriteToStandardOutput(list.GrabFile.ToBytes());
             else
-                WriteFileAtomically(target, list.GrabFile);
+                WriteFileAtomically(target, list.GrabFile.ToBytes());
             end.Succeeded = true;
             end.Outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
                               .arg(list.Channels)

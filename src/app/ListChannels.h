@@ -1,6 +1,19 @@
 #pragma once
 
+#include "base/MemIniFile.h"
+
+#include <QByteArray>
 #include <QStringList>
+
+class TChannelManager;
+
+// A grab file of every channel of a loaded manager, favourites first.
+struct TChannelList {
+    TMemIniFile GrabFile;
+    qsizetype Channels = 0;
+    qsizetype Favourites = 0;
+};
+TChannelList EveryChannel(TChannelManager& manager);
 
 // tvlistor --list-channels [FILE]: fetches the favourites and the channel list of the settings
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to

@@ -3,6 +3,7 @@
 const char UsageText[] =
     "Usage: tvlistor GRABFILE DESTFILE [0|1|2]\n"
     "       tvlistor --list-channels [--force] [FILE]\n"
+    "       tvlistor --grabber ...  (the XMLTV grabber tv_grab_zz_tvlistor; see --grabber --help)\n"
     "       tvlistor            (the window program)\n"
     "       tvlistor --settings INI ...   (any of these with the settings file INI)\n"
     "\n"

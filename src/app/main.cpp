@@ -1,5 +1,6 @@
 #include "base/Globals.h"
 #include "app/CommandLine.h"
+#include "app/GrabberRun.h"
 #include "app/ListChannels.h"
 #include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
@@ -18,11 +19,16 @@ int main(int argc, char* argv[])
         return 1;
     }
     // Without arguments the window face; the unattended one never loads a window system.
-    if (argc - settingsArguments <= 1)
+    const bool grabber = IsGrabberCall(argc, argv);
+    if (argc - settingsArguments <= 1 && !grabber)
         return RunInteractive(argc, argv);
+    if (grabber)
+        SilenceQtMessages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsArguments);
+    if (grabber)
+        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments);
     AllowSystemSettingsFile();
 
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {

@@ -29,6 +29,11 @@ bool WriteAll(int fd, QByteArrayView content)
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
 {
+    WriteFileAtomically(fileName, [&content](int fd) { return WriteAll(fd, content); }, access);
+}
+
+void WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write, TFileAccess access)
+{
     const QByteArray target = QFile::encodeName(fileName);
     struct stat existing {};
     const bool targetExists = ::stat(target.constData(), &existing) == 0;
@@ -52,7 +57,7 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
 
     // An existing file's mode is restored exactly, not narrowed by the umask.
     bool ok = (access == TFileAccess::Default && !targetExists) || ::fchmod(fd, mode) == 0;
-    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = ok && write(fd) && ::fsync(fd) == 0;
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temporary.constData(), target.constData()) == 0)

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 enum class TFileAccess { Default, OwnerOnly };
 
 // Writes the whole file under a temporary name beside it and renames that over the target, so a
@@ -12,6 +14,10 @@ enum class TFileAccess { Default, OwnerOnly };
 // OwnerOnly asks for 0600.
 // Raises EFCreateError when anything fails.
 void WriteFileAtomically(const QString& fileName, const QByteArray& content,
+                         TFileAccess access = TFileAccess::Default);
+// The same for content that write puts into the descriptor it is given, returning false with errno
+// set when it fails.
+void WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write,
                          TFileAccess access = TFileAccess::Default);
 
 // Writes every byte to the descriptor, retrying after interruptions; false with errno set on failure.

@@ -84,15 +84,20 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
     FAttributes.clear();
     AppendProgrammeAttributes(FAttributes, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
                               wellFormed(FChannel, Attr.Value("channel")));
-    AppendPieces(FOutput, {Indent(1), "<programme", FAttributes, ">", LineEnd});
 }
 
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
 {
     if (FLevel == 3) {
         const auto appendLine = [this](std::string& lines, std::string_view tag) {
+            const std::size_t lineStart = lines.size();
             AppendPieces(lines, {Indent(2), "<", tag, ">"});
+            const std::size_t textStart = lines.size();
             AppendWellFormedXml(Texts[3], lines, false);
+            if (FOmitBlankTexts && IsBlankXmlText(std::string_view(lines).substr(textStart))) {
+                lines.resize(lineStart);
+                return;
+            }
             AppendPieces(lines, {"</", tag, ">", LineEnd});
         };
         if (NodeName == "title")
@@ -108,9 +113,15 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
         if (!genre.empty())
             AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
     } else if (FLevel == 1) {
-        AppendPieces(FOutput, {FTitles, FSubTitles, FDescriptions, FCategory, Indent(1), "</programme>", LineEnd});
+        EndProgramme();
         ClearProgramme();
     }
+}
+
+void TDMSEpgToXmltv::EndProgramme()
+{
+    AppendPieces(FOutput, {Indent(1), "<programme", FAttributes, ">", LineEnd, FTitles, FSubTitles, FDescriptions, FCategory,
+                           Indent(1), "</programme>", LineEnd});
 }
 
 // A reply that ends inside a programme broke off: its last programme would be written unclosed, or

@@ -40,21 +40,28 @@ protected:
     void StartElement(std::string_view NodeName) override;
     void EndElement(std::string_view NodeName) override;
     void EndDocument() override;
+    // The current programme is complete; appends its element to the output.
+    virtual void EndProgramme();
 
-private:
-    void ClearProgramme();
-
-    TGenreTable FEnglishGenres;
+    // Leaves out title, sub-title and desc elements whose text is blank (IsBlankXmlText).
+    bool FOmitBlankTexts = false;
+    // The current programme's attribute values made well-formed, kept for their capacity.
+    std::string FStart;
+    std::string FStop;
+    std::string FChannel;
+    // Its start tag's attributes, converted when the start tag is read so that a bad time fails
+    // there.
+    std::string FAttributes;
     // Finished lines of the current programme, each with its line end.
     std::string FTitles;
     std::string FSubTitles;
     std::string FDescriptions;
     std::string FCategory;
-    // The current programme's attribute values made well-formed, kept for their capacity.
-    std::string FStart;
-    std::string FStop;
-    std::string FChannel;
-    std::string FAttributes;
+
+private:
+    void ClearProgramme();
+
+    TGenreTable FEnglishGenres;
 };
 
 // Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.

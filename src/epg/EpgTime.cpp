@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <time.h>
@@ -224,3 +225,16 @@ void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime)
     out += ' ';
     out.append(UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc)));
 }
+
+std::int64_t DMSWallClockSeconds(std::string_view serverTime)
+{
+    const std::string_view text = Trimmed(serverTime);
+    const TFieldValues fields = ReadFields(text);
+    EncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4]);
+    int seconds = 0;
+    if (text.size() >= 14 && std::isdigit(static_cast<unsigned char>(text[12])) && std::isdigit(static_cast<unsigned char>(text[13])))
+        seconds = (text[12] - '0') * 10 + (text[13] - '0');
+    return WallClockMidnight(fields[0], fields[1], fields[2]) + fields[3] * 3600 + fields[4] * 60 + seconds;
+}
+
+std::int64_t WallClockMidnight(int year, int month, int day) { return DaysFromCivil(year, month, day) * SecondsPerDay; }

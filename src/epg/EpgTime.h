@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,11 @@ std::string TwoDigits(int value);
 // the first twelve characters; anything after them is carried along unread). Raises EConvertError
 // "''x'' is not a valid integer value" for a field that is not a number and the encode errors above.
 void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime);
+
+// The wall-clock time of a server time text as seconds since 1970-01-01 00:00 read as UTC, seconds
+// included when the text has them, so that times compare and subtract as the server wrote them.
+// Raises the errors of AppendDMSTimeToXmltv.
+std::int64_t DMSWallClockSeconds(std::string_view serverTime);
+
+// The same for midnight of a calendar date.
+std::int64_t WallClockMidnight(int year, int month, int day);

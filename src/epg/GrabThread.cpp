@@ -2,7 +2,6 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
-#include "base/TextFormat.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
@@ -134,8 +133,7 @@ void TGrabThread::WriteStoppably(const QByteArray& utf8)
 void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
-    QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
-        + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
+    QString lines = XmltvDocumentHead();
     for (const TGrabEntry& entry : FJob.Channels) {
         lines += XmltvChannelElement(entry);
         CheckStopRequested();
@@ -167,5 +165,5 @@ void TGrabThread::WriteProgrammes()
         emit ChannelsDone(++FOutcome.ChannelsDone, total);
         CheckStopRequested();
     }
-    FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + CrLf);
+    FFileWriter->WriteAsUTF8String(XmltvDocumentTail);
 }

@@ -4,9 +4,12 @@
 #include "channels/Channel.h"
 #include "channels/GrabFile.h"
 #include "epg/EpgTime.h"
+#include "xml/EntityReferences.h"
+#include "xml/Utf8.h"
 #include "xmlreader/XmlEntities.h"
 
 #include <algorithm>
+#include <string>
 
 QString XmltvChannelElement(const TGrabEntry& entry)
 {
@@ -32,3 +35,42 @@ std::string_view Indent(int depth)
     static constexpr std::string_view blanks = "              ";
     return blanks.substr(0, static_cast<std::size_t>(std::clamp(depth, 0, 7)) * 2);
 }
+
+namespace {
+
+// White_Space characters of Unicode, which the validator's \s matches in decoded text.
+bool IsWhiteSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+bool IsBlankXmlText(std::string_view text)
+{
+    // Most texts start with a letter: no decoding for them.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n')
+            continue;
+        if (byte != '&' && byte < 0x80)
+            return false;
+        break;
+    }
+    const std::string decoded = DecodeReferences(text);
+    for (std::string_view rest = decoded; !rest.empty();) {
+        const std::size_t length = Utf8CharLength(rest);
+        if (!IsWhiteSpace(DecodeFirstUtf8(rest)))
+            return false;
+        rest.remove_prefix(length);
+    }
+    return true;
+}
+
+QString XmltvDocumentHead()
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                          "<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">\r\n");
+}
+

@@ -20,3 +20,11 @@ void AppendProgrammeAttributes(std::string& out, std::string_view start, std::st
 
 // Two blanks per depth, at most fourteen.
 std::string_view Indent(int depth);
+
+// Whether XML content text (references as the converter leaves them) stands for nothing but white
+// space, as XMLTV's validator counts an empty title or description.
+bool IsBlankXmlText(std::string_view text);
+
+// The document's lines up to and including the tv start tag, CR LF line ends.
+QString XmltvDocumentHead();
+inline const QString XmltvDocumentTail = QStringLiteral("</tv>\r\n");

@@ -77,6 +77,9 @@ TEST_F(PackagingTest, InstallFollowsTheFileSystemHierarchyAndTheInstalledProgram
     for (const QString& file : expected)
         EXPECT_TRUE(QFileInfo(prefix + u'/' + file).isFile()) << file.toStdString();
     EXPECT_EQ(QFileInfo(prefix + "/share/man/man1/tv_grab_zz_tvlistor.1").symLinkTarget(), prefix + "/share/man/man1/tvlistor.1");
+    // The XMLTV grabber is the program called by another name, on the PATH beside it.
+    EXPECT_EQ(QFileInfo(prefix + "/bin/tv_grab_zz_tvlistor").symLinkTarget(), prefix + "/bin/tvlistor");
+    EXPECT_EQ(Execute(prefix + "/bin/tv_grab_zz_tvlistor", {"--description"}).Out, "DVBViewer Media Server (Tvlistor)\n");
     // Nothing lands outside the prefix, whatever the build was configured for.
     const QStringList installed = QString::fromUtf8(ReadBytes(buildDir + "/install_manifest.txt")).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_GE(installed.size(), expected.size());

@@ -93,8 +93,36 @@ TEST(EpgTime, BadServerTimesRaiseConversionErrors)
         {"20130417240000", "Invalid argument to time encode"},
         {"20130417206000", "Invalid argument to time encode"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ConversionError(c.ServerTime).toStdString(), c.Message) << c.ServerTime;
+        EXPECT_THROW(DMSWallClockSeconds(c.ServerTime), EConvertError) << c.ServerTime;
+    }
+}
+
+// Wall-clock seconds order server times as written, whatever the zone does at that moment.
+TEST(EpgTime, WallClockSecondsCountAsTheServerWrites)
+{
+    TTimeZoneScope zone("Europe/Berlin");
+    const std::int64_t midnight = WallClockMidnight(2013, 10, 27);
+    EXPECT_EQ(midnight, 1382832000);
+    const struct {
+        const char* ServerTime;
+        std::int64_t AfterMidnight;
+    } cases[] = {
+        {"20131027000000", 0},
+        {" 20131027023000\t", 2 * 3600 + 30 * 60},
+        {"20131027023059", 2 * 3600 + 30 * 60 + 59},
+        {"201310270230", 2 * 3600 + 30 * 60},
+        {"20131027023x", -1},
+        {"20131026235900", -60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ServerTime);
+        if (c.AfterMidnight == -1)
+            EXPECT_THROW(DMSWallClockSeconds(c.ServerTime), EConvertError);
+        else
+            EXPECT_EQ(DMSWallClockSeconds(c.ServerTime) - midnight, c.AfterMidnight);
+    }
 }
 
 TEST(EpgTime, LocalTimeToUTCAndOffsetText)

@@ -1,0 +1,221 @@
+#include "app/GrabberConfig.h"
+
+#include "app/GrabberRun.h"
+#include "app/ListChannels.h"
+#include "base/AtomicFile.h"
+#include "base/Exceptions.h"
+#include "base/MemIniFile.h"
+#include "channels/ChannelListLoad.h"
+#include "channels/ChannelManager.h"
+#include "server/VersionProbe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <csignal>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString serverSection = QStringLiteral("Server");
+
+void Ask(const QString& question) { std::fprintf(stderr, "%s", question.toLocal8Bit().constData()); }
+
+// One line of input without its line end; none at the input's end.
+std::optional<QString> ReadLine(std::FILE* input)
+{
+    QByteArray line;
+    int c = 0;
+    while ((c = std::fgetc(input)) != EOF && c != '\n')
+        line.append(static_cast<char>(c));
+    if (c == EOF && line.isEmpty())
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
+
+// A password typed on a terminal is not shown; an interrupted question gives the echo back.
+struct termios savedTerminal {};
+
+void RestoreEchoAndDie(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+std::optional<QString> ReadSecretLine(std::FILE* input)
+{
+    const bool terminal = input == stdin && isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    if (!terminal)
+        return ReadLine(input);
+    struct termios silent = savedTerminal;
+    silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    const auto previousInt = std::signal(SIGINT, RestoreEchoAndDie);
+    const auto previousTerm = std::signal(SIGTERM, RestoreEchoAndDie);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    std::optional<QString> line = ReadLine(input);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    std::fprintf(stderr, "\n");
+    return line;
+}
+
+// A text setting: empty keeps the current value, "-" clears it.
+QString AskText(std::FILE* input, const QString& question, const QString& current, bool clearable)
+{
+    Ask(QStringLiteral("%1 [%2]: ").arg(question, current));
+    const QString answer = ReadLine(input).value_or(QString());
+    if (clearable && answer == QStringLiteral("-"))
+        return {};
+    return answer.isEmpty() ? current : answer;
+}
+
+QString AskPassword(std::FILE* input, const QString& current)
+{
+    Ask(current.isEmpty() ? QStringLiteral("Password (not shown) [none]: ")
+                          : QStringLiteral("Password (not shown; - for none) [keep the current one]: "));
+    const QString answer = ReadSecretLine(input).value_or(QString());
+    if (answer == QStringLiteral("-"))
+        return {};
+    return answer.isEmpty() ? current : answer;
+}
+
+TDMSGetEPG AskKind(std::FILE* input, TDMSGetEPG current)
+{
+    for (;;) {
+        Ask(QStringLiteral("EPG kind: 0 DVB, 1 MHW, 2 Extern [%1]: ").arg(static_cast<int>(current)));
+        const std::optional<QString> answer = ReadLine(input);
+        if (!answer || answer->trimmed().isEmpty())
+            return current;
+        const QString text = answer->trimmed();
+        if (text == QStringLiteral("0") || text == QStringLiteral("1") || text == QStringLiteral("2"))
+            return static_cast<TDMSGetEPG>(text.toInt());
+        std::fprintf(stderr, "Please answer 0, 1 or 2.\n");
+    }
+}
+
+enum class TChoice { Yes, No, All, None };
+
+TChoice AskChannel(std::FILE* input, const TGrabEntry& entry, bool current)
+{
+    for (;;) {
+        Ask(QStringLiteral("Grab %1? yes, no, all, none [%2]: ").arg(entry.Value, current ? QStringLiteral("yes") : QStringLiteral("no")));
+        const std::optional<QString> answer = ReadLine(input);
+        const QString text = answer.value_or(QString()).trimmed().toLower();
+        if (text.isEmpty())
+            return current ? TChoice::Yes : TChoice::No;
+        if (text == QStringLiteral("y") || text == QStringLiteral("yes"))
+            return TChoice::Yes;
+        if (text == QStringLiteral("n") || text == QStringLiteral("no"))
+            return TChoice::No;
+        if (text == QStringLiteral("a") || text == QStringLiteral("all"))
+            return TChoice::All;
+        if (text == QStringLiteral("none"))
+            return TChoice::None;
+        std::fprintf(stderr, "Please answer yes, no, all or none.\n");
+    }
+}
+
+} // namespace
+
+QString DefaultGrabberConfigFile() { return QDir::homePath() + QStringLiteral("/.xmltv/") + GrabberName + QStringLiteral(".conf"); }
+
+TGrabberConfig ReadGrabberConfig(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
+    const TMemIniFile ini(fileName, TIniEncoding::UTF8);
+    TGrabberConfig config;
+    TConnection& connection = config.Connection;
+    connection.IP = ini.ReadString(serverSection, QStringLiteral("IP"), connection.IP);
+    connection.Port = ini.ReadString(serverSection, QStringLiteral("Port"), connection.Port);
+    connection.UserName = ini.ReadString(serverSection, QStringLiteral("UserName"), QString());
+    connection.Password = ini.ReadString(serverSection, QStringLiteral("Password"), connection.Password);
+    const int kind = ini.ReadInteger(serverSection, QStringLiteral("EPGType"), deDVB);
+    if (kind < deDVB || kind > deExtern)
+        throw EConvertError(QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(fileName));
+    config.Kind = static_cast<TDMSGetEPG>(kind);
+    config.Channels = GrabEntries(ini);
+    return config;
+}
+
+void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        RaiseCreateError(fileName, QStringLiteral("Cannot create the folder ") + folder);
+    TMemIniFile ini;
+    ini.WriteString(serverSection, QStringLiteral("IP"), config.Connection.IP);
+    ini.WriteString(serverSection, QStringLiteral("Port"), config.Connection.Port);
+    ini.WriteString(serverSection, QStringLiteral("UserName"), config.Connection.UserName);
+    ini.WriteString(serverSection, QStringLiteral("Password"), config.Connection.Password);
+    ini.WriteInteger(serverSection, QStringLiteral("EPGType"), config.Kind);
+    for (const TGrabEntry& entry : config.Channels)
+        ini.WriteString(GrabFileSection, entry.Key, entry.Value);
+    WriteFileAtomically(fileName, ini.ToBytes(), TFileAccess::OwnerOnly);
+}
+
+int ConfigureGrabber(const QString& fileName, std::FILE* input)
+{
+    TGrabberConfig config;
+    // A new file offers no user name: a server asks for none unless its owner set one.
+    config.Connection.UserName.clear();
+    bool fresh = true;
+    try {
+        if (QFileInfo::exists(fileName)) {
+            config = ReadGrabberConfig(fileName);
+            fresh = false;
+        }
+        TConnection& connection = config.Connection;
+        connection.IP = AskText(input, QStringLiteral("Media server address"), connection.IP, false);
+        connection.Port = AskText(input, QStringLiteral("Port of its web interface"), connection.Port, false);
+        connection.UserName = AskText(input, QStringLiteral("User name (- for none)"), connection.UserName, true);
+        connection.Password = AskPassword(input, connection.Password);
+        config.Kind = AskKind(input, config.Kind);
+
+        const QString address = BuildBaseURL(connection.UserName, QString(), connection.IP, connection.Port);
+        std::fprintf(stderr, "Connecting to %s ...\n", address.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", TestConnection(connection.BaseURL()).section(QStringLiteral("\r\n"), 1).toLocal8Bit().constData());
+        TChannelManager manager;
+        LoadChannelList(manager, connection.BaseURL());
+        const TChannelList list = EveryChannel(manager);
+
+        QSet<QString> chosen;
+        for (const TGrabEntry& entry : config.Channels)
+            chosen.insert(entry.Key);
+        QList<TGrabEntry> channels;
+        std::optional<bool> rest;
+        const QList<TGrabEntry> offered = GrabEntries(list.GrabFile);
+        for (qsizetype i = 0; i < offered.size(); ++i) {
+            const TGrabEntry& entry = offered[i];
+            // A new configuration offers the server's favourites.
+            bool take = fresh ? i < list.Favourites : chosen.contains(entry.Key);
+            if (rest) {
+                take = *rest;
+            } else {
+                switch (AskChannel(input, entry, take)) {
+                case TChoice::Yes: take = true; break;
+                case TChoice::No: take = false; break;
+                case TChoice::All: rest = take = true; break;
+                case TChoice::None: rest = take = false; break;
+                }
+            }
+            if (take)
+                channels.append(entry);
+        }
+        config.Channels = channels;
+        WriteGrabberConfig(fileName, config);
+        std::fprintf(stderr, "%lld of %lld channels written to %s\n", static_cast<long long>(channels.size()),
+                     static_cast<long long>(offered.size()), fileName.toLocal8Bit().constData());
+        return 0;
+    } catch (const std::exception& e) {
+        ReportGrabberFailure(e, fileName);
+        return 1;
+    }
+}

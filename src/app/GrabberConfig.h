@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/Connection.h"
+#include "base/Globals.h"
+#include "channels/GrabFile.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+
+// The grabber face's own configuration file: an ini document, UTF-8 with a byte-order mark,
+//   [Server]   IP, Port, UserName, Password, EPGType (0 DVB, 1 MHW, 2 Extern)
+//   [Channels] the channels to grab as a grab file lists them, "EPGID=Name\Category\Root"
+// written readable by its owner only, because it holds the password.
+struct TGrabberConfig {
+    TConnection Connection;
+    TDMSGetEPG Kind = deDVB;
+    QList<TGrabEntry> Channels;
+};
+
+// ~/.xmltv/tv_grab_zz_tvlistor.conf
+QString DefaultGrabberConfigFile();
+
+// Raises EFOpenError for a missing or unreadable file, EConvertError for an EPG kind out of range.
+TGrabberConfig ReadGrabberConfig(const QString& fileName);
+// Creates the folder when missing; raises EFCreateError on failure, the old file then stays.
+void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);
+
+// --configure: asks for each setting on standard error, reads the answers from input one a line
+// (an empty answer or the input's end keeps the value shown in brackets), tests the connection,
+// asks for each channel, then writes the file. Returns the exit code; a failure is one line on
+// standard error and writes nothing.
+int ConfigureGrabber(const QString& fileName, std::FILE* input);

@@ -1,0 +1,249 @@
+#include "app/GrabberRun.h"
+
+#include "app/GrabberConfig.h"
+#include "app/ListChannels.h"
+#include "base/AtomicFile.h"
+#include "base/Exceptions.h"
+#include "base/IntegerText.h"
+#include "channels/ChannelListLoad.h"
+#include "channels/ChannelManager.h"
+#include "epg/GrabberGuide.h"
+#include "epg/XmltvText.h"
+#include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <functional>
+#include <unistd.h>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const char GrabberUsage[] =
+    "Usage: tv_grab_zz_tvlistor [--config-file FILE] [--days N] [--offset N] [--output FILE] [--quiet]\n"
+    "       tv_grab_zz_tvlistor --configure [--config-file FILE]\n"
+    "       tv_grab_zz_tvlistor --list-channels [--config-file FILE] [--output FILE]\n"
+    "       tv_grab_zz_tvlistor --description | --capabilities | --version | --help\n"
+    "\n"
+    "An XMLTV grabber for the programme guide of a DVBViewer Media Server, for TV back-ends such as\n"
+    "tvheadend and MythTV. --configure asks for the server and the channels and writes FILE\n"
+    "(default ~/.xmltv/tv_grab_zz_tvlistor.conf). A grab writes the guide of the configured channels\n"
+    "from local midnight of today plus --offset days (default 0), for --days days (default: all the\n"
+    "server has), to standard output or FILE. --quiet: nothing on standard error unless it fails.\n"
+    "--list-channels writes every channel of the server. Exit code 0 on success, 1 otherwise.\n";
+
+void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+
+int UsageError(const QString& problem)
+{
+    std::fprintf(stderr, "%s: %s\n\n%s", GrabberName.toLocal8Bit().constData(), problem.toLocal8Bit().constData(), GrabberUsage);
+    return 1;
+}
+
+// The guide or the channel list, written by write, to standard output or to FILE.
+void Deliver(const std::function<bool(int fd)>& write, const QString& output)
+{
+    if (!output.isEmpty())
+        WriteFileAtomically(output, write);
+    else if (!write(STDOUT_FILENO))
+        throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
+}
+
+// Programme elements wait here until the channel elements, which come first, are known: a file
+// without a name, so that nothing is left behind and memory does not grow with the guide.
+class TSpool {
+public:
+    TSpool()
+    {
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        FHandle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (FHandle < 0) {
+            // A file system without unnamed files: a private name, gone at once.
+            QByteArray name = folder + "/tv_grab_zz_tvlistor.XXXXXX";
+            FHandle = ::mkostemp(name.data(), O_CLOEXEC);
+            if (FHandle >= 0)
+                ::unlink(name.constData());
+        }
+        if (FHandle < 0)
+            RaiseCreateError(QDir::tempPath(), SystemErrorText(errno));
+    }
+    ~TSpool() { ::close(FHandle); }
+    TSpool(const TSpool&) = delete;
+    TSpool& operator=(const TSpool&) = delete;
+
+    void Add(const QByteArray& bytes)
+    {
+        if (!WriteAll(FHandle, bytes))
+            throw EInOutError(QStringLiteral("Cannot write to a temporary file in %1. %2").arg(QDir::tempPath(), SystemErrorText(errno)));
+    }
+
+    // Everything added, to fd; false with errno set on failure.
+    bool CopyTo(int fd) const
+    {
+        off_t offset = 0;
+        // The kernel copies without a detour through this process where it can.
+        for (ssize_t sent = 1; sent != 0;) {
+            sent = ::sendfile(fd, FHandle, &offset, std::size_t{1} << 30);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && errno != EINVAL && errno != ENOSYS)
+                return false;
+            if (sent < 0)
+                break;
+        }
+        if (offset == ::lseek(FHandle, 0, SEEK_END))
+            return true;
+        QByteArray buffer(1 << 18, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::pread(FHandle, buffer.data(), static_cast<size_t>(buffer.size()), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0;
+            if (!WriteAll(fd, QByteArray::fromRawData(buffer.constData(), got)))
+                return false;
+            offset += got;
+        }
+    }
+
+private:
+    int FHandle = -1;
+};
+
+QString Target(const QString& output) { return output.isEmpty() ? QStringLiteral("standard output") : output; }
+
+int ListChannels(const QString& configFile, const QString& output, bool quiet)
+{
+    try {
+        const TGrabberConfig config = ReadGrabberConfig(configFile);
+        TChannelManager manager;
+        LoadChannelList(manager, config.Connection.BaseURL());
+        const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
+        QString document = XmltvDocumentHead();
+        for (const TGrabEntry& entry : entries)
+            document += XmltvChannelElement(entry);
+        const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
+        Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
+        if (!quiet)
+            PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
+        return 0;
+    } catch (const std::exception& e) {
+        ReportGrabberFailure(e, configFile);
+        return 1;
+    }
+}
+
+int Grab(const QString& configFile, const QString& output, int offset, std::optional<int> days, bool quiet)
+{
+    try {
+        const TGrabberConfig config = ReadGrabberConfig(configFile);
+        if (config.Channels.isEmpty())
+            throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
+        TSpool spool;
+        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), config.Kind, config.Channels, QDate::currentDate().addDays(offset), days},
+                                                 [&spool](const QByteArray& programmes) { spool.Add(programmes); });
+        const QByteArray tail = XmltvDocumentTail.toUtf8();
+        Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd) && WriteAll(fd, tail); }, output);
+        if (!quiet)
+            PrintLine(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
+                          .arg(GrabberName)
+                          .arg(guide.Programmes)
+                          .arg(guide.Channels)
+                          .arg(Target(output)));
+        return 0;
+    } catch (const std::exception& e) {
+        ReportGrabberFailure(e, configFile);
+        return 1;
+    }
+}
+
+} // namespace
+
+void SilenceQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+bool IsGrabberCall(int argc, char* argv[])
+{
+    // The name called, not the executable a link leads to.
+    return (argc > 0 && QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == GrabberName)
+        || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
+}
+
+void ReportGrabberFailure(const std::exception& e, const QString& configFile)
+{
+    const auto* failure = dynamic_cast<const EGetError*>(&e);
+    PrintLine(GrabberName + QStringLiteral(": ") + (failure ? ConnectionHint(failure->Failure(), configFile) : ExceptionMessage(e)));
+}
+
+int RunGrabber(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption description(QStringLiteral("description"));
+    const QCommandLineOption capabilities(QStringLiteral("capabilities"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption configure(QStringLiteral("configure"));
+    const QCommandLineOption listChannels(QStringLiteral("list-channels"));
+    const QCommandLineOption configFile(QStringLiteral("config-file"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption days(QStringLiteral("days"), QString(), QStringLiteral("N"));
+    const QCommandLineOption offset(QStringLiteral("offset"), QString(), QStringLiteral("N"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"));
+    parser.addOptions({description, capabilities, version, help, configure, listChannels, configFile, days, offset, output, quiet});
+    // QCommandLineParser takes the first argument as the program's name.
+    if (!parser.parse(QStringList{GrabberName} + arguments))
+        return UsageError(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(help)) {
+        std::fputs(GrabberUsage, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("%s %s\n", GrabberName.toLocal8Bit().constData(), ProgramVersion.toUtf8().constData());
+        return 0;
+    }
+    if (parser.isSet(description)) {
+        std::printf("DVBViewer Media Server (Tvlistor)\n");
+        return 0;
+    }
+    if (parser.isSet(capabilities)) {
+        std::printf("baseline\nmanualconfig\n");
+        return 0;
+    }
+
+    std::optional<int> dayCount;
+    if (parser.isSet(days)) {
+        dayCount = ParseDecimalInt32(parser.value(days));
+        if (!dayCount || *dayCount < 1)
+            return UsageError(QStringLiteral("--days takes a whole number of days from 1 on"));
+    }
+    int dayOffset = 0;
+    if (parser.isSet(offset)) {
+        const std::optional<int> value = ParseDecimalInt32(parser.value(offset));
+        if (!value)
+            return UsageError(QStringLiteral("--offset takes a whole number of days"));
+        dayOffset = *value;
+    }
+    const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();
+    if (parser.isSet(configure))
+        return ConfigureGrabber(config, stdin);
+    if (parser.isSet(listChannels))
+        return ListChannels(config, parser.value(output), parser.isSet(quiet));
+    return Grab(config, parser.value(output), dayOffset, dayCount, parser.isSet(quiet));
+}

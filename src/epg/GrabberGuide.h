@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/Globals.h"
+#include "channels/GrabFile.h"
+#include "epg/DMSEpgReaders.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The title a programme gets in the grabber's guide when the server sent none that is not blank.
+inline constexpr std::string_view FallbackTitle = "(no title)";
+
+// Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
+// what the grab passes on: blank titles, sub-titles and descriptions are left out, a programme left
+// without a title gets FallbackTitle, and programmes are cut from a window of days. Parse a reply
+// (after Clear), then take its programmes with AppendWindow.
+class TGrabberProgrammes : public TDMSEpgToXmltv {
+public:
+    explicit TGrabberProgrammes(const TMemIniFile& EnglishGenres);
+    void Clear() override;
+
+    // Appends the programme elements of the last reply that start at or after from and before to
+    // (wall-clock seconds, as DMSWallClockSeconds counts them), per channel in order of their
+    // start. Of programmes that start together only the first in the reply is kept, and a stop
+    // outside the programme's start and the next programme's start is moved to the nearer one, so
+    // that no two programmes of a channel overlap. Returns how many were appended.
+    int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
+
+protected:
+    void EndProgramme() override;
+
+private:
+    struct TProgramme {
+        std::int64_t Start;
+        std::int64_t Stop;
+        std::string Channel;
+        std::string StartText;
+        std::string StopText;
+        // In FElements: the start tag's attributes, then the lines inside the element.
+        std::size_t At;
+        std::size_t AttributesSize;
+        std::size_t ContentSize;
+    };
+    std::vector<TProgramme> FProgrammes;
+    // One buffer for the whole reply: an allocation per programme costs more than its text.
+    std::string FElements;
+};
+
+// One run of the grabber face.
+struct TGrabberJob {
+    QString BaseURL;
+    TDMSGetEPG Kind = deDVB;
+    QList<TGrabEntry> Channels;
+    // Local midnight of this day starts the guide.
+    QDate FirstDay;
+    // Whole days from FirstDay; none for everything the server has.
+    std::optional<int> Days;
+};
+
+// What a grab found: the document's head, up to and including the channel elements, which can
+// only be written once every channel has been asked for.
+struct TGrabberGuide {
+    QByteArray Head;
+    int Channels = 0;
+    int Programmes = 0;
+};
+
+// The job's XMLTV document: no byte-order mark, CR LF line ends, a channel element for each channel
+// that has programmes in it, every channel asked for once. The programme elements go to take
+// channel after channel as they come, so that the guide is never held in memory whole; the
+// document is Head, those, then XmltvDocumentTail. With Days, each day is asked for on its own,
+// from its midnight, and gives only the programmes that start that day, so that a guide of two
+// days is always the guide of the first followed by that of the second. Raises what the requests,
+// the conversion and take raise.
+TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take);
