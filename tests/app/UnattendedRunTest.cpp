@@ -172,6 +172,42 @@ protected:
         EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Folder() + "out.xml.writing deleted", "Aborted by user"}));
     }
 
+    struct TRefusedRun {
+        QStringList arguments;
+        QStringList lines; // the whole log
+    };
+    // Runs each and checks that it was refused with those log lines, nothing written but its log.
+    template <typename Cases>
+    void ExpectEachRefusedBeforeAnythingIsWritten(const Cases& cases)
+    {
+        const QString f = Folder();
+        // Logs are the runs' own, and the executable's link count moves with other tests' folders;
+        // everything else must come through untouched.
+        const auto filesBesideTheLogs = [this] {
+            QStringList state = FolderState(Folder());
+            state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
+            return state;
+        };
+        const auto executable = [this] {
+            struct stat file {};
+            ::stat(QFile::encodeName(Path("tvlistor")).constData(), &file);
+            return file.st_ino;
+        };
+        const auto executableBefore = executable();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const QString logName = QFileInfo(c.arguments[0]).fileName();
+            const QStringList before = filesBesideTheLogs();
+            const TRunResult result = RunPiped(c.arguments);
+            EXPECT_EQ(result.ExitCode, 1);
+            EXPECT_EQ(filesBesideTheLogs(), before);
+            EXPECT_EQ(LogLines(logName), c.lines);
+            EXPECT_EQ(result.Err.mid(0, 4), (QStringList{c.lines.last(), "tvlistor: the grab failed (exit code 1), run log " + f + logName + ".LOG",
+                                                         "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+        }
+        EXPECT_EQ(executable(), executableBefore);
+    }
+
     static void WaitForFile(const QString& fileName)
     {
         QElapsedTimer timer;
@@ -717,10 +753,7 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
     ASSERT_EQ(::symlink("a.grab", QFile::encodeName(Path("link.grab")).constData()), 0);
     const QString f = Folder();
     const QString overwritesGrabFile = "DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!";
-    const struct {
-        QStringList arguments;
-        QStringList lines; // the whole log
-    } cases[] = {
+    const TRefusedRun cases[] = {
         // The run log does not exist yet here, and does in the next case.
         {{"a.grab", "a.grab.LOG"},
          {"GrabFile: " + f + "a.grab", "DestFile: " + f + "a.grab.LOG", "Grab type: DVB",
@@ -741,7 +774,19 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         {{"misnamed.grab", "guide.xml"},
          {"GrabFile: " + f + "misnamed.grab", "DestFile: " + f + "guide.xml", "Grab type: DVB",
           f + "misnamed.grab  HOLDS NO [Channels] ENTRY ERROR!!!!"}},
-        // the program's own files
+    };
+    ExpectEachRefusedBeforeAnythingIsWritten(cases);
+    EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
+// The program's own files are never a grab's destination, by any name.
+TEST_F(UnattendedRunTest, AGrabNeverWritesOverTheProgramsOwnFiles)
+{
+    const TSimServer server;
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    const QString f = Folder();
+    const TRefusedRun cases[] = {
         {{"a.grab", "tvlistor.ini"},
          {"GrabFile: " + f + "a.grab", "DestFile: " + f + "tvlistor.ini", "Grab type: DVB",
           "DESTINATION FILE WOULD OVERWRITE THE SETTINGS FILE ERROR!!!!!"}},
@@ -755,31 +800,7 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
          {"GrabFile: " + f + "a.grab", "DestFile: " + f + "Tvlistor.html", "Grab type: DVB",
           "DESTINATION FILE WOULD OVERWRITE THE HELP PAGE ERROR!!!!!"}},
     };
-    // Logs are the runs' own, and the executable's link count moves with other tests' folders;
-    // everything else must come through untouched.
-    const auto filesBesideTheLogs = [this] {
-        QStringList state = FolderState(Folder());
-        state.removeIf([this](const QString& line) { return line.contains(".LOG ") || line.startsWith(Path("tvlistor ")); });
-        return state;
-    };
-    const auto executable = [this] {
-        struct stat file {};
-        ::stat(QFile::encodeName(Path("tvlistor")).constData(), &file);
-        return file.st_ino;
-    };
-    const auto executableBefore = executable();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const QString logName = QFileInfo(c.arguments[0]).fileName();
-        const QStringList before = filesBesideTheLogs();
-        const TRunResult result = RunPiped(c.arguments);
-        EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_EQ(filesBesideTheLogs(), before);
-        EXPECT_EQ(LogLines(logName), c.lines);
-        EXPECT_EQ(result.Err.mid(0, 4), (QStringList{c.lines.last(), "tvlistor: the grab failed (exit code 1), run log " + f + logName + ".LOG",
-                                                     "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
-    }
-    EXPECT_EQ(executable(), executableBefore);
+    ExpectEachRefusedBeforeAnythingIsWritten(cases);
     EXPECT_TRUE(server.RequestLines().isEmpty());
 }
 
