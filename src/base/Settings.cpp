@@ -6,33 +6,45 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString globals = QStringLiteral("Globals");
 
+// Larger than any desktop, small enough that no window of that size can exhaust the memory: the
+// windows fit themselves to the screen, so a value read only has to be sane.
+constexpr int maxCoordinate = 16384;
+constexpr int maxSize = 16384;
+
 struct TGeometryKey {
     const char* Name;
     int* Value;
+    int Min;
+    int Max;
 };
+
+constexpr TGeometryKey Position(const char* name, int* value) { return {name, value, -maxCoordinate, maxCoordinate}; }
+constexpr TGeometryKey Size(const char* name, int* value) { return {name, value, 0, maxSize}; }
 
 // In the order the file is written.
 const TGeometryKey geometryKeys[] = {
-    {"frmMainTop", &frmMainTop},
-    {"frmMainLeft", &frmMainLeft},
-    {"frmMainClientHeight", &frmMainClientHeight},
-    {"frmMainClientWidth", &frmMainClientWidth},
-    {"frmCheckCategoriesLeft", &frmCheckCategoriesLeft},
-    {"frmCheckCategoriesTop", &frmCheckCategoriesTop},
-    {"frmCheckCategoriesClientHeight", &frmCheckCategoriesClientHeight},
-    {"frmCheckCategoriesClientWidth", &frmCheckCategoriesClientWidth},
-    {"tvChannelsWidth", &tvChannelsWidth},
+    Position("frmMainTop", &frmMainTop),
+    Position("frmMainLeft", &frmMainLeft),
+    Size("frmMainClientHeight", &frmMainClientHeight),
+    Size("frmMainClientWidth", &frmMainClientWidth),
+    Position("frmCheckCategoriesLeft", &frmCheckCategoriesLeft),
+    Position("frmCheckCategoriesTop", &frmCheckCategoriesTop),
+    Size("frmCheckCategoriesClientHeight", &frmCheckCategoriesClientHeight),
+    Size("frmCheckCategoriesClientWidth", &frmCheckCategoriesClientWidth),
+    Size("tvChannelsWidth", &tvChannelsWidth),
 };
 
 const TGeometryKey taskDialogKeys[] = {
-    {"frmTaskDialogTop", &frmTaskDialogTop},
-    {"frmTaskDialogLeft", &frmTaskDialogLeft},
-    {"frmTaskDialogClientHeight", &frmTaskDialogClientHeight},
-    {"frmTaskDialogClientWidth", &frmTaskDialogClientWidth},
+    Position("frmTaskDialogTop", &frmTaskDialogTop),
+    Position("frmTaskDialogLeft", &frmTaskDialogLeft),
+    Size("frmTaskDialogClientHeight", &frmTaskDialogClientHeight),
+    Size("frmTaskDialogClientWidth", &frmTaskDialogClientWidth),
 };
 
 struct TTextKey {
@@ -47,10 +59,10 @@ const TTextKey connectionKeys[] = {
     {"Port", &Port},
 };
 
-void ReadIntegers(const TMemIniFile& ini, const auto& keys)
+void ReadGeometry(const TMemIniFile& ini, const auto& keys)
 {
-    for (const auto& key : keys)
-        *key.Value = ini.ReadInteger(globals, QLatin1String(key.Name), *key.Value);
+    for (const TGeometryKey& key : keys)
+        *key.Value = std::clamp(ini.ReadInteger(globals, QLatin1String(key.Name), *key.Value), key.Min, key.Max);
 }
 
 void WriteIntegers(TMemIniFile& ini, const auto& keys)
@@ -84,9 +96,9 @@ void LoadSettings()
         ReportMemoryLeaksOnShutdown = ini.ReadBool(globals, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
         for (const TTextKey& key : connectionKeys)
             *key.Value = ini.ReadString(globals, QLatin1String(key.Name), *key.Value);
-        ReadIntegers(ini, geometryKeys);
+        ReadGeometry(ini, geometryKeys);
         frmCheckCategoriesVisible = ini.ReadBool(globals, QStringLiteral("frmCheckCategoriesVisible"), frmCheckCategoriesVisible);
-        ReadIntegers(ini, taskDialogKeys);
+        ReadGeometry(ini, taskDialogKeys);
     } catch (const std::exception& e) {
         FatalError = true;
         ReportError(e);

@@ -88,10 +88,21 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     SetButtonsEnabled(false);
 }
 
+void TfrmCheckCategories::setVisible(bool visible)
+{
+    // Before the window system sees it, so that its frame goes where it was.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, savedGeometry);
+    QDialog::setVisible(visible);
+}
+
 void TfrmCheckCategories::showEvent(QShowEvent* event)
 {
+    QDialog::showEvent(event);
+    // Restored from minimised: the window is as it was, ticks included.
+    if (event->spontaneous())
+        return;
     frmCheckCategoriesVisible = true;
-    ApplyWindowGeometry(*this, savedGeometry);
     {
         const QSignalBlocker blocker(cboRoot);
         cboRoot->clear();
@@ -99,13 +110,13 @@ void TfrmCheckCategories::showEvent(QShowEvent* event)
         cboRoot->setCurrentIndex(cboRoot->count() > 0 ? 0 : -1);
     }
     FillCategories();
-    QDialog::showEvent(event);
 }
 
 void TfrmCheckCategories::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    KeepWindowGeometry(*this, savedGeometry);
+    if (!event->spontaneous())
+        KeepWindowGeometry(*this, savedGeometry);
 }
 
 void TfrmCheckCategories::reject()

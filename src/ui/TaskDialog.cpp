@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,14 +151,18 @@ void TfrmTaskDialog::WMGrabFinished()
     emit GrabEnded();
 }
 
-void TfrmTaskDialog::showEvent(QShowEvent* event)
+void TfrmTaskDialog::setVisible(bool visible)
 {
-    ApplyWindowGeometry(*this, savedGeometry);
-    QDialog::showEvent(event);
+    // Restoring from the task bar shows it without this; only a new showing is placed.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, savedGeometry);
+    QDialog::setVisible(visible);
 }
 
 void TfrmTaskDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    KeepWindowGeometry(*this, savedGeometry);
+    // Minimising hides it too, and says nothing about where it is.
+    if (!event->spontaneous())
+        KeepWindowGeometry(*this, savedGeometry);
 }

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <vector>
 
 namespace {
 
@@ -123,6 +126,41 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFile)
         EXPECT_ANY_THROW(SaveSettings());
     }
     EXPECT_EQ(ReadBytes(SettingsFileName()), QByteArray("[Globals]\nPort=1\n"));
+}
+
+TEST_F(SettingsTest, WindowGeometryIsKeptWithinSaneBoundsAsItIsRead)
+{
+    // A window as large as such a value would take gigabytes before it could be fitted to a screen.
+    const struct {
+        const char* Key;
+        int* Value;
+        const char* Written;
+        int Read;
+    } cases[] = {
+        {"frmMainClientWidth", &frmMainClientWidth, "2147483647", 16384},
+        {"frmMainClientHeight", &frmMainClientHeight, "2147483647", 16384},
+        {"frmCheckCategoriesClientHeight", &frmCheckCategoriesClientHeight, "-5", 0},
+        {"tvChannelsWidth", &tvChannelsWidth, "99999", 16384},
+        {"frmTaskDialogClientWidth", &frmTaskDialogClientWidth, "700", 700},
+        {"frmMainLeft", &frmMainLeft, "-2147483648", -16384},
+        {"frmMainTop", &frmMainTop, "-1200", -1200},
+        {"frmTaskDialogTop", &frmTaskDialogTop, "40000", 16384},
+    };
+    std::vector<int> defaults;
+    QByteArray file = "[Globals]\n";
+    for (const auto& c : cases) {
+        defaults.push_back(*c.Value);
+        file += QByteArray(c.Key) + '=' + c.Written + '\n';
+    }
+    const auto restore = qScopeGuard([&] {
+        for (std::size_t i = 0; i < defaults.size(); ++i)
+            *cases[i].Value = defaults[i];
+    });
+    WriteSettings(file);
+    LoadSettings();
+    EXPECT_FALSE(FatalError);
+    for (const auto& c : cases)
+        EXPECT_EQ(*c.Value, c.Read) << c.Key;
 }
 
 } // namespace

@@ -202,26 +202,39 @@ TEST_F(CheckCategoriesTest, ClosingHidesAndForgetsItHidingAtTheEndKeepsIt)
 
 TEST_F(CheckCategoriesTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
+    // Within the offscreen platform's screen of 800 by 600, frame included.
     frmCheckCategoriesLeft = 200;
-    frmCheckCategoriesTop = 100;
+    frmCheckCategoriesTop = 20;
     frmCheckCategoriesClientWidth = 417;
     frmCheckCategoriesClientHeight = 565;
     Show();
-    EXPECT_EQ(FDialog.pos(), QPoint(200, 100));
+    EXPECT_EQ(FDialog.pos(), QPoint(200, 20));
     EXPECT_EQ(FDialog.size(), QSize(417, 565));
     ClickBox(0);
-    FDialog.move(300, 120);
+    FDialog.move(250, 120);
     FDialog.resize(500, 400);
     QTest::mouseClick(Button("btnClose"), Qt::LeftButton);
-    EXPECT_EQ(frmCheckCategoriesLeft, 300);
+    EXPECT_EQ(frmCheckCategoriesLeft, 250);
     EXPECT_EQ(frmCheckCategoriesTop, 120);
     EXPECT_EQ(frmCheckCategoriesClientWidth, 500);
     EXPECT_EQ(frmCheckCategoriesClientHeight, 400);
     Show();
-    EXPECT_EQ(FDialog.pos(), QPoint(300, 120));
+    EXPECT_EQ(FDialog.pos(), QPoint(250, 120));
     EXPECT_EQ(FDialog.size(), QSize(500, 400));
     // Ticks do not survive a hide and show.
     EXPECT_EQ(Categories(), QStringList({"News", "Sport", "Movies"}));
+}
+
+TEST_F(CheckCategoriesTest, MinimisedAndRestoredItKeepsItsTicks)
+{
+    Show();
+    ClickBox(1);
+    ASSERT_EQ(Categories(), QStringList({"News", "Sport+", "Movies"}));
+    FDialog.showMinimized();
+    FDialog.showNormal();
+    EXPECT_EQ(Categories(), QStringList({"News", "Sport+", "Movies"}));
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_TRUE(frmCheckCategoriesVisible);
 }
 
 } // namespace

@@ -147,30 +147,31 @@ TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
 
 TEST_F(TaskDialogTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
-    frmTaskDialogLeft = 200;
+    // Within the offscreen platform's screen of 800 by 600, frame included.
+    frmTaskDialogLeft = 150;
     frmTaskDialogTop = 100;
     frmTaskDialogClientWidth = 616;
     frmTaskDialogClientHeight = 310;
     const TMemIniFile none;
     FDialog.TestGrab(none, Path("out.xml"), deDVB);
     FDialog.show();
-    EXPECT_EQ(FDialog.pos(), QPoint(200, 100));
+    EXPECT_EQ(FDialog.pos(), QPoint(150, 100));
     EXPECT_EQ(FDialog.size(), QSize(616, 310));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Messages().last(), "Success!");
 
-    FDialog.move(260, 140);
+    FDialog.move(60, 140);
     FDialog.resize(700, 420);
     QTest::mouseClick(Button("btnCancelOK"), Qt::LeftButton);
     EXPECT_FALSE(FDialog.isVisible());
-    EXPECT_EQ(frmTaskDialogLeft, 260);
+    EXPECT_EQ(frmTaskDialogLeft, 60);
     EXPECT_EQ(frmTaskDialogTop, 140);
     EXPECT_EQ(frmTaskDialogClientWidth, 700);
     EXPECT_EQ(frmTaskDialogClientHeight, 420);
 
     FDialog.TestGrab(none, Path("out.xml"), deDVB);
     FDialog.show();
-    EXPECT_EQ(FDialog.pos(), QPoint(260, 140));
+    EXPECT_EQ(FDialog.pos(), QPoint(60, 140));
     EXPECT_EQ(FDialog.size(), QSize(700, 420));
     ASSERT_TRUE(WaitForEnd());
 }
