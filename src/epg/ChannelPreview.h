@@ -12,8 +12,8 @@
 class TDVBVChannel;
 class TMemIniFile;
 
-// What the preview pane shows of the selected channel.
-enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg };
+// What the preview pane shows of the selected channel. The guide is read from the XMLTV text.
+enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg, Guide };
 // Which programmes an EPG view asks for: those that end after now, or all the server holds.
 enum class TPreviewRange { FromNow, All };
 
@@ -32,8 +32,8 @@ struct TPreviewReaders {
 };
 
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
-// as the server sends it (re-indented) or as XMLTV programme elements. A failed request or parse
-// raises its error, and the caller keeps the text it had.
+// as the server sends it (re-indented) or as XMLTV programme elements (for the guide too). A failed
+// request or parse raises its error, and the caller keeps the text it had.
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
                            const QString& baseURL, const QDateTime& now, const QLocale& locale);
 

@@ -3,16 +3,20 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
+#include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
 #include "ui/AboutBox.h"
+#include "ui/ChannelFilterField.h"
 #include "ui/CheckCategories.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/Options.h"
+#include "ui/PreviewArea.h"
 #include "ui/PreviewPane.h"
 #include "ui/Prompts.h"
 #include "ui/TaskDialog.h"
+#include "ui/WindowGeometry.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,8 +33,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
+
+const TWindowGeometry savedGeometry{frmMainLeft, frmMainTop, frmMainClientHeight, frmMainClientWidth};
 
 const QString grabFileFilter = QStringLiteral("Grab file (*.grab)");
 const QString grabFileSuffix = QStringLiteral("grab");
@@ -91,20 +98,28 @@ TfrmMain::TfrmMain(QWidget* parent)
     tvChannels->setModel(FTreeModel);
     // The preview's converter reads the genre file once, here.
     reInfo = new TPreviewPane(TMemIniFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng")));
+    PreviewArea = new TPreviewArea(reInfo);
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(tvChannels);
-    Splitter1->addWidget(reInfo);
-    // A wider window widens the pane; the tree keeps its width.
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    setCentralWidget(Splitter1);
 
     CreateActions();
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    edFilter = new TChannelFilterField(*tvChannels, actFocusFilter->shortcut());
+    auto* channelSide = new QWidget;
+    auto* channelLayout = new QVBoxLayout(channelSide);
+    channelLayout->setContentsMargins(0, 0, 0, 0);
+    channelLayout->setSpacing(2);
+    channelLayout->addWidget(edFilter);
+    channelLayout->addWidget(tvChannels, 1);
+    Splitter1->addWidget(channelSide);
+    Splitter1->addWidget(PreviewArea);
+    // A wider window widens the pane; the tree keeps its width.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    setCentralWidget(Splitter1);
     tvChannels->SetPopupMenu(pmChannels);
     tvChannels->setFocus();
 
@@ -125,6 +140,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     });
     connect(tvChannels, &TChannelTreeView::ChannelInfoRequested, this,
             [this] { RunCommand([this] { UpdateChannelInfoAndWindows(); }); });
+    connect(tvChannels->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { PreviewArea->Header()->SetSelected(tvChannels->SelectedNode()); });
 
     tiEnabled = new QTimer(this);
     tiEnabled->setInterval(500);
@@ -176,6 +193,8 @@ void TfrmMain::CreateActions()
                               QStringLiteral("View Selected DVBViewer Media Server XML EPG"));
     actViewXmltvEPG = NewAction("actViewXmltvEPG", QStringLiteral("XMLTV EPG"), QKeySequence(QStringLiteral("Ctrl+M")),
                                 QStringLiteral("View Selected (DVB/MHW/Extern) as XMLTV"));
+    actViewGuide = NewAction("actViewGuide", QStringLiteral("Guide"), QKeySequence(QStringLiteral("Ctrl+G")),
+                             QStringLiteral("View Selected (DVB/MHW/Extern) as a table of programmes"));
     actGrabDVB = NewAction("actGrabDVB", QStringLiteral("Grab/Preview DVB EPG"), {},
                            QStringLiteral("View DVBViewer Media Server DVB EPG"));
     actGrabMHW = NewAction("actGrabMHW", QStringLiteral("Grab/Preview MHW EPG"), {},
@@ -198,8 +217,9 @@ void TfrmMain::CreateActions()
     actHelp = NewAction("actHelp", QStringLiteral("Help..."), QKeySequence(QStringLiteral("F1")));
     actAbout = NewAction("actAbout", QStringLiteral("About..."));
     actFocusMainForm = NewAction("actFocusMainForm", QString(), QKeySequence(QStringLiteral("Ctrl+F12")));
+    actFocusFilter = NewAction("actFocusFilter", QString(), QKeySequence(QStringLiteral("Ctrl+L")));
 
-    RadioGroup(this, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG});
+    RadioGroup(this, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     RadioGroup(this, {actGrabDVB, actGrabMHW, actGrabExtern});
     RadioGroup(this, {actViewFromNow, actViewAll});
 
@@ -225,7 +245,7 @@ void TfrmMain::CreateActions()
     OnTriggered(actFileSave, &TfrmMain::actFileSaveExecute);
     OnTriggered(actTestGrab, &TfrmMain::actTestGrabExecute);
     connect(actExit, &QAction::triggered, this, &QWidget::close);
-    for (QAction* view : {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewFromNow, actViewAll})
+    for (QAction* view : {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide, actViewFromNow, actViewAll})
         OnTriggered(view, &TfrmMain::UpdateChannelInfoAndWindows);
     connect(actGrabDVB, &QAction::triggered, this, [this] { SetDMSGetEPG(deDVB); });
     connect(actGrabMHW, &QAction::triggered, this, [this] { SetDMSGetEPG(deMHW); });
@@ -241,6 +261,11 @@ void TfrmMain::CreateActions()
     OnTriggered(actHelp, &TfrmMain::actHelpExecute);
     OnTriggered(actAbout, &TfrmMain::actAboutExecute);
     OnTriggered(actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
+    connect(actFocusFilter, &QAction::triggered, this, [this] {
+        actFocusMainFormExecute();
+        edFilter->setFocus(Qt::ShortcutFocusReason);
+        edFilter->selectAll();
+    });
     OnTriggered(actTune, &TfrmMain::actTuneExecute);
     actTune->setEnabled(false);
 }
@@ -250,7 +275,7 @@ void TfrmMain::CreateMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->addActions({actFileOpen, actFileSaveAs, actFileSave, actTestGrab, actExit});
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG});
+    view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     view->addSeparator();
     view->addActions({actGrabDVB, actGrabMHW, actGrabExtern});
     view->addSeparator();
@@ -319,11 +344,17 @@ void TfrmMain::showEvent(QShowEvent* event)
         FormShow();
 }
 
+void TfrmMain::setVisible(bool visible)
+{
+    // Before the window system sees it, so that its frame goes where it was.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, savedGeometry);
+    QMainWindow::setVisible(visible);
+}
+
 void TfrmMain::FormShow()
 {
-    move(frmMainLeft, frmMainTop);
-    resize(frmMainClientWidth, frmMainClientHeight);
-    Splitter1->setSizes({tvChannelsWidth, qMax(1, frmMainClientWidth - tvChannelsWidth)});
+    Splitter1->setSizes({tvChannelsWidth, qMax(1, width() - tvChannelsWidth)});
     if (!FConnected) {
         FConnected = true;
         // Once the window is on the screen, so that it stands behind whatever comes next.
@@ -361,10 +392,7 @@ void TfrmMain::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
     if (event->spontaneous())
         return;
-    frmMainLeft = x();
-    frmMainTop = y();
-    frmMainClientWidth = width();
-    frmMainClientHeight = height();
+    KeepWindowGeometry(*this, savedGeometry);
     tvChannelsWidth = tvChannels->width();
 }
 
@@ -444,9 +472,21 @@ void TfrmMain::UpdateChannelInfoAndWindows()
         choice.View = TPreviewView::ServerEpg;
     else if (actViewXmltvEPG->isChecked())
         choice.View = TPreviewView::XmltvEpg;
+    else if (actViewGuide->isChecked())
+        choice.View = TPreviewView::Guide;
     choice.Range = actViewAll->isChecked() ? TPreviewRange::All : TPreviewRange::FromNow;
     choice.Kind = FDMSGetEPG;
-    reInfo->ShowChannel(SelectedChannel(), choice);
+    const TDVBVChannel* channel = SelectedChannel();
+    if (!channel)
+        return;
+    reInfo->ShowChannel(channel, choice);
+    // The guide reads the XMLTV text the pane now holds.
+    if (choice.View == TPreviewView::Guide)
+        PreviewArea->ShowGuide(ReadGuideProgrammes(reInfo->toPlainText().toUtf8()));
+    else
+        PreviewArea->ShowText();
+    const QModelIndex node = tvChannels->SelectedNode();
+    PreviewArea->Header()->SetShown(node, PreviewSubject(node.data().toString(), choice));
 }
 
 void TfrmMain::SetDMSGetEPG(TDMSGetEPG kind)
@@ -461,6 +501,7 @@ void TfrmMain::OpenGrabFile(const QString& name)
     FOpenedChannels = ReadGrabFileChannelIds(name);
     const auto forget = qScopeGuard([this] { FOpenedChannels.clear(); });
     ChangeAllChecking(tmFileOpened);
+    tvChannels->ExpandChecked();
     ChannelManager.CheckState().SetModified(false);
     FGrabFileName = name;
     UpdateCaption();
@@ -569,7 +610,16 @@ void TfrmMain::actTestGrabExecute()
     frmTaskDialog->exec();
 }
 
-void TfrmMain::actEPGStatusExecute() { reInfo->ShowEpgStatus(SelectedChannel()); }
+void TfrmMain::actEPGStatusExecute()
+{
+    const TDVBVChannel* channel = SelectedChannel();
+    if (!channel)
+        return;
+    const QModelIndex node = tvChannels->SelectedNode();
+    PreviewArea->ShowText();
+    PreviewArea->Header()->SetShown(node, EpgStatusSubject(node.data().toString()));
+    reInfo->ShowEpgStatus(channel);
+}
 
 void TfrmMain::actCheckingByCategoryAndRootExecute()
 {

@@ -20,6 +20,8 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class TCheckState;
+class TChannelFilterField;
+class TPreviewArea;
 class TfrmCheckCategories;
 class TfrmTaskDialog;
 
@@ -66,6 +68,8 @@ public:
     // The enabling rules, applied at once; the timer applies them again every 500 ms.
     void UpdateActionStates();
 
+    void setVisible(bool visible) override;
+
     const QString& GrabFileName() const { return FGrabFileName; }
     TDMSGetEPG DMSGetEPG() const { return FDMSGetEPG; }
     TChannelTreeModel& TreeModel() const { return *FTreeModel; }
@@ -78,6 +82,8 @@ public:
     QAction* actViewChannelInfo;
     QAction* actViewDMSEPG;
     QAction* actViewXmltvEPG;
+    // The XMLTV view's programmes as a table.
+    QAction* actViewGuide;
     QAction* actGrabDVB;
     QAction* actGrabMHW;
     QAction* actGrabExtern;
@@ -95,11 +101,16 @@ public:
     QAction* actHelp;
     QAction* actAbout;
     QAction* actFocusMainForm;
+    // Puts the keyboard focus into the filter box above the channel tree.
+    QAction* actFocusFilter;
 
     QToolBar* ToolBar1;
     TChannelTreeView* tvChannels;
+    TChannelFilterField* edFilter;
     QSplitter* Splitter1;
     TPreviewPane* reInfo;
+    // The pane with the line above it that says what it shows, and the guide table.
+    TPreviewArea* PreviewArea;
     QLabel* lblChecked;
     QMenu* pmChannels;
     QTimer* tiEnabled;
