@@ -7,8 +7,9 @@
 #
 # Skipped (exit 77) when Xvfb, openbox, xdotool, xprop or xwininfo is missing (scripts/bootstrap
 # test).
-# TVLISTOR_PLACEMENT_SCREENSHOT=FILE keeps a picture of the screen with the oversized windows; any
-# QT_* setting of the environment (QT_SCALE_FACTOR=2, say) reaches the program.
+# TVLISTOR_PLACEMENT_SCREENSHOT=FILE keeps a picture of the screen with the oversized windows,
+# TVLISTOR_PLACEMENT_SCREEN=WIDTHxHEIGHT sets the screen (default 1024x768); any QT_* setting of
+# the environment reaches the program (QT_SCALE_FACTOR=2 with a screen of 2560x1600, say).
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -20,8 +21,12 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
   fi
 done
 
-screen_width=1024
-screen_height=768
+# The screen's size in device pixels; with a scale factor its size in the program's pixels is
+# smaller, and so is the area the saved geometry must fit.
+screen=${TVLISTOR_PLACEMENT_SCREEN:-1024x768}
+screen_width=${screen%x*}
+screen_height=${screen#*x}
+scale=${QT_SCALE_FACTOR:-1}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -147,9 +152,9 @@ write_settings 100 120 600 400 650 150 300 400
 expected=$(saved)
 for run in $(seq 10); do
   start
-  wait_for 10 frame_at "$main_caption" 100 120 ||
+  wait_for 10 frame_at "$main_caption" $((100 * scale)) $((120 * scale)) ||
     fail "start $run: main window framed at $(frame_of "$main_caption"), saved at 100 120"
-  wait_for 10 frame_at "$categories_caption" 650 150 ||
+  wait_for 10 frame_at "$categories_caption" $((650 * scale)) $((150 * scale)) ||
     fail "start $run: check-by-category window framed at $(frame_of "$categories_caption"), saved at 650 150"
   finish
   [ "$(saved)" = "$expected" ] || fail "after start $run the settings say: $(saved); before: $expected"
@@ -170,7 +175,7 @@ finish
 for prefix in frmMain frmCheckCategories; do
   left=$(setting ${prefix}Left) top=$(setting ${prefix}Top)
   width=$(setting ${prefix}ClientWidth) height=$(setting ${prefix}ClientHeight)
-  ((left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height)) ||
+  ((left >= 0 && top >= 0 && (left + width) * scale <= screen_width && (top + height) * scale <= screen_height)) ||
     fail "$prefix saved at $left $top, ${width}x$height: beyond the screen"
 done
 echo "window-placement: oversized windows saved as $(saved)"
