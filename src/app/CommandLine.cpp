@@ -1,10 +1,9 @@
 #include "app/CommandLine.h"
 
 #include "base/AtomicFile.h"
-#include "base/Globals.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
-#include "base/Settings.h"
+#include "base/RunLog.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
 
@@ -41,85 +40,88 @@ bool SameFile(const QString& a, const QString& b)
 }
 
 // The careless user's mistakes that would destroy a file before anything else could stop them:
-// swapped arguments, the grab file named twice, a grab file that lists nothing to grab.
-void CheckGrabAgainstDestination()
+// swapped arguments, the grab file named twice, a grab file that lists nothing to grab. Returns
+// whether one was found.
+bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
 {
-    if (GrabEntries(TMemIniFile(GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
-        AddRunLogLine(GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"));
-        FatalError = true;
+    bool wrong = false;
+    if (GrabEntries(TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
+        log.Add(commandLine.GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"), TLineKind::Error);
+        wrong = true;
     }
     const struct {
         QString file;
         QString line;
     } kept[] = {
-        {GrabFileName, QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!")},
-        {RunLogFileName(), QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!")},
+        {commandLine.GrabFileName, QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE GRAB FILE ERROR!!!!!")},
+        {commandLine.RunLogFileName(), QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE RUN LOG ERROR!!!!!")},
     };
+    const QString& destination = commandLine.DestFileName;
     for (const auto& k : kept) {
-        if (SameFile(DestFileName, k.file) || SameFile(DestFileName + QStringLiteral(".writing"), k.file)) {
-            AddRunLogLine(k.line);
-            FatalError = true;
+        if (SameFile(destination, k.file) || SameFile(destination + QStringLiteral(".writing"), k.file)) {
+            log.Add(k.line, TLineKind::Error);
+            wrong = true;
         }
     }
+    return wrong;
 }
 
 } // namespace
 
-void ParseCommandLine(const QStringList& arguments)
+QString TCommandLine::RunLogFileName() const { return GrabFileName + QStringLiteral(".LOG"); }
+
+TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log)
 {
-    Unattended = !arguments.isEmpty();
-    if (Unattended) {
-        try {
-            RunLog.emplace();
-            GrabFileName = ExpandToProgramFolder(arguments[0]);
-            AddRunLogLine(QStringLiteral("GrabFile: ") + GrabFileName);
-            const bool grabFileFound = QFileInfo(GrabFileName).isFile();
-            if (!grabFileFound) {
-                AddRunLogLine(GrabFileName + QStringLiteral("  NOT FOUND ERROR!!!!"));
-                FatalError = true;
-            }
-            const QString destination = arguments.value(1);
-            DestFileName = ExpandToProgramFolder(destination);
-            AddRunLogLine(QStringLiteral("DestFile: ") + DestFileName);
-            if (destination.isEmpty()) {
-                AddRunLogLine(QStringLiteral("NO DESTINATION FILE NAME ERROR!!!!!"));
-                FatalError = true;
-            }
-            CommandLineEPGType = EPGTypeArgument(arguments);
-            AddRunLogLine(QStringLiteral("Grab type: ") + EPGTypeNames[CommandLineEPGType]);
-            if (grabFileFound && !destination.isEmpty())
-                CheckGrabAgainstDestination();
-        } catch (const std::exception& e) {
-            FatalError = true;
-            ReportError(e);
+    TRunStart start;
+    TCommandLine& commandLine = start.CommandLine;
+    try {
+        commandLine.GrabFileName = ExpandToProgramFolder(arguments.value(0));
+        log.Add(QStringLiteral("GrabFile: ") + commandLine.GrabFileName);
+        const bool grabFileFound = QFileInfo(commandLine.GrabFileName).isFile();
+        if (!grabFileFound) {
+            log.Add(commandLine.GrabFileName + QStringLiteral("  NOT FOUND ERROR!!!!"), TLineKind::Error);
+            start.ArgumentError = true;
         }
-        if (FatalError)
-            return;
+        const QString destination = arguments.value(1);
+        commandLine.DestFileName = ExpandToProgramFolder(destination);
+        log.Add(QStringLiteral("DestFile: ") + commandLine.DestFileName);
+        if (destination.isEmpty()) {
+            log.Add(QStringLiteral("NO DESTINATION FILE NAME ERROR!!!!!"), TLineKind::Error);
+            start.ArgumentError = true;
+        }
+        commandLine.Kind = EPGTypeArgument(arguments);
+        log.Add(QStringLiteral("Grab type: ") + EPGTypeNames[commandLine.Kind]);
+        if (grabFileFound && !destination.isEmpty())
+            start.ArgumentError = CheckGrabAgainstDestination(commandLine, log);
+    } catch (const std::exception& e) {
+        log.Add(ErrorLine(e), TLineKind::Error);
+        return start;
     }
-    LoadSettings();
+    if (!start.ArgumentError)
+        start.Settings = ReadSettingsOrLog(log);
+    return start;
 }
 
-QString RunLogFileName() { return GrabFileName + QStringLiteral(".LOG"); }
-
-void FinishRun()
+std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
 {
-    if (!Unattended) {
-        try {
-            SaveSettings();
-        } catch (const std::exception& e) {
-            ReportError(e);
-        }
-        return;
+    const QString fileName = SettingsFileName();
+    if (!QFileInfo::exists(fileName)) {
+        log.Add(fileName + QStringLiteral(" not found"), TLineKind::Error);
+        return std::nullopt;
     }
-    SaveRunLog();
-    RunLog.reset();
+    try {
+        return ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8));
+    } catch (const std::exception& e) {
+        log.Add(ErrorLine(e), TLineKind::Error);
+        return std::nullopt;
+    }
 }
 
-void SaveRunLog()
+void SaveRunLog(const TRunLog& log, const QString& fileName)
 {
     try {
-        const QByteArray text = RunLog.value().join(CrLf).toUtf8();
-        WriteFileAtomically(RunLogFileName(), Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
+        const QByteArray text = log.Texts().join(CrLf).toUtf8();
+        WriteFileAtomically(fileName, Utf8Bom + text + (text.isEmpty() ? QByteArray() : CrLf.toUtf8()));
     } catch (const std::exception&) {
         // A log that cannot be written cannot report that either; the exit code still tells.
     }

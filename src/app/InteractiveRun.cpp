@@ -1,14 +1,34 @@
 #include "app/InteractiveRun.h"
 
-#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "base/Globals.h"
+#include "base/MemIniFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <optional>
+
+TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return {};
+    const TMemIniFile file(fileName, TIniEncoding::UTF8);
+    return {ReadSettings(file), ReadWindowPlaces(file)};
+}
+
+void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings)
+{
+    TMemIniFile file(fileName, TIniEncoding::UTF8);
+    WriteSettings(file, settings.Shared);
+    WriteWindowPlaces(file, settings.Places);
+    // It holds the password: readable by its owner only.
+    file.UpdateFile(TFileAccess::OwnerOnly);
+}
 
 int RunInteractive(int& argc, char** argv)
 {
@@ -22,10 +42,16 @@ int RunInteractive(int& argc, char** argv)
 
 int RunWindows()
 {
-    SetErrorBox(ShowErrorBox);
-    TfrmMain frmMain;
-    ParseCommandLine({});
-    if (!FatalError) {
+    std::optional<TWindowFaceSettings> settings;
+    try {
+        settings = ReadWindowFaceSettings(SettingsFileName());
+    } catch (const std::exception& e) {
+        // Nothing is shown and nothing written: the file stays as the user left it.
+        ShowErrorBox(ErrorLine(e));
+        return 0;
+    }
+    {
+        TfrmMain frmMain(settings->Shared, settings->Places);
         // The main window ends the program, whatever other window is still open.
         QApplication::setQuitOnLastWindowClosed(false);
         // exit(), not quit(): quit() would close every window once more, asking the close question again.
@@ -41,6 +67,10 @@ int RunWindows()
         for (QWidget* window : QApplication::topLevelWidgets())
             window->hide();
     }
-    FinishRun();
+    try {
+        WriteWindowFaceSettings(SettingsFileName(), *settings);
+    } catch (const std::exception& e) {
+        ShowErrorBox(ErrorLine(e));
+    }
     return 0;
 }

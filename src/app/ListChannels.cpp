@@ -1,12 +1,13 @@
 #include "app/ListChannels.h"
 
+#include "app/CommandLine.h"
 #include "app/RunReport.h"
 #include "app/Usage.h"
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
-#include "base/Settings.h"
+#include "base/RunLog.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
@@ -56,15 +57,12 @@ int RunListChannels(const QStringList& arguments)
         return 1;
     }
     // No window: the settings file must exist, and errors are collected as an unattended run's are.
-    Unattended = true;
-    RunLog.emplace();
-    LoadSettings();
-    bool written = false;
-    QString outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)");
-    if (!FatalError) {
+    TRunLog log;
+    TRunEnd end{.Outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)"), .OutcomeOnTerminal = true};
+    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
         try {
             TChannelManager manager;
-            LoadChannelList(manager, BaseURL());
+            LoadChannelList(manager, settings->Connection.BaseURL());
             const TChannelList list = EveryChannel(manager);
             QString target = QStringLiteral("standard output");
             if (arguments.isEmpty()) {
@@ -73,16 +71,17 @@ int RunListChannels(const QStringList& arguments)
                 target = ExpandToProgramFolder(arguments[0]);
                 WriteFileAtomically(target, list.GrabFile);
             }
-            written = true;
-            outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
-                          .arg(list.Channels)
-                          .arg(list.Favourites)
-                          .arg(target);
+            end.Succeeded = true;
+            end.Outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
+                              .arg(list.Channels)
+                              .arg(list.Favourites)
+                              .arg(target);
         } catch (const std::exception& e) {
-            ReportError(e);
+            log.Add(ErrorLine(e), TLineKind::Error);
+            if (const auto* failure = dynamic_cast<const EGetError*>(&e))
+                end.RequestFailure = failure->Failure();
         }
     }
-    ReportRunOnStderr(RunLog.value(), outcome, true);
-    RunLog.reset();
-    return written ? 0 : 1;
+    ReportRunOnStderr(log, end);
+    return end.Succeeded ? 0 : 1;
 }

@@ -1,17 +1,37 @@
 #pragma once
 
+#include "server/HttpGet.h"
+
 #include <QString>
-#include <QStringList>
+
+#include <optional>
+
+class TRunLog;
+struct TCommandLine;
+struct TGrabOutcome;
 
 // What reaches standard error of a run nobody watches (cron, a systemd timer). On a terminal every
-// run-log line is shown as it is added; anywhere else only what explains the end is.
+// run-log line is shown as it is added; anywhere else only what explains the end is, and nothing
+// at all after a run that succeeded without a warning, since cron mails whatever a run prints.
+struct TRunEnd {
+    bool Succeeded = false;
+    // One line on how the run ended: for a failed run always; for one that succeeded only on a
+    // terminal, and only when OutcomeOnTerminal asks.
+    QString Outcome;
+    bool OutcomeOnTerminal = false;
+    // The request that failed the run: a sentence on what was tried and what to check follows the
+    // last error line.
+    std::optional<TGetFailure> RequestFailure = std::nullopt;
+    // An argument was wrong: the usage ends the report.
+    bool ArgumentError = false;
+};
 
-// Tells standard error how the run went. Not on a terminal: the run log's error and warning lines,
-// then the outcome, one line (on a terminal too when asked). Anywhere: after an error about
-// reaching the media server, one sentence on what was tried and what to check; after an argument
-// error, the usage.
-void ReportRunOnStderr(const QStringList& runLog, const QString& outcome, bool outcomeOnTerminal = false);
+// Tells standard error how the run went: not on a terminal the run log's error and warning lines,
+// then the hint, the outcome and the usage as the end asks.
+void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end);
 
-// The unattended grab's end: appends its warnings to the run log (after the grab's own lines),
-// then reports the run on standard error.
-void FinishGrabReport(bool grabRan, bool succeeded);
+// The unattended grab's end: appends the warnings its outcome calls for to the run log (after the
+// grab's own lines), then reports the run on standard error. A grab that never started has no
+// outcome.
+void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
+                      const std::optional<TGrabOutcome>& outcome);

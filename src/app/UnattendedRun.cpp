@@ -3,7 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/RunReport.h"
 #include "app/StopSignals.h"
-#include "base/Globals.h"
+#include "base/MemIniFile.h"
+#include "base/RunLog.h"
+#include "channels/GrabFile.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 
@@ -15,9 +17,15 @@ namespace {
 
 // Starts the grab; its end, handled on the event loop after the thread's own notification has
 // returned, ends the loop.
-std::unique_ptr<TGrabThread> SilentGrab()
+std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const TSettings& settings, TRunLog& log)
 {
-    auto GrabThread = std::make_unique<TGrabThread>(RunLogSink());
+    auto GrabThread = std::make_unique<TGrabThread>(
+        TGrabJob{.Channels = GrabEntries(TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8)),
+                 .Destination = commandLine.DestFileName,
+                 .Kind = commandLine.Kind,
+                 .Connection = settings.Connection,
+                 .ReportMemoryLeaksOnShutdown = settings.ReportMemoryLeaksOnShutdown},
+        RunLogSink(log));
     QObject::connect(GrabThread.get(), &TGrabThread::GrabFinished, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     GrabThread->start();
@@ -28,31 +36,31 @@ std::unique_ptr<TGrabThread> SilentGrab()
 
 int RunUnattended(const QStringList& arguments)
 {
-    ParseCommandLine(arguments);
+    TRunLog log;
+    const TRunStart start = StartUnattendedRun(arguments, log);
+    const QString runLogFileName = start.CommandLine.RunLogFileName();
     // The previous run's log goes at once: a run killed before its end must not leave a log
     // that ends in that run's "Success!".
-    SaveRunLog();
-    bool grabRan = false;
-    bool succeeded = false;
-    if (!FatalError) {
+    SaveRunLog(log, runLogFileName);
+    std::optional<TGrabOutcome> outcome;
+    if (start.Settings) {
         std::unique_ptr<TGrabThread> GrabThread;
         const TStopSignals stopSignals([&GrabThread] {
             if (GrabThread)
                 GrabThread->RequestStop();
         });
         try {
-            GrabThread = SilentGrab();
+            GrabThread = SilentGrab(start.CommandLine, *start.Settings, log);
         } catch (const std::exception& e) {
-            ReportError(e);
+            log.Add(ErrorLine(e), TLineKind::Error);
         }
         if (GrabThread) {
             QCoreApplication::exec();
             GrabThread->wait();
-            grabRan = true;
-            succeeded = GrabThread->Succeeded();
+            outcome = GrabThread->Outcome();
         }
     }
-    FinishGrabReport(grabRan, succeeded);
-    FinishRun();
-    return succeeded ? 0 : 1;
+    FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome);
+    SaveRunLog(log, runLogFileName);
+    return outcome && outcome->Succeeded ? 0 : 1;
 }

@@ -3,66 +3,11 @@
 #include "base/Exceptions.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QUrl>
-
-#include <cstdio>
-#include <utility>
-#include <unistd.h>
-
-namespace {
-
-// Without a window layer (unattended face, tests) an error box has nowhere to go but stderr.
-void ShowErrorOnStderr(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-ErrorBoxFunction errorBox = ShowErrorOnStderr;
-
-// A user name or password holding "@", ":", "/", "?" or "#" would otherwise move where the URL's
-// host begins, sending the request (and the credentials) elsewhere; HTTP decodes them again.
-QString UserInfoText(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
-} // namespace
-
-void AddRunLogLine(const QString& line)
-{
-    RunLog.value().append(line);
-    // A person running the grab by hand sees its progress as it happens.
-    static const bool echo = isatty(STDERR_FILENO) == 1;
-    if (echo)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-}
 
 QString ErrorLine(const std::exception& e)
 {
     return QStringLiteral("ERROR: MESSAGE:  ") + ExceptionClassName(e) + u':' + ExceptionMessage(e);
 }
-
-void ReportError(const std::exception& e)
-{
-    if (Unattended)
-        AddRunLogLine(ErrorLine(e));
-    else
-        errorBox(ErrorLine(e));
-}
-
-ErrorBoxFunction SetErrorBox(ErrorBoxFunction showError) { return std::exchange(errorBox, showError); }
-
-QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port)
-{
-    QString url = host;
-    if (!user.isEmpty()) {
-        url.prepend(u'@');
-        if (!password.isEmpty())
-            url.prepend(u':' + UserInfoText(password));
-        url.prepend(UserInfoText(user));
-    }
-    return QStringLiteral("http://") + url + u':' + port + u'/';
-}
-
-QString BaseURL() { return BuildBaseURL(UserName, Password, IP, Port); }
 
 std::int64_t EPGRequestChannelNumber(std::int64_t epgChannelId, TDMSGetEPG kind)
 {

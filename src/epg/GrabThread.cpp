@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cerrno>
@@ -31,26 +32,13 @@ QString ProgressLineText(const QDateTime& time, const QString& message)
         + message;
 }
 
-TGrabThread::TGrabThread(std::unique_ptr<TProgressSink> sink)
-    : FOwnedGrabIni(std::make_unique<TMemIniFile>(GrabFileName, TIniEncoding::UTF8)),
-      FGrabIni(FOwnedGrabIni.get()),
-      FFileName(DestFileName),
-      FDMSGetEPG(CommandLineEPGType),
+TGrabThread::TGrabThread(TGrabJob job, std::unique_ptr<TProgressSink> sink)
+    : FJob(std::move(job)),
       FEnglishGenres(GenreFileName()),
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
       FSink(std::move(sink))
 {
-}
-
-TGrabThread::TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG,
-                         std::unique_ptr<TProgressSink> sink)
-    : FGrabIni(&GrabChannels),
-      FFileName(DestFile),
-      FDMSGetEPG(DMSGetEPG),
-      FEnglishGenres(GenreFileName()),
-      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
-      FSink(std::move(sink))
-{
+    FOutcome.GenreFileMissing = !QFileInfo::exists(GenreFileName());
 }
 
 TGrabThread::~TGrabThread()
@@ -65,14 +53,14 @@ void TGrabThread::RequestStop() { FStopRequested = true; }
 void TGrabThread::run()
 {
     Execute();
-    emit GrabFinished(FSucceeded);
+    emit GrabFinished(FOutcome.Succeeded);
 }
 
-QString TGrabThread::TemporaryFileName() const { return FFileName + QStringLiteral(".writing"); }
+QString TGrabThread::TemporaryFileName() const { return FJob.Destination + QStringLiteral(".writing"); }
 
-void TGrabThread::LOG(const QString& s)
+void TGrabThread::LOG(const QString& s, TLineKind kind)
 {
-    FSink->Add(ProgressLineText(QDateTime::currentDateTime(), s));
+    FSink->Add(ProgressLineText(QDateTime::currentDateTime(), s), kind);
 }
 
 void TGrabThread::CheckStopRequested() const
@@ -85,7 +73,7 @@ void TGrabThread::Execute()
 {
     const QString temporaryName = TemporaryFileName();
     try {
-        if (ReportMemoryLeaksOnShutdown)
+        if (FJob.ReportMemoryLeaksOnShutdown)
             LOG(QStringLiteral("ReportMemoryLeaksOnShutdown=1"));
         LOG(QStringLiteral("Tvlistor ") + ProgramVersion);
         FFileWriter = std::make_unique<TFileWriter>(temporaryName);
@@ -93,11 +81,11 @@ void TGrabThread::Execute()
         LOG(QStringLiteral("Writing <channel> Section"));
         WriteChannelSection();
         LOG(QStringLiteral("GRAB LOG:"));
-        LOG(QStringLiteral("EPG type: ") + EPGTypeNames[FDMSGetEPG]);
+        LOG(QStringLiteral("EPG type: ") + EPGTypeNames[FJob.Kind]);
         WriteProgrammes();
         ReplaceDestination();
         FFileWriter.reset();
-        FSucceeded = true;
+        FOutcome.Succeeded = true;
         LOG(QStringLiteral("Success!"));
     } catch (const std::exception& e) {
         // Only a temporary file this run created and still holds is ours to delete; one that
@@ -107,10 +95,12 @@ void TGrabThread::Execute()
                 LOG(temporaryName + QStringLiteral(" deleted"));
             FFileWriter.reset();
         }
+        if (const auto* failure = dynamic_cast<const EGetError*>(&e))
+            FOutcome.RequestFailure = failure->Failure();
         if (dynamic_cast<const EAbort*>(&e))
             LOG(ExceptionMessage(e));
         else
-            LOG(ErrorLine(e));
+            LOG(ErrorLine(e), TLineKind::Error);
     }
 }
 
@@ -120,22 +110,22 @@ void TGrabThread::ReplaceDestination()
 {
     const QString temporaryName = TemporaryFileName();
     FFileWriter->Sync();
-    const bool replacing = QFile::exists(FFileName);
-    if (::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(FFileName).constData()) != 0)
+    const QString& destination = FJob.Destination;
+    const bool replacing = QFile::exists(destination);
+    if (::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(destination).constData()) != 0)
         throw EInOutError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
-                              .arg(temporaryName, FFileName, SystemErrorText(errno)));
+                              .arg(temporaryName, destination, SystemErrorText(errno)));
     if (replacing)
-        LOG(FFileName + QStringLiteral(" deleted"));
-    LOG(temporaryName + QStringLiteral(" renamed to ") + FFileName);
+        LOG(destination + QStringLiteral(" deleted"));
+    LOG(temporaryName + QStringLiteral(" renamed to ") + destination);
 }
 
 void TGrabThread::WriteChannelSection()
 {
     FFileWriter->WriteUTF8BOM();
-    const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     QString lines = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + CrLf
         + QStringLiteral("<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">") + CrLf;
-    for (const TGrabEntry& entry : entries) {
+    for (const TGrabEntry& entry : FJob.Channels) {
         lines += QStringLiteral("  <channel id=\"") + XmltvChannelId(entry.Key) + QStringLiteral("\">") + CrLf;
         lines += QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf;
         lines += QStringLiteral("  </channel>") + CrLf;
@@ -146,19 +136,20 @@ void TGrabThread::WriteChannelSection()
 
 void TGrabThread::WriteProgrammes()
 {
-    const QList<TGrabEntry> entries = GrabEntries(*FGrabIni);
     const QLocale locale = QLocale::system();
-    const QString baseURL = BaseURL();
-    int done = 0;
-    for (const TGrabEntry& entry : entries) {
+    const QString baseURL = FJob.Connection.BaseURL();
+    const auto total = static_cast<int>(FJob.Channels.size());
+    for (const TGrabEntry& entry : FJob.Channels) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
         FDMSEpgToXmltv->ParseUTF8String(
-            HttpGet(EpgRequestURL(baseURL, channelId, FDMSGetEPG, QDateTime::currentDateTime(), locale), &FStopRequested));
+            HttpGet(EpgRequestURL(baseURL, channelId, FJob.Kind, QDateTime::currentDateTime(), locale), &FStopRequested));
         FFileWriter->WriteUTF8(FDMSEpgToXmltv->Output());
-        const QString message = QString::number(EPGRequestChannelNumber(channelId, FDMSGetEPG)) + u'=' + entry.Value;
-        LOG(FDMSEpgToXmltv->Output().isEmpty() ? QStringLiteral("EMPTY: ") + message : message);
-        emit ChannelsDone(++done, static_cast<int>(entries.size()));
+        const QString message = QString::number(EPGRequestChannelNumber(channelId, FJob.Kind)) + u'=' + entry.Value;
+        const bool empty = FDMSEpgToXmltv->Output().isEmpty();
+        LOG(empty ? QStringLiteral("EMPTY: ") + message : message);
+        FOutcome.ChannelsEmpty += empty ? 1 : 0;
+        emit ChannelsDone(++FOutcome.ChannelsDone, total);
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(QStringLiteral("</tv>") + CrLf);

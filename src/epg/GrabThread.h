@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/Connection.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/RunLog.h"
+#include "channels/GrabFile.h"
+#include "server/HttpGet.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -10,10 +14,36 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class TDMSEpgToXmltv;
 class TFileWriter;
 class TProgressSink;
+
+// Everything one grab needs, built by the face that starts it; the grab reads nothing else.
+struct TGrabJob {
+    // The grab file's channel section in file order; keys are converted as the grab reaches them.
+    QList<TGrabEntry> Channels;
+    // The XMLTV file; it grows as "<Destination>.writing".
+    QString Destination;
+    TDMSGetEPG Kind = deDVB;
+    TConnection Connection;
+    // A switch of the settings file that a grab logs when it is set.
+    bool ReportMemoryLeaksOnShutdown = false;
+};
+
+// How a grab ended, for whoever reports it.
+struct TGrabOutcome {
+    // The run ended with "Success!".
+    bool Succeeded = false;
+    // Channels whose programmes were written, and how many of those the server sent none for.
+    int ChannelsDone = 0;
+    int ChannelsEmpty = 0;
+    // The genre file was not found, so the guide has no categories.
+    bool GenreFileMissing = false;
+    // The request that ended the run, when one did.
+    std::optional<TGetFailure> RequestFailure;
+};
 
 // One grab: the XMLTV document of a channel set, written to "<dest>.writing" and moved over the
 // destination only when complete. Errors and cancellation end the run as a log line, never as an
@@ -21,11 +51,7 @@ class TProgressSink;
 class TGrabThread : public QThread {
     Q_OBJECT
 public:
-    // Unattended: the grab file, destination and EPG kind of the command line.
-    explicit TGrabThread(std::unique_ptr<TProgressSink> sink);
-    // Interactive: a channel set the caller keeps alive and unchanged until the thread has finished.
-    TGrabThread(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG,
-                std::unique_ptr<TProgressSink> sink);
+    TGrabThread(TGrabJob job, std::unique_ptr<TProgressSink> sink);
     // Asks a running grab to stop and waits for it, so deleting a grab never blocks on a
     // request or on a window that no longer takes its lines.
     ~TGrabThread() override;
@@ -34,8 +60,9 @@ public:
     // with "Aborted by user". Any thread may call it.
     void RequestStop();
     bool StopRequested() const { return FStopRequested; }
-    // True once the run ended with "Success!".
-    bool Succeeded() const { return FSucceeded; }
+    // Once the thread has finished: how the run ended.
+    const TGrabOutcome& Outcome() const { return FOutcome; }
+    bool Succeeded() const { return FOutcome.Succeeded; }
 
 signals:
     // After each channel's programmes are written; queued to the receiver's thread.
@@ -48,7 +75,7 @@ protected:
 
 private:
     void Execute();
-    void LOG(const QString& s);
+    void LOG(const QString& s, TLineKind kind = TLineKind::Progress);
     void WriteChannelSection();
     void WriteProgrammes();
     void CheckStopRequested() const;
@@ -56,16 +83,13 @@ private:
     // The document grows here until it is complete.
     QString TemporaryFileName() const;
 
-    std::unique_ptr<TMemIniFile> FOwnedGrabIni;
-    const TMemIniFile* FGrabIni;
-    QString FFileName;
-    TDMSGetEPG FDMSGetEPG;
+    const TGrabJob FJob;
     TMemIniFile FEnglishGenres;
     std::unique_ptr<TDMSEpgToXmltv> FDMSEpgToXmltv;
     std::unique_ptr<TFileWriter> FFileWriter;
     std::unique_ptr<TProgressSink> FSink;
     std::atomic<bool> FStopRequested = false;
-    std::atomic<bool> FSucceeded = false;
+    TGrabOutcome FOutcome;
 };
 
 // "2013-4-7 09:05:03.042   " + message: the form of every progress line.

@@ -1,7 +1,5 @@
 #include "epg/ProgressSink.h"
 
-#include "base/Globals.h"
-
 #include <QMetaObject>
 
 TProgressSink::~TProgressSink() = default;
@@ -10,13 +8,17 @@ namespace {
 
 class TRunLogSink : public TProgressSink {
 public:
-    void Add(const QString& line) override { AddRunLogLine(line); }
+    explicit TRunLogSink(TRunLog& log) : FLog(log) {}
+    void Add(const QString& line, TLineKind kind) override { FLog.Add(line, kind); }
+
+private:
+    TRunLog& FLog;
 };
 
 class TCallbackSink : public TProgressSink {
 public:
     explicit TCallbackSink(std::function<void(const QString&)> take) : FTake(std::move(take)) {}
-    void Add(const QString& line) override { FTake(line); }
+    void Add(const QString& line, TLineKind) override { FTake(line); }
 
 private:
     std::function<void(const QString&)> FTake;
@@ -24,7 +26,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TProgressSink> RunLogSink() { return std::make_unique<TRunLogSink>(); }
+std::unique_ptr<TProgressSink> RunLogSink(TRunLog& log) { return std::make_unique<TRunLogSink>(log); }
 
 std::unique_ptr<TProgressSink> CallbackSink(std::function<void(const QString&)> take)
 {
@@ -36,7 +38,7 @@ TBlockingHandOver::TBlockingHandOver(QObject* receiver, std::function<void(const
 {
 }
 
-void TBlockingHandOver::Add(const QString& line)
+void TBlockingHandOver::Add(const QString& line, TLineKind)
 {
     QObject* receiver = FReceiver.data();
     if (!receiver)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/RunLog.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -14,13 +16,14 @@ class QObject;
 class TProgressSink {
 public:
     virtual ~TProgressSink();
-    virtual void Add(const QString& line) = 0;
+    virtual void Add(const QString& line, TLineKind kind) = 0;
     // The run is being torn down: stop waiting for anyone who has not taken a line yet.
     virtual void Release() {}
 };
 
-// Lines appended to the run log by the grab thread itself (unattended face).
-std::unique_ptr<TProgressSink> RunLogSink();
+// Lines appended to a run log by the grab thread itself (unattended face); the log outlives the
+// grab and nobody else touches it while the grab runs.
+std::unique_ptr<TProgressSink> RunLogSink(TRunLog& log);
 // Lines handed to a function on the grab thread.
 std::unique_ptr<TProgressSink> CallbackSink(std::function<void(const QString&)> take);
 
@@ -29,7 +32,7 @@ std::unique_ptr<TProgressSink> CallbackSink(std::function<void(const QString&)> 
 class TBlockingHandOver : public TProgressSink {
 public:
     TBlockingHandOver(QObject* receiver, std::function<void(const QString&)> take);
-    void Add(const QString& line) override;
+    void Add(const QString& line, TLineKind kind) override;
     void Release() override;
 
 private:

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// One plain sentence for whoever reads an error about reaching the media server (a message that
-// starts "Get Error: "): the address tried, without the password, and what to check. Empty for
-// any other message.
-QString ConnectionHint(const QString& errorMessage);
+struct TGetFailure;
+
+// One plain sentence for whoever reads an error about reaching the media server: the address
+// tried, without the password, and what to check in the settings file named.
+QString ConnectionHint(const TGetFailure& failure, const QString& settingsFileName);

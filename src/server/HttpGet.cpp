@@ -100,8 +100,48 @@ int CheckLimits(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return limits.Reason == TEndReason::None ? 0 : 1;
 }
 
+// The words of a "Get Error: WHAT failed" message for a step.
+QString StepText(const TGetFailure& failure)
+{
+    switch (failure.Step) {
+    case TGetStep::Open:
+        return QStringLiteral("InternetOpen");
+    case TGetStep::Status:
+        return QString::number(failure.HttpStatus);
+    case TGetStep::Read:
+        return QStringLiteral("InternetReadFile");
+    case TGetStep::Reply:
+    case TGetStep::TimeLimit:
+    case TGetStep::SizeLimit:
+        break;
+    }
+    return QStringLiteral("HttpQueryInfo");
+}
+
+[[noreturn]] void RaiseGetError(const TGetFailure& failure)
+{
+    throw EGetError(failure, QStringLiteral("Get Error: %1 failed. GetLastError = %2").arg(StepText(failure)).arg(failure.CurlCode));
+}
+
+// The server a URL asks, as a person checks it against the settings: scheme, user, host and port,
+// never the password.
+QString ServerAddress(const QByteArray& url)
+{
+    const qsizetype hostStart = url.indexOf("://") + 3;
+    qsizetype end = hostStart;
+    while (end < url.size() && url[end] != '/' && url[end] != '?' && url[end] != '#')
+        ++end;
+    QByteArray origin = url.left(end);
+    if (const qsizetype at = origin.lastIndexOf('@'); at >= hostStart) {
+        const qsizetype colon = origin.indexOf(':', hostStart);
+        if (colon >= 0 && colon < at)
+            origin.remove(colon, at - colon);
+    }
+    return QString::fromLocal8Bit(origin) + u'/';
+}
+
 // A transfer this request ended itself: a stop, the deadline or the size cap.
-void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReplyMB)
+void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReplyMB, const QByteArray& url)
 {
     switch (limits.Reason) {
     case TEndReason::None:
@@ -109,10 +149,12 @@ void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReply
     case TEndReason::Stopped:
         throw EAbort(QStringLiteral("Aborted by user"));
     case TEndReason::Deadline:
-        throw Exception(QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
+        throw EGetError({.Step = TGetStep::TimeLimit, .CurlCode = CURLE_OPERATION_TIMEDOUT, .Address = ServerAddress(url)},
+                        QStringLiteral("Get Error: the reply took longer than %1 s (TVLISTOR_HTTP_TIMEOUT_SECONDS)")
                             .arg(totalSeconds));
     case TEndReason::TooLarge:
-        throw Exception(QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
+        throw EGetError({.Step = TGetStep::SizeLimit, .CurlCode = CURLE_WRITE_ERROR, .Address = ServerAddress(url)},
+                        QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
                             .arg(maxReplyMB));
     }
 }
@@ -185,11 +227,6 @@ void InitCurlOnce()
 
 } // namespace
 
-void RaiseGetError(const QString& what, long code)
-{
-    throw Exception(QStringLiteral("Get Error: %1 failed. GetLastError = %2").arg(what).arg(code));
-}
-
 std::optional<QString> SystemHttpProxy(const QString& scheme)
 {
     QString text = qEnvironmentVariable(qPrintable(scheme + QStringLiteral("_proxy")));
@@ -218,7 +255,7 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
 
     const std::unique_ptr<CURL, TCurlCleanup> handle(curl_easy_init());
     if (!handle)
-        RaiseGetError(QStringLiteral("InternetOpen"), CURLE_FAILED_INIT);
+        RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(address)});
     std::unique_ptr<curl_slist, TCurlCleanup> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
 
@@ -264,27 +301,27 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
     for (int redirects = 0;; ++redirects) {
         const std::unique_ptr<CURL, TCurlCleanup> request(curl_easy_duphandle(h));
         if (!request)
-            RaiseGetError(QStringLiteral("InternetOpen"), CURLE_FAILED_INIT);
+            RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(target)});
         curl_easy_setopt(request.get(), CURLOPT_URL, target.constData());
         transfer = TTransfer();
         transfer.Limits = &limits;
         result = curl_easy_perform(request.get());
-        RaiseIfLimitReached(limits, totalSeconds, maxReplyMB);
+        RaiseIfLimitReached(limits, totalSeconds, maxReplyMB, target);
         const std::optional<QByteArray> next = result == CURLE_OK && transfer.HeadersComplete
                                                    ? RedirectTarget(request.get(), transfer.Status, first.get())
                                                    : std::nullopt;
         if (!next)
             break;
         if (redirects == MaxRedirects)
-            RaiseGetError(QStringLiteral("HttpQueryInfo"), CURLE_TOO_MANY_REDIRECTS);
+            RaiseGetError({.Step = TGetStep::Reply, .CurlCode = CURLE_TOO_MANY_REDIRECTS, .Address = ServerAddress(target)});
         target = *next;
     }
     if (!transfer.HeadersComplete)
-        RaiseGetError(QStringLiteral("HttpQueryInfo"), result);
+        RaiseGetError({.Step = TGetStep::Reply, .CurlCode = result, .Address = ServerAddress(target)});
     if (transfer.Status != 200 && transfer.Status != 302)
-        RaiseGetError(QString::number(transfer.Status), result);
+        RaiseGetError({.Step = TGetStep::Status, .CurlCode = result, .HttpStatus = transfer.Status, .Address = ServerAddress(target)});
     // A body that broke off would pass the lenient parser when cut after a closing tag.
     if (result != CURLE_OK)
-        RaiseGetError(QStringLiteral("InternetReadFile"), result);
+        RaiseGetError({.Step = TGetStep::Read, .CurlCode = result, .Address = ServerAddress(target)});
     return transfer.Body;
 }

@@ -1,14 +1,50 @@
 #pragma once
 
+#include "base/Exceptions.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <optional>
 
+// Where a request failed.
+enum class TGetStep {
+    Open,      // no request could be made ("InternetOpen")
+    Reply,     // no complete reply: no connection, no answer, too many redirects ("HttpQueryInfo")
+    Status,    // a reply whose status is neither 200 nor 302
+    Read,      // the body broke off ("InternetReadFile")
+    TimeLimit, // the reply took longer than TVLISTOR_HTTP_TIMEOUT_SECONDS
+    SizeLimit, // the reply grew larger than TVLISTOR_HTTP_MAX_REPLY_MB
+};
+
+// The facts of a failed request, for whoever explains it.
+struct TGetFailure {
+    TGetStep Step = TGetStep::Reply;
+    // libcurl's result code (0 when libcurl itself saw no fault, as for a refused status).
+    long CurlCode = 0;
+    // The reply's status for TGetStep::Status, else 0.
+    long HttpStatus = 0;
+    // The server the failed request went to, "http://user@host:port/" without the password: after
+    // redirects, the last one asked.
+    QString Address;
+};
+
+// A failed request: "Get Error: ..." with its facts as fields. Its class name is printed as
+// "Exception", as every run log and error box has always shown it.
+class EGetError : public Exception {
+public:
+    EGetError(const TGetFailure& failure, const QString& message) : Exception(message), FFailure(failure) {}
+    QString ClassName() const override { return QStringLiteral("Exception"); }
+    const TGetFailure& Failure() const { return FFailure; }
+
+private:
+    TGetFailure FFailure;
+};
+
 // One HTTP GET of a whole URL; returns the reply body byte for byte. Credentials in the URL's user
 // information answer the server's Basic or Digest challenge and never travel in the request line.
-// Every failure raises Exception "Get Error: WHAT failed. GetLastError = N", N being the libcurl
+// Every failure raises EGetError "Get Error: WHAT failed. GetLastError = N", N being the libcurl
 // result code. A request ends with an error after 60 s without a connection, or after
 // TVLISTOR_HTTP_STALL_SECONDS (default 30) without data, after TVLISTOR_HTTP_TIMEOUT_SECONDS
 // (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 256).
@@ -20,5 +56,3 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
 // from a list such as "http=p1:80;https=p2:443" the entry of that scheme. Empty means none.
 std::optional<QString> SystemHttpProxy(const QString& scheme);
-
-[[noreturn]] void RaiseGetError(const QString& what, long code);

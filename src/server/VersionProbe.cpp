@@ -1,6 +1,5 @@
 #include "server/VersionProbe.h"
 
-#include "base/Globals.h"
 #include "base/IntegerText.h"
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
@@ -27,11 +26,11 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe()
+bool ServerVersionProbe(const TConnection& connection)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
-        ReadServerVersion(BaseURL());
+        ReadServerVersion(connection.BaseURL());
         return true;
     } catch (...) {
         return false;

@@ -2,6 +2,8 @@
 
 #include "xmlreader/CustomXmlReader.h"
 
+#include "base/Connection.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -17,8 +19,8 @@ protected:
     void EndElement(std::string_view NodeName) override;
 };
 
-// Whether the server at BaseURL() answers the version request with readable XML. Never raises.
-bool ServerVersionProbe();
+// Whether the server answers the version request with readable XML. Never raises.
+bool ServerVersionProbe(const TConnection& connection);
 
 // The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
 // server's version text. Every failure propagates.

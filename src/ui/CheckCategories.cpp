@@ -1,9 +1,7 @@
 #include "ui/CheckCategories.h"
 
-#include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/SizeGripPanel.h"
-#include "ui/WindowGeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,9 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const TWindowGeometry savedGeometry{frmCheckCategoriesLeft, frmCheckCategoriesTop, frmCheckCategoriesClientHeight,
-                                    frmCheckCategoriesClientWidth};
 
 QPushButton* PanelButton(const QString& caption, const QString& name, const QString& hint, QWidget* parent)
 {
@@ -29,8 +24,9 @@ QPushButton* PanelButton(const QString& caption, const QString& name, const QStr
 
 } // namespace
 
-TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, QWidget* parent)
-    : QDialog(parent), FManager(manager), FPass(std::move(pass))
+TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, TWindowPlaces& places,
+                                         QWidget* parent)
+    : QDialog(parent), FManager(manager), FPass(std::move(pass)), FPlaces(places)
 {
     setObjectName(QStringLiteral("frmCheckCategories"));
     setWindowTitle(QStringLiteral(" Tick Categories to check or uncheck (Ctrl+R)"));
@@ -92,7 +88,7 @@ void TfrmCheckCategories::setVisible(bool visible)
 {
     // Before the window system sees it, so that its frame goes where it was.
     if (visible && !isVisible())
-        ApplyWindowGeometry(*this, savedGeometry);
+        ApplyWindowGeometry(*this, FPlaces.CheckCategories);
     QDialog::setVisible(visible);
 }
 
@@ -102,7 +98,7 @@ void TfrmCheckCategories::showEvent(QShowEvent* event)
     // Restored from minimised: the window is as it was, ticks included.
     if (event->spontaneous())
         return;
-    frmCheckCategoriesVisible = true;
+    FPlaces.CheckCategoriesVisible = true;
     {
         const QSignalBlocker blocker(cboRoot);
         cboRoot->clear();
@@ -116,12 +112,12 @@ void TfrmCheckCategories::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
-        KeepWindowGeometry(*this, savedGeometry);
+        KeepWindowGeometry(*this, FPlaces.CheckCategories);
 }
 
 void TfrmCheckCategories::reject()
 {
-    frmCheckCategoriesVisible = false;
+    FPlaces.CheckCategoriesVisible = false;
     QDialog::reject();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ChannelTree.h"
+#include "ui/WindowGeometry.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -23,7 +24,9 @@ public:
     // that shows them: the main window's ChangeAllChecking with its Root and TickedCategories.
     using TCategoryPass = std::function<void(TCheckMode mode, const QString& root, const QStringList& categories)>;
 
-    TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, QWidget* parent = nullptr);
+    // The window stands at places.CheckCategories and notes there whether it is open.
+    TfrmCheckCategories(const TChannelManager& manager, TCategoryPass pass, TWindowPlaces& places,
+                        QWidget* parent = nullptr);
 
     // Esc, the frame's close button and "Cl&ose" close it: hidden, and not reopened at the next
     // start. Hiding it otherwise (as the program ends) keeps it marked as open.
@@ -44,6 +47,7 @@ private:
 
     const TChannelManager& FManager;
     TCategoryPass FPass;
+    TWindowPlaces& FPlaces;
     QComboBox* cboRoot;
     QTreeWidget* tvCategories;
     TSizeGripPanel* SizeGripPanel1;

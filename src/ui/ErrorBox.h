@@ -9,7 +9,8 @@
 // "." or a character that sorts before it (blank, "!", ")" ...).
 QString ErrorBoxText(const QString& message);
 
-// The error box: title "Tvlistor", error symbol, OK. Also what ReportError shows in the window face.
+// The error box: title "Tvlistor", error symbol, OK. Also where the window face's start-up shows an
+// error of the settings file.
 void ShowErrorBox(const QString& message);
 
 // The message of the innermost error when one wraps another.

@@ -3,6 +3,7 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/GrabFile.h"
+#include "epg/GrabThread.h"
 #include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "server/VersionProbe.h"
@@ -36,8 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const TWindowGeometry savedGeometry{frmMainLeft, frmMainTop, frmMainClientHeight, frmMainClientWidth};
 
 const QString grabFileFilter = QStringLiteral("Grab file (*.grab)");
 const QString grabFileSuffix = QStringLiteral("grab");
@@ -86,8 +85,11 @@ TActionEnabling ActionEnabling(const TCheckState& state, const QString& grabFile
     return enabling;
 }
 
-TfrmMain::TfrmMain(QWidget* parent)
+TfrmMain::TfrmMain(TSettings& settings, TWindowPlaces& places, QWidget* parent)
     : QMainWindow(parent)
+    , FSettings(settings)
+    , FConnection(settings.Connection)
+    , FPlaces(places)
     , FTreeModel(new TChannelTreeModel(ChannelManager, this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -123,7 +125,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     tvChannels->SetPopupMenu(pmChannels);
     tvChannels->setFocus();
 
-    frmTaskDialog = new TfrmTaskDialog(this);
+    frmTaskDialog = new TfrmTaskDialog(FPlaces.TaskDialog, this);
     frmCheckCategories = new TfrmCheckCategories(
         ChannelManager,
         [this](TCheckMode mode, const QString& root, const QStringList& categories) {
@@ -132,7 +134,7 @@ TfrmMain::TfrmMain(QWidget* parent)
             const auto forget = qScopeGuard([this] { TickedCategories.clear(); });
             ChangeAllChecking(mode);
         },
-        this);
+        FPlaces, this);
 
     connect(&ChannelManager.CheckState(), &TCheckState::Changed, this, [this] {
         ShowCheckedCount();
@@ -348,13 +350,13 @@ void TfrmMain::setVisible(bool visible)
 {
     // Before the window system sees it, so that its frame goes where it was.
     if (visible && !isVisible())
-        ApplyWindowGeometry(*this, savedGeometry);
+        ApplyWindowGeometry(*this, FPlaces.Main);
     QMainWindow::setVisible(visible);
 }
 
 void TfrmMain::FormShow()
 {
-    Splitter1->setSizes({tvChannelsWidth, qMax(1, width() - tvChannelsWidth)});
+    Splitter1->setSizes({FPlaces.ChannelTreeWidth, qMax(1, width() - FPlaces.ChannelTreeWidth)});
     if (!FConnected) {
         FConnected = true;
         // Once the window is on the screen, so that it stands behind whatever comes next.
@@ -364,11 +366,11 @@ void TfrmMain::FormShow()
 
 void TfrmMain::ConnectToServer()
 {
-    if (ServerVersionProbe())
+    if (ServerVersionProbe(FConnection))
         RunCommand([this] { LoadChannelList(); });
     else
         QMetaObject::invokeMethod(this, [this] { WMDeferredStart(1); }, Qt::QueuedConnection);
-    if (frmCheckCategoriesVisible)
+    if (FPlaces.CheckCategoriesVisible)
         QMetaObject::invokeMethod(this, [this] { WMDeferredStart(2); }, Qt::QueuedConnection);
 }
 
@@ -378,7 +380,7 @@ void TfrmMain::WMDeferredStart(int param)
     if (!isVisible())
         return;
     if (param == 1) {
-        if (TfrmOptions::Execute(this))
+        if (TfrmOptions::Execute(this, FConnection))
             RunCommand([this] { LoadChannelList(); });
         else
             emit Terminate();
@@ -392,8 +394,8 @@ void TfrmMain::hideEvent(QHideEvent* event)
     QMainWindow::hideEvent(event);
     if (event->spontaneous())
         return;
-    KeepWindowGeometry(*this, savedGeometry);
-    tvChannelsWidth = tvChannels->width();
+    KeepWindowGeometry(*this, FPlaces.Main);
+    FPlaces.ChannelTreeWidth = tvChannels->width();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -411,7 +413,7 @@ void TfrmMain::LoadChannelList()
 {
     UpdateCaption();
     try {
-        ::LoadChannelList(ChannelManager, BaseURL());
+        ::LoadChannelList(ChannelManager, FConnection.BaseURL());
     } catch (...) {
         // What a broken list handed over so far is not shown, so it is not kept either.
         ChannelManager.Clear();
@@ -479,7 +481,7 @@ void TfrmMain::UpdateChannelInfoAndWindows()
     const TDVBVChannel* channel = SelectedChannel();
     if (!channel)
         return;
-    reInfo->ShowChannel(channel, choice);
+    reInfo->ShowChannel(channel, choice, FConnection);
     // The guide reads the XMLTV text the pane now holds.
     if (choice.View == TPreviewView::Guide)
         PreviewArea->ShowGuide(ReadGuideProgrammes(reInfo->toPlainText().toUtf8()));
@@ -568,7 +570,7 @@ void TfrmMain::actCollapseTreeViewExecute()
         tvChannels->CollapseTreeView();
 }
 
-void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this); }
+void TfrmMain::actSettingsExecute() { TfrmOptions::Execute(this, FConnection); }
 
 void TfrmMain::actHelpExecute()
 {
@@ -600,12 +602,13 @@ void TfrmMain::actTestGrabExecute()
         return;
     if (QFileInfo::exists(name) && !AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?")))
         return;
-    // Lent to the grab; the dialog does not close before the grab has ended.
     TMemIniFile GrabChannels;
     ChannelManager.CheckedToMemIniFile(GrabChannels);
-    frmTaskDialog->TestGrab(GrabChannels, name, FDMSGetEPG);
+    frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = FDMSGetEPG,
+                             .Connection = FConnection,
+                             .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
-    // is told to stop), the grab ends before its channel set does.
+    // is told to stop), the grab ends with it.
     const auto stop = qScopeGuard([this] { frmTaskDialog->StopGrab(); });
     frmTaskDialog->exec();
 }
@@ -618,7 +621,7 @@ void TfrmMain::actEPGStatusExecute()
     const QModelIndex node = tvChannels->SelectedNode();
     PreviewArea->ShowText();
     PreviewArea->Header()->SetShown(node, EpgStatusSubject(node.data().toString()));
-    reInfo->ShowEpgStatus(channel);
+    reInfo->ShowEpgStatus(channel, FConnection);
 }
 
 void TfrmMain::actCheckingByCategoryAndRootExecute()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/Globals.h"
+#include "base/Settings.h"
 #include "channels/ChannelManager.h"
 #include "ui/ChannelTree.h"
 #include "ui/PreviewPane.h"
+#include "ui/WindowGeometry.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -48,7 +50,9 @@ bool HasUnsavedChecks(const TCheckState& state);
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // The window asks the server settings.Connection names (the options dialog changes it), hands
+    // the settings on to its test grabs and keeps the windows' places in places; both outlive it.
+    TfrmMain(TSettings& settings, TWindowPlaces& places, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Every channel of the server; the check-by-category window lists its roots and categories.
@@ -163,6 +167,9 @@ private:
     void actEPGStatusExecute();
     void actCheckingByCategoryAndRootExecute();
 
+    TSettings& FSettings;
+    TConnection& FConnection;
+    TWindowPlaces& FPlaces;
     TChannelTreeModel* FTreeModel;
     QString FGrabFileName;
     TDMSGetEPG FDMSGetEPG = deDVB;

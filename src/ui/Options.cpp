@@ -1,6 +1,5 @@
 #include "ui/Options.h"
 
-#include "base/Globals.h"
 #include "server/VersionProbe.h"
 #include "ui/ErrorBox.h"
 #include "ui/Prompts.h"
@@ -43,7 +42,7 @@ QPushButton* Button(const char* name, const QString& caption, int width)
 
 } // namespace
 
-TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
+TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(parent), FConnection(connection)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));
@@ -111,9 +110,9 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TfrmOptions::Execute(QWidget* parent)
+bool TfrmOptions::Execute(QWidget* parent, TConnection& connection)
 {
-    TfrmOptions dialog(parent);
+    TfrmOptions dialog(connection, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -126,10 +125,10 @@ void TfrmOptions::showEvent(QShowEvent* event)
 
 void TfrmOptions::FormShow()
 {
-    edtUserName->setText(UserName);
-    edtPassword->setText(Password);
-    edtIP->setText(IP);
-    edtPort->setText(Port);
+    edtUserName->setText(FConnection.UserName);
+    edtPassword->setText(FConnection.Password);
+    edtIP->setText(FConnection.IP);
+    edtPort->setText(FConnection.Port);
     btnOK->setEnabled(false);
     edtUserName->setFocus();
 }
@@ -138,15 +137,17 @@ void TfrmOptions::AnyChange() { btnOK->setEnabled(false); }
 
 void TfrmOptions::btnTestConnectionClick()
 {
-    ShowInfo(TestConnection(BuildBaseURL(edtUserName->text(), edtPassword->text(), edtIP->text(), edtPort->text())));
+    ShowInfo(TestConnection(Edited().BaseURL()));
     btnOK->setEnabled(true);
 }
 
 void TfrmOptions::btnOKClick()
 {
-    UserName = edtUserName->text();
-    Password = edtPassword->text();
-    IP = edtIP->text();
-    Port = edtPort->text();
+    FConnection = Edited();
     accept();
+}
+
+TConnection TfrmOptions::Edited() const
+{
+    return {.UserName = edtUserName->text(), .Password = edtPassword->text(), .IP = edtIP->text(), .Port = edtPort->text()};
 }

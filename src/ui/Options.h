@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Connection.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -8,14 +10,15 @@ class QLineEdit;
 class QPushButton;
 
 // The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
-// they stand; any edit disables it again. Only OK changes the settings, and only in memory.
+// they stand; any edit disables it again. Only OK changes the connection, and only in memory.
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOptions(QWidget* parent = nullptr);
+    // Edits connection: shows it, and takes the texts on OK.
+    explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
 
     // Shows the dialog modally; true when it was closed with OK.
-    static bool Execute(QWidget* parent);
+    static bool Execute(QWidget* parent, TConnection& connection);
 
     QGroupBox* gbDMSCredentials;
     QLabel* lblUserName;
@@ -39,4 +42,7 @@ private:
     void AnyChange();
     void btnTestConnectionClick();
     void btnOKClick();
+    TConnection Edited() const;
+
+    TConnection& FConnection;
 };

@@ -1,5 +1,6 @@
 #include "ui/PreviewPane.h"
 
+#include "base/Connection.h"
 #include "ui/BusyCursor.h"
 
 #include <QFontDatabase>
@@ -12,21 +13,21 @@ TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice)
+void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice& choice, const TConnection& connection)
 {
     if (!channel)
         return;
     const TBusyCursor busy;
-    SetText(ChannelPreviewText(*channel, choice, FReaders, BaseURL(), QDateTime::currentDateTime(),
+    SetText(ChannelPreviewText(*channel, choice, FReaders, connection.BaseURL(), QDateTime::currentDateTime(),
                                     QLocale()));
 }
 
-void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel)
+void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel, const TConnection& connection)
 {
     if (!channel)
         return;
     const TBusyCursor busy;
     Clear();
-    EpgStatusReport(*channel, BaseURL(), QDateTime::currentDateTime(), QLocale(),
+    EpgStatusReport(*channel, connection.BaseURL(), QDateTime::currentDateTime(), QLocale(),
                     [this](const QString& line) { AppendLine(line); });
 }

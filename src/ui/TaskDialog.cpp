@@ -1,8 +1,6 @@
 #include "ui/TaskDialog.h"
 
 #include "base/Exceptions.h"
-#include "base/MemIniFile.h"
-#include "channels/GrabFile.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 #include "ui/SizeGripPanel.h"
@@ -19,9 +17,6 @@
 
 namespace {
 
-const TWindowGeometry savedGeometry{frmTaskDialogLeft, frmTaskDialogTop, frmTaskDialogClientHeight,
-                                    frmTaskDialogClientWidth};
-
 QPushButton* PanelButton(const QString& caption, const QString& name, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
@@ -34,7 +29,7 @@ QPushButton* PanelButton(const QString& caption, const QString& name, QWidget* p
 
 } // namespace
 
-TfrmTaskDialog::TfrmTaskDialog(QWidget* parent) : QDialog(parent)
+TfrmTaskDialog::TfrmTaskDialog(TWindowPlace& place, QWidget* parent) : QDialog(parent), FPlace(place)
 {
     setObjectName(QStringLiteral("frmTaskDialog"));
     setWindowTitle(QStringLiteral("Grabbing EPG"));
@@ -81,13 +76,13 @@ TfrmTaskDialog::TfrmTaskDialog(QWidget* parent) : QDialog(parent)
 
 TfrmTaskDialog::~TfrmTaskDialog() = default;
 
-void TfrmTaskDialog::TestGrab(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG)
+void TfrmTaskDialog::TestGrab(TGrabJob job)
 {
     if (GrabThread)
         throw EAssertionFailed(QStringLiteral("TfrmTaskDialog::TestGrab: a grab is running"));
-    SetProgress(0, static_cast<int>(GrabEntries(GrabChannels).size()));
+    SetProgress(0, static_cast<int>(job.Channels.size()));
     GrabThread = std::make_unique<TGrabThread>(
-        GrabChannels, DestFile, DMSGetEPG,
+        std::move(job),
         std::make_unique<TBlockingHandOver>(this, [this](const QString& line) { AddLine(line); }));
     connect(GrabThread.get(), &TGrabThread::ChannelsDone, this, &TfrmTaskDialog::SetProgress);
     // The thread's last act is this signal; the work is left to a queued call, so the thread has
@@ -155,7 +150,7 @@ void TfrmTaskDialog::setVisible(bool visible)
 {
     // Restoring from the task bar shows it without this; only a new showing is placed.
     if (visible && !isVisible())
-        ApplyWindowGeometry(*this, savedGeometry);
+        ApplyWindowGeometry(*this, FPlace);
     QDialog::setVisible(visible);
 }
 
@@ -164,5 +159,5 @@ void TfrmTaskDialog::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     // Minimising hides it too, and says nothing about where it is.
     if (!event->spontaneous())
-        KeepWindowGeometry(*this, savedGeometry);
+        KeepWindowGeometry(*this, FPlace);
 }

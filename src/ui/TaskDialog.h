@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Globals.h"
+#include "ui/WindowGeometry.h"
 
 #include <QDialog>
 
@@ -10,7 +10,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TGrabThread;
-class TMemIniFile;
+struct TGrabJob;
 class TSizeGripPanel;
 
 // "Grabbing EPG": runs an interactive grab, shows its progress lines as they come, lets the user
@@ -19,24 +19,24 @@ class TSizeGripPanel;
 class TfrmTaskDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmTaskDialog(QWidget* parent = nullptr);
+    // The dialog stands at place when shown and keeps its place there when hidden.
+    explicit TfrmTaskDialog(TWindowPlace& place, QWidget* parent = nullptr);
     ~TfrmTaskDialog() override;
 
-    // Starts a grab of GrabChannels into DestFile and returns at once; the caller shows the
-    // dialog next and keeps GrabChannels alive and unchanged until the dialog has closed.
-    // Raises EAssertionFailed while a grab runs.
-    void TestGrab(const TMemIniFile& GrabChannels, const QString& DestFile, TDMSGetEPG DMSGetEPG);
+    // Starts the grab and returns at once; the caller shows the dialog next. Raises
+    // EAssertionFailed while a grab runs.
+    void TestGrab(TGrabJob job);
     bool Running() const { return GrabThread != nullptr; }
     // Stops a grab that still runs and waits for its end (a request under way is abandoned within
     // a second): for a caller whose modal run of the dialog ended under the grab, as when the
-    // program is told to stop, before it releases the channel set.
+    // program is told to stop.
     void StopGrab();
     // Empties the log before a new grab, so the dialog shows the latest run only.
     void ClearLog();
     QString LogText() const;
 
     // While a grab runs the dialog stays open, whatever asks it to close (frame, Esc, code), so
-    // the channel set it borrowed stays alive and no second grab can start beside it.
+    // no second grab can start beside it.
     void done(int result) override;
     void setVisible(bool visible) override;
 
@@ -60,4 +60,5 @@ private:
     QPushButton* btnCopy;
     QPushButton* btnCancelOK;
     std::unique_ptr<TGrabThread> GrabThread;
+    TWindowPlace& FPlace;
 };

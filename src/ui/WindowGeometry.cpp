@@ -1,13 +1,77 @@
 #include "ui/WindowGeometry.h"
 
+#include "base/MemIniFile.h"
+#include "base/Settings.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// Int is const when the keys are only written.
+template <typename Int>
+struct TGeometryKey {
+    const char* Name;
+    Int& Value;
+    // A size, or else a coordinate.
+    bool IsSize;
+};
+
+template <typename Places>
+using TKeyOf = TGeometryKey<std::remove_reference_t<decltype((std::declval<Places&>().ChannelTreeWidth))>>;
+
+// In the order the file is written; the check-by-category window's open flag goes between the
+// tree's width and the grab dialog's place.
+template <typename Places>
+auto GeometryKeys(Places& places)
+{
+    return std::to_array<TKeyOf<Places>>({
+        {"frmMainTop", places.Main.Top, false},
+        {"frmMainLeft", places.Main.Left, false},
+        {"frmMainClientHeight", places.Main.ClientHeight, true},
+        {"frmMainClientWidth", places.Main.ClientWidth, true},
+        {"frmCheckCategoriesLeft", places.CheckCategories.Left, false},
+        {"frmCheckCategoriesTop", places.CheckCategories.Top, false},
+        {"frmCheckCategoriesClientHeight", places.CheckCategories.ClientHeight, true},
+        {"frmCheckCategoriesClientWidth", places.CheckCategories.ClientWidth, true},
+        {"tvChannelsWidth", places.ChannelTreeWidth, true},
+        {"frmTaskDialogTop", places.TaskDialog.Top, false},
+        {"frmTaskDialogLeft", places.TaskDialog.Left, false},
+        {"frmTaskDialogClientHeight", places.TaskDialog.ClientHeight, true},
+        {"frmTaskDialogClientWidth", places.TaskDialog.ClientWidth, true},
+    });
+}
+constexpr std::size_t keysBeforeVisible = 9;
+
+const QString visibleKey = QStringLiteral("frmCheckCategoriesVisible");
+
+// Larger than any desktop, small enough that no window of that size can exhaust the memory: the
+// windows fit themselves to the screen, so a value read only has to be sane.
+constexpr int maxCoordinate = 16384;
+constexpr int maxSize = 16384;
+
+void ReadIntegers(const TMemIniFile& file, const auto& keys)
+{
+    for (const auto& key : keys)
+        key.Value = std::clamp(file.ReadInteger(SettingsSection, QLatin1String(key.Name), key.Value),
+                               key.IsSize ? 0 : -maxCoordinate, key.IsSize ? maxSize : maxCoordinate);
+}
+
+void WriteIntegers(TMemIniFile& file, const auto& keys)
+{
+    for (const auto& key : keys)
+        file.WriteInteger(SettingsSection, QLatin1String(key.Name), key.Value);
+}
+
+
 
 QList<QRect> AvailableAreas()
 {
@@ -91,6 +155,22 @@ private:
 
 } // namespace
 
+TWindowPlaces ReadWindowPlaces(const TMemIniFile& file)
+{
+    TWindowPlaces places;
+    ReadIntegers(file, GeometryKeys(places));
+    places.CheckCategoriesVisible = file.ReadBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
+    return places;
+}
+
+void WriteWindowPlaces(TMemIniFile& file, const TWindowPlaces& places)
+{
+    const auto keys = GeometryKeys(places);
+    WriteIntegers(file, std::span(keys).first(keysBeforeVisible));
+    file.WriteBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
+    WriteIntegers(file, std::span(keys).subspan(keysBeforeVisible));
+}
+
 QRect PlaceFrame(const QRect& savedFrame, const QList<QRect>& availableAreas)
 {
     if (availableAreas.isEmpty())
@@ -111,20 +191,19 @@ QRect PlaceFrame(const QRect& savedFrame, const QList<QRect>& availableAreas)
     return frame;
 }
 
-void ApplyWindowGeometry(QWidget& window, const TWindowGeometry& geometry)
+void ApplyWindowGeometry(QWidget& window, const TWindowPlace& place)
 {
     const QMargins margins = ExpectedFrameMargins(window);
-    const QRect saved(QPoint(geometry.Left, geometry.Top),
-                      QSize(geometry.ClientWidth, geometry.ClientHeight).grownBy(margins));
+    const QRect saved(QPoint(place.Left, place.Top), QSize(place.ClientWidth, place.ClientHeight).grownBy(margins));
     PlaceWindow(window, PlaceFrame(saved, AvailableAreas()), margins);
     if (!window.findChild<QObject*>(TFrameFit::Name, Qt::FindDirectChildrenOnly))
         new TFrameFit(window);
 }
 
-void KeepWindowGeometry(const QWidget& window, const TWindowGeometry& geometry)
+void KeepWindowGeometry(const QWidget& window, TWindowPlace& place)
 {
-    geometry.Left = window.x();
-    geometry.Top = window.y();
-    geometry.ClientHeight = window.height();
-    geometry.ClientWidth = window.width();
+    place.Left = window.x();
+    place.Top = window.y();
+    place.ClientHeight = window.height();
+    place.ClientWidth = window.width();
 }

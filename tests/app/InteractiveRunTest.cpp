@@ -20,11 +20,7 @@ namespace {
 // Each test owns the settings file beside this binary (ctest runs them one at a time).
 class InteractiveRunTest : public ::testing::Test {
 protected:
-    ~InteractiveRunTest() override
-    {
-        SetErrorBox(FPreviousErrorBox);
-        QFile::remove(SettingsFileName());
-    }
+    ~InteractiveRunTest() override { QFile::remove(SettingsFileName()); }
 
     static void WriteSettings(const QByteArray& lines)
     {
@@ -47,10 +43,7 @@ protected:
         return nullptr;
     }
 
-    TGlobalsSnapshot FGlobals;
     TScriptedPrompts FPrompts;
-    // The run installs the window face's error box; the tests after this one get theirs back.
-    ErrorBoxFunction FPreviousErrorBox = SetErrorBox(ShowErrorBox);
 };
 
 TEST_F(InteractiveRunTest, AnUnreadableSettingsFileIsShownAndTheRunEndsWithoutWritingIt)

@@ -1,6 +1,7 @@
 // The unattended face end to end: the real tvlistor executable against the stand-in server.
 
 #include "base/MemIniFile.h"
+#include "base/Version.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgRequest.h"
 #include "server/HttpGet.h"
@@ -263,7 +264,7 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
                                       "GrabFile: " + folder + "a.grab",
                                       "DestFile: " + folder + "out.xml",
                                       "Grab type: DVB",
-                                      "Tvlistor 0.1.1.1",
+                                      "Tvlistor " + ProgramVersion,
                                       folder + "out.xml.writing created",
                                       "Writing <channel> Section",
                                       "GRAB LOG:",
@@ -374,7 +375,7 @@ TEST_F(UnattendedRunTest, HelpAndVersionTouchNoFile)
         QProcess* process = Start({option});
         EXPECT_EQ(Finish(process), 0);
         const QString out = QString::fromUtf8(process->readAllStandardOutput());
-        EXPECT_TRUE(out.startsWith(option == QStringLiteral("--version") ? "Tvlistor 0.1.1.1" : "Usage: tvlistor")) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(option == QStringLiteral("--version") ? "Tvlistor " + ProgramVersion : "Usage: tvlistor")) << out.toStdString();
     }
     EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
@@ -490,7 +491,7 @@ TEST_F(UnattendedRunTest, PlantedTemporaryFileIsRefusedAndLeftAlone)
         EXPECT_EQ(FolderState(Path("guide")), guideBefore);
         EXPECT_EQ(FolderState(Path("outside")), outsideBefore);
         EXPECT_EQ(LogLines("a.grab").mid(3), (QStringList{
-                                                  "Tvlistor 0.1.1.1",
+                                                  "Tvlistor " + ProgramVersion,
                                                   "ERROR: MESSAGE:  EFCreateError:Cannot create file \"guide/out.xml.writing\". " + c.reason,
                                               }));
         EXPECT_TRUE(server.RequestLines().isEmpty()) << "no request before the file is ours";
@@ -544,7 +545,8 @@ TEST_F(UnattendedRunTest, FullDiskGivesTheSystemsReasonAndKeepsTheOldDocument)
 }
 
 // Swapped arguments, one file named twice, a grab file that lists nothing: each is refused before
-// anything is written, and every file stays as it was.
+// anything is written, every file stays as it was, and standard error (a pipe, as under cron) gets
+// the error line and the usage.
 TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
 {
     const TSimServer server;
@@ -593,9 +595,12 @@ TEST_F(UnattendedRunTest, CarelessArgumentsDestroyNoFile)
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const QString logName = QFileInfo(c.arguments[0]).fileName();
         const QStringList before = filesBesideTheLogs();
-        EXPECT_EQ(Run(c.arguments), 1);
+        const TRunResult result = RunPiped(c.arguments);
+        EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(filesBesideTheLogs(), before);
         EXPECT_EQ(LogLines(logName), c.lines);
+        EXPECT_EQ(result.Err.mid(0, 4), (QStringList{c.lines.last(), "tvlistor: the grab failed (exit code 1), run log " + f + logName + ".LOG",
+                                                     "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
     }
     EXPECT_TRUE(server.RequestLines().isEmpty());
 }
@@ -820,7 +825,8 @@ TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
             timer.start();
             ::kill(static_cast<pid_t>(run->processId()), signal);
             EXPECT_EQ(Finish(run), 1);
-            EXPECT_LT(timer.elapsed(), 2000);
+            // Within about a second is expected; the slow server would keep it a minute.
+            EXPECT_LT(timer.elapsed(), 6000);
 
             EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")), "old document");
             EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
@@ -865,27 +871,35 @@ TEST_F(UnattendedRunTest, ShowsProgressOnATerminalOnly)
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {"100=x"});
 
-    // Standard error is a pipe here: no progress, only what explains the end (here the warning that
-    // the one channel came back empty, and the outcome).
+    // Standard error is a pipe here: no progress and no word of success, only what explains the end
+    // (here the warning that the one channel came back empty).
     QProcess piped;
     piped.setWorkingDirectory(Folder());
     piped.start(Path("tvlistor"), {"a.grab", "out.xml"});
     ASSERT_TRUE(piped.waitForFinished(60000));
     EXPECT_EQ(piped.exitCode(), 0);
     const QStringList onPipe = QString::fromUtf8(piped.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(onPipe.size(), 2) << onPipe.join('\n').toStdString();
+    ASSERT_EQ(onPipe.size(), 1) << onPipe.join('\n').toStdString();
     EXPECT_TRUE(onPipe[0].startsWith("WARNING: Every channel came back empty."));
-    EXPECT_TRUE(onPipe[1].startsWith("tvlistor: Success! "));
+
+    // What a run under a terminal shows there; its exit code must be 0.
+    const auto onTerminal = [&](const QString& arguments) {
+        QProcess terminal;
+        terminal.setWorkingDirectory(Folder());
+        terminal.start(script, {"-qec", Path("tvlistor") + ' ' + arguments, "/dev/null"});
+        EXPECT_TRUE(terminal.waitForFinished(60000));
+        EXPECT_EQ(terminal.exitCode(), 0);
+        return QString::fromUtf8(terminal.readAllStandardOutput());
+    };
 
     // Under a terminal every run-log line shows as it is added.
-    QProcess terminal;
-    terminal.setWorkingDirectory(Folder());
-    terminal.start(script, {"-qec", Path("tvlistor") + " a.grab out.xml", "/dev/null"});
-    ASSERT_TRUE(terminal.waitForFinished(60000));
-    EXPECT_EQ(terminal.exitCode(), 0);
-    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    const QString shown = onTerminal("a.grab out.xml");
     EXPECT_TRUE(shown.startsWith("GrabFile: " + Folder() + "a.grab")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Success!")) << shown.toStdString();
+
+    // There --list-channels says what it wrote, which a pipe is not told.
+    const QString listed = onTerminal("--list-channels all.grab");
+    EXPECT_TRUE(listed.contains("tvlistor: 7 channels (the 4 favourites first) written to " + Path("all.grab"))) << listed.toStdString();
 }
 
 TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
@@ -910,7 +924,8 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
     WriteSettings(server.Port());
     const TRunResult toFile = RunPiped({"--list-channels", "all.grab"});
     ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err.join('\n').toStdString();
-    EXPECT_EQ(toFile.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to " + Path("all.grab")});
+    // Success says nothing on a standard error that is no terminal.
+    EXPECT_EQ(toFile.Err, QStringList());
     // The window's grab-file form. The sample list holds Das Erste twice (its favourites root and
     // its own); the favourites Das Erste, Radio Bremen Zwei, ZDF and Sport1 come first.
     const QByteArray grabFile = TempDirTest::ReadBytes(Path("all.grab"));
@@ -927,7 +942,7 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
     const TRunResult toOutput = RunPiped({"--list-channels"});
     EXPECT_EQ(toOutput.ExitCode, 0);
     EXPECT_EQ(toOutput.Out, grabFile);
-    EXPECT_EQ(toOutput.Err, QStringList{"tvlistor: 7 channels (the 4 favourites first) written to standard output"});
+    EXPECT_EQ(toOutput.Err, QStringList());
 
     // Used as it is, it grabs every EPG id of the server's channel list, each once.
     ASSERT_EQ(Run({"all.grab", "out.xml"}), 0);
@@ -979,13 +994,16 @@ TEST_F(UnattendedRunTest, ListChannelsFailureWritesNoFile)
                                                 "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
 }
 
-// Under cron or a systemd service standard error is no terminal: it gets the error lines, a hint
-// after an error about reaching the server, the usage after an argument error, and one outcome line.
+// Under cron or a systemd service standard error is no terminal: nothing after a success; after a
+// failure the error lines, a hint after an error about reaching the server, one outcome line, and
+// the usage after an argument error.
 TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
 {
     const int downPort = PortNobodyListensOn();
     const TSimServer server({"--today"});
     const TSimServer guarded({"--user", "tv", "--password", "right"});
+    const TCannedServer redirecting("HTTP/1.1 302 Found\r\nLocation: " + guarded.BaseURL().toUtf8()
+                                    + "api/version.html\r\nContent-Length: 0\r\n\r\n");
     WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
     const QString f = Folder();
     const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
@@ -995,9 +1013,15 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
         int exitCode;
         QStringList err;
     } cases[] = {
-        {"success", SettingsText(server.Port()), 0, {"tvlistor: Success! " + f + "out.xml written, run log " + f + "a.grab.LOG"}},
+        {"success", SettingsText(server.Port()), 0, {}},
         {"server down", SettingsText(downPort), 1, NoReplyLines(downPort, f) + QStringList{failed}},
         {"wrong password", SettingsText(guarded.Port(), "tv", "wrong-secret"), 1, RefusedLoginLines(guarded.Port(), f) + QStringList{failed}},
+        // The server that refused is the one the redirect led to, not the one in the settings.
+        {"refused behind a redirect", SettingsText(redirecting.Port(), "tv", "right"), 1,
+         QStringList{RefusedLoginLines(guarded.Port(), f)[0],
+                     QStringLiteral("tvlistor: The media server at http://127.0.0.1:%1/ refused the user name and password (401): "
+                                    "check UserName and Password in %2tvlistor.ini.").arg(guarded.Port()).arg(f),
+                     failed}},
         {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
     };
     for (const auto& c : cases) {

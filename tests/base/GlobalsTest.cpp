@@ -1,5 +1,7 @@
+#include "base/Connection.h"
 #include "base/Exceptions.h"
 #include "base/Globals.h"
+#include "base/RunLog.h"
 
 #include <QCoreApplication>
 
@@ -17,7 +19,8 @@ TEST(Globals, BuildBaseURL)
     // Reserved characters cannot move the host.
     EXPECT_EQ(BuildBaseURL("me@home", "p@ss:w/rd?#%", "h", "80"), "http://me%40home:p%40ss%3Aw%2Frd%3F%23%25@h:80/");
     EXPECT_EQ(BuildBaseURL("Jürgen", "", "h", "80"), "http://J%C3%BCrgen@h:80/");
-    EXPECT_EQ(BaseURL(), "http://RERUviv@127.0.0.1:8089/");
+    EXPECT_EQ(TConnection().BaseURL(), "http://RERUviv@127.0.0.1:8089/");
+    EXPECT_EQ((TConnection{.UserName = "u", .Password = "p@ss", .IP = "dms", .Port = "80"}.BaseURL()), "http://u:p%40ss@dms:80/");
 }
 
 TEST(Globals, RequestChannelNumberReplacesTheSourceByte)
@@ -30,26 +33,24 @@ TEST(Globals, RequestChannelNumberReplacesTheSourceByte)
     EXPECT_EQ(EPGRequestChannelNumber(0x0900'0000'0000'0064, deMHW), 360287970189639780);
 }
 
-TEST(Globals, ErrorLineAndUnattendedReport)
+TEST(Globals, ErrorLine)
 {
     EXPECT_EQ(ErrorLine(Exception("x")), "ERROR: MESSAGE:  Exception:x");
     EXPECT_EQ(ErrorLine(EConvertError("bad")), "ERROR: MESSAGE:  EConvertError:bad");
     EXPECT_EQ(ErrorLine(std::bad_alloc()), "ERROR: MESSAGE:  EOutOfMemory:std::bad_alloc");
-
-    Unattended = true;
-    RunLog.emplace();
-    ReportError(EAbort("Aborted by user"));
-    EXPECT_EQ(*RunLog, QStringList{"ERROR: MESSAGE:  EAbort:Aborted by user"});
-    RunLog.reset();
-    Unattended = false;
 }
 
-TEST(Globals, InteractiveReportGoesToTheInstalledErrorBox)
+TEST(RunLog, KeepsEachLineWithWhatItTells)
 {
-    static QString shown;
-    SetErrorBox([](const QString& text) { shown = text; });
-    ReportError(Exception("x"));
-    EXPECT_EQ(shown, "ERROR: MESSAGE:  Exception:x");
+    TRunLog log;
+    log.Add("GrabFile: a.grab");
+    log.Add("ERROR: MESSAGE:  EAbort:x", TLineKind::Error);
+    log.Add("WARNING: w", TLineKind::Warning);
+    EXPECT_EQ(log.Texts(), (QStringList{"GrabFile: a.grab", "ERROR: MESSAGE:  EAbort:x", "WARNING: w"}));
+    ASSERT_EQ(log.Lines().size(), 3);
+    EXPECT_EQ(log.Lines()[0].Kind, TLineKind::Progress);
+    EXPECT_EQ(log.Lines()[1].Kind, TLineKind::Error);
+    EXPECT_EQ(log.Lines()[2].Kind, TLineKind::Warning);
 }
 
 TEST(Globals, ProgramFolderHelpers)

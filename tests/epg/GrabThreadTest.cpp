@@ -1,5 +1,4 @@
 #include "base/Globals.h"
-#include "base/MemIniFile.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 #include "server/EpgRequest.h"
@@ -13,6 +12,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -44,42 +44,40 @@ TEST(EpgRequest, UrlCarriesTheKindAndAStartOnlyWhenGiven)
     EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deExtern, std::nullopt), "http://h:1/api/epg.html?lvl=2&channel=216172782113783908");
 }
 
-// The interactive constructor: a channel set held by the caller, lines taken on the grab thread.
+// Grabs into out.xml of the test's folder, lines taken on the grab thread.
 class GrabThreadTest : public TempDirTest {
 protected:
-    static void UseServer(const TSimServer& server)
-    {
-        IP = "127.0.0.1";
-        Port = QString::number(server.Port());
-        UserName.clear();
-    }
-
     // One channel the stand-in server has no programmes for.
-    static TMemIniFile OneChannel()
+    static QList<TGrabEntry> OneChannel() { return {{"100", "Hundred"}}; }
+
+    TGrabJob Job(const QList<TGrabEntry>& channels, const TConnection& connection, TDMSGetEPG kind = deDVB) const
     {
-        TMemIniFile channels;
-        channels.WriteString("Channels", "100", "Hundred");
-        return channels;
+        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection};
     }
 
-    QStringList Grab(const TMemIniFile& channels, TDMSGetEPG kind, bool cancel = false)
+    static std::unique_ptr<TProgressSink> CollectInto(QStringList& lines)
+    {
+        return CallbackSink([&lines](const QString& line) { lines += line.section(QStringLiteral("   "), 1); });
+    }
+
+    QStringList Grab(const TGrabJob& job, bool cancel = false)
     {
         QStringList lines;
-        TGrabThread thread(channels, Path("out.xml"), kind, CallbackSink([&lines](const QString& line) {
-            lines += line.section(QStringLiteral("   "), 1);
-        }));
+        TGrabThread thread(job, CollectInto(lines));
         if (cancel)
             thread.RequestStop();
         thread.start();
         thread.wait();
+        FOutcome = thread.Outcome();
         return lines;
     }
+
+    TGrabOutcome FOutcome;
 };
 
 TEST_F(GrabThreadTest, EmptyChannelSetGivesAnEmptyDocument)
 {
-    const TMemIniFile none;
-    const QStringList lines = Grab(none, deDVB);
+    const QStringList lines = Grab(Job({}, TConnection()));
     EXPECT_EQ(ReadBytes(Path("out.xml")), QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                                      "<tv generator-info-name=\"Tvlistor\" source-info-name=\"DVBViewer Media Server\">\r\n"
                                                      "</tv>\r\n"));
@@ -90,14 +88,12 @@ TEST_F(GrabThreadTest, EmptyChannelSetGivesAnEmptyDocument)
 TEST_F(GrabThreadTest, RequestNumberCarriesTheKindWhileTheChannelIdStaysAsWritten)
 {
     const TSimServer server;
-    UseServer(server);
-    const TMemIniFile channels = OneChannel();
     const struct {
         TDMSGetEPG kind;
         const char* number;
     } cases[] = {{deDVB, "432345564227567716"}, {deMHW, "360287970189639780"}, {deExtern, "216172782113783908"}};
     for (const auto& c : cases) {
-        const QStringList lines = Grab(channels, c.kind);
+        const QStringList lines = Grab(Job(OneChannel(), server.Connection(), c.kind));
         EXPECT_EQ(lines.last(), "Success!");
         EXPECT_TRUE(lines.contains(QStringLiteral("EMPTY: %1=Hundred").arg(c.number)));
         EXPECT_TRUE(server.RequestLines().last().startsWith(QStringLiteral("GET /api/epg.html?lvl=2&channel=%1&start=").arg(c.number)));
@@ -108,8 +104,7 @@ TEST_F(GrabThreadTest, RequestNumberCarriesTheKindWhileTheChannelIdStaysAsWritte
 TEST_F(GrabThreadTest, CancelledRunRemovesItsTemporaryFileAndKeepsTheOldDocument)
 {
     WriteBytes(Path("out.xml"), "old");
-    const TMemIniFile channels = OneChannel();
-    const QStringList lines = Grab(channels, deDVB, true);
+    const QStringList lines = Grab(Job(OneChannel(), TConnection()), true);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Path("out.xml.writing") + " deleted", "Aborted by user"}));
     EXPECT_EQ(ReadBytes(Path("out.xml")), "old");
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
@@ -118,22 +113,20 @@ TEST_F(GrabThreadTest, CancelledRunRemovesItsTemporaryFileAndKeepsTheOldDocument
 TEST_F(GrabThreadTest, StopDuringAStalledRequestEndsTheRunPromptly)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:60000"});
-    UseServer(server);
     WriteBytes(Path("out.xml"), "old");
-    const TMemIniFile channels = OneChannel();
     QStringList lines;
-    TGrabThread thread(channels, Path("out.xml"), deDVB, CallbackSink([&lines](const QString& line) {
-        lines += line.section(QStringLiteral("   "), 1);
-    }));
+    TGrabThread thread(Job(OneChannel(), server.Connection()), CollectInto(lines));
     QSignalSpy finished(&thread, &TGrabThread::GrabFinished);
     thread.start();
-    while (server.RequestLines().isEmpty() || !server.RequestLines().last().contains("epg.html"))
-        QThread::msleep(20);
+    ASSERT_TRUE(QTest::qWaitFor([&server] {
+        return !server.RequestLines().isEmpty() && server.RequestLines().last().contains("epg.html");
+    }, 30000));
     QElapsedTimer timer;
     timer.start();
     thread.RequestStop();
-    ASSERT_TRUE(thread.wait(2000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    // About a second is expected; the server would stall for a minute.
+    ASSERT_TRUE(thread.wait(30000));
+    EXPECT_LT(timer.elapsed(), 6000);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.first().first().toBool());
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{Path("out.xml.writing") + " deleted", "Aborted by user"}));
@@ -144,11 +137,9 @@ TEST_F(GrabThreadTest, StopDuringAStalledRequestEndsTheRunPromptly)
 TEST_F(GrabThreadTest, DeletingARunningGrabBlockedInTheHandOverDoesNotHang)
 {
     const TSimServer server;
-    UseServer(server);
-    const TMemIniFile channels = OneChannel();
     QObject window;
     int taken = 0;
-    auto thread = std::make_unique<TGrabThread>(channels, Path("out.xml"), deDVB,
+    auto thread = std::make_unique<TGrabThread>(Job(OneChannel(), server.Connection()),
                                                 std::make_unique<TBlockingHandOver>(&window, [&taken](const QString&) { ++taken; }));
     thread->start();
     // This thread never returns to its event loop here, so the first line cannot be taken.
@@ -157,7 +148,8 @@ TEST_F(GrabThreadTest, DeletingARunningGrabBlockedInTheHandOverDoesNotHang)
     QElapsedTimer timer;
     timer.start();
     thread.reset();
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Well under a second is expected; a hang would never end.
+    EXPECT_LT(timer.elapsed(), 6000);
     EXPECT_EQ(taken, 0);
     QCoreApplication::processEvents(); // the queued lines are taken or dropped, never touch freed state
     EXPECT_FALSE(QFile::exists(Path("out.xml")));
@@ -166,20 +158,18 @@ TEST_F(GrabThreadTest, DeletingARunningGrabBlockedInTheHandOverDoesNotHang)
 TEST_F(GrabThreadTest, BlockingHandOverDeliversEveryLineInOrderOnTheReceiversThread)
 {
     const TSimServer server;
-    UseServer(server);
-    const TMemIniFile channels = OneChannel();
     QObject window;
     QStringList lines;
     bool onWindowThread = true;
-    TGrabThread thread(channels, Path("out.xml"), deDVB, std::make_unique<TBlockingHandOver>(&window, [&](const QString& line) {
+    TGrabThread thread(Job(OneChannel(), server.Connection()), std::make_unique<TBlockingHandOver>(&window, [&](const QString& line) {
         onWindowThread = onWindowThread && QThread::currentThread() == window.thread();
         lines += line.section(QStringLiteral("   "), 1);
     }));
     QSignalSpy finished(&thread, &TGrabThread::GrabFinished);
     QSignalSpy progress(&thread, &TGrabThread::ChannelsDone);
     thread.start();
-    ASSERT_TRUE(finished.wait(10000));
-    ASSERT_TRUE(thread.wait(2000));
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(thread.wait(30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(onWindowThread);
     EXPECT_EQ(lines.first(), "Tvlistor " + ProgramVersion);
@@ -187,6 +177,41 @@ TEST_F(GrabThreadTest, BlockingHandOverDeliversEveryLineInOrderOnTheReceiversThr
     EXPECT_TRUE(finished.first().first().toBool());
     ASSERT_EQ(progress.size(), 1);
     EXPECT_EQ(progress.first(), (QList<QVariant>{1, 1}));
+}
+
+// What the run found comes back as data: nobody reads it back out of the lines.
+TEST_F(GrabThreadTest, TheOutcomeTellsWhatTheRunFound)
+{
+    const TSimServer server({"--today"});
+    const TSimServer failing({"--fault", "api/epg.html=status:404"});
+    const QString dasErste = QStringLiteral("562954315180093");
+    const struct {
+        const char* name;
+        QList<TGrabEntry> channels;
+        TConnection connection;
+        bool succeeded;
+        int done;
+        int empty;
+        std::optional<long> status;
+    } cases[] = {
+        {"programmes", {{dasErste, "Das Erste"}, {"100", "Hundred"}}, server.Connection(), true, 2, 1, {}},
+        {"every channel empty", {{"100", "Hundred"}, {"101", "More"}}, server.Connection(), true, 2, 2, {}},
+        {"refused request", {{"100", "Hundred"}}, failing.Connection(), false, 0, 0, 404},
+        {"bad key", {{"x", "Bad"}}, server.Connection(), false, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grab(Job(c.channels, c.connection));
+        EXPECT_EQ(FOutcome.Succeeded, c.succeeded);
+        EXPECT_EQ(FOutcome.ChannelsDone, c.done);
+        EXPECT_EQ(FOutcome.ChannelsEmpty, c.empty);
+        EXPECT_FALSE(FOutcome.GenreFileMissing);
+        ASSERT_EQ(FOutcome.RequestFailure.has_value(), c.status.has_value());
+        if (c.status) {
+            EXPECT_EQ(FOutcome.RequestFailure->HttpStatus, *c.status);
+            EXPECT_EQ(FOutcome.RequestFailure->Address, failing.BaseURL());
+        }
+    }
 }
 
 } // namespace

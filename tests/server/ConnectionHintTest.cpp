@@ -1,53 +1,47 @@
 #include "server/ConnectionHint.h"
 
-#include "base/Globals.h"
-#include "base/Settings.h"
+#include "server/HttpGet.h"
 
 #include <gtest/gtest.h>
-
-#include <tuple>
 
 namespace {
 
 TEST(ConnectionHintTest, NamesTheAddressTriedAndWhatToCheck)
 {
-    const auto saved = std::make_tuple(UserName, Password, IP, Port);
-    UserName = QStringLiteral("tv user");
-    Password = QStringLiteral("s3cr3t:word");
-    IP = QStringLiteral("192.168.1.20");
-    Port = QStringLiteral("8089");
-    const QString settings = SettingsFileName();
-    const QString at = QStringLiteral("the media server at http://tv%20user@192.168.1.20:8089/");
+    const QString settings = QStringLiteral("/opt/tvlistor/tvlistor.ini");
+    const QString address = QStringLiteral("http://tv%20user@192.168.1.20:8089/");
+    const QString at = QStringLiteral("the media server at ") + address;
     const struct {
-        QString message;
+        TGetFailure failure;
         QString hint;
     } cases[] = {
-        {"Get Error: HttpQueryInfo failed. GetLastError = 7",
+        {{TGetStep::Reply, 7, 0, address},
          "No reply from " + at + " (Couldn't connect to server): check that the server is running and that IP and Port in "
              + settings + " name it."},
-        {"Get Error: HttpQueryInfo failed. GetLastError = 6",
+        {{TGetStep::Reply, 6, 0, address},
          "No reply from " + at + " (Couldn't resolve host name): check that the server is running and that IP and Port in "
              + settings + " name it."},
-        {"Get Error: 401 failed. GetLastError = 0",
+        {{TGetStep::Status, 0, 401, address},
          "The m" + at.mid(5) + " refused the user name and password (401): check UserName and Password in " + settings + "."},
-        {"Get Error: 404 failed. GetLastError = 0",
+        // Behind a redirect the server that refused is the one named.
+        {{TGetStep::Status, 0, 401, QStringLiteral("http://127.0.0.1:9000/")},
+         "The media server at http://127.0.0.1:9000/ refused the user name and password (401): check UserName and Password in "
+             + settings + "."},
+        {{TGetStep::Status, 0, 404, address},
          "The m" + at.mid(5) + " answered with status 404: check that IP and Port in " + settings + " name the server's web interface."},
-        {"Get Error: InternetReadFile failed. GetLastError = 56",
+        {{TGetStep::Read, 56, 0, address},
          "The reply of " + at + " broke off (Failure when receiving data from the peer): check the server and the network to it."},
-        {"Get Error: the reply is larger than 512 MB (TVLISTOR_HTTP_MAX_REPLY_MB)",
+        {{TGetStep::SizeLimit, 23, 0, address},
          "The reply of " + at + " could not be read whole: check the server and the network to it."},
-        // Not about reaching the server, or only quoting such a text.
-        {"XML Error:The document is not wellformed!", {}},
-        {"Cannot create file \"x\". Get Error: 401 failed. GetLastError = 0", {}},
-        {"Aborted by user", {}},
+        {{TGetStep::TimeLimit, 28, 0, address},
+         "The reply of " + at + " could not be read whole: check the server and the network to it."},
+        {{TGetStep::Open, 2, 0, address},
+         "The reply of " + at + " could not be read whole: check the server and the network to it."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        const QString hint = ConnectionHint(c.message);
-        EXPECT_EQ(hint.toStdString(), c.hint.toStdString());
-        EXPECT_FALSE(hint.contains(QStringLiteral("s3cr3t")));
+        SCOPED_TRACE(c.hint.toStdString());
+        EXPECT_EQ(ConnectionHint(c.failure, settings).toStdString(), c.hint.toStdString());
     }
-    std::tie(UserName, Password, IP, Port) = saved;
 }
 
 } // namespace

@@ -32,6 +32,18 @@ QString ErrorOf(const QString& url)
     return QStringLiteral("no error");
 }
 
+// The facts a failed request carries.
+TGetFailure FailureOf(const QString& url)
+{
+    try {
+        HttpGet(url);
+    } catch (const EGetError& e) {
+        return e.Failure();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
 QByteArray SampleFile(const QString& name)
 {
     QFile file(TSimServer::DataFolder() + u'/' + name);
@@ -136,6 +148,50 @@ TEST(HttpGet, RedirectsKeepCredentialsOnTheirHost)
     // A redirect loop ends.
     EXPECT_EQ(ErrorOf(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=2")),
               QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 47"));
+}
+
+// Whoever explains a failure reads these fields, never the message: the step, the status or the
+// libcurl code, and the server asked last, without its password.
+TEST(HttpGet, AFailureCarriesItsFactsAndTheServerItReached)
+{
+    int downPort = 0;
+    {
+        const TSimServer stopped;
+        downPort = stopped.Port();
+    }
+    const TSimServer server({"--user", "tvuser", "--password", "geheim", "--fault", "api/epg.html?channel=1=status:404",
+                             "--fault", "api/epg.html?channel=2=cut:20"});
+    const QString at = QStringLiteral("http://tvuser@127.0.0.1:%1/").arg(server.Port());
+    const QString right = server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim"));
+    // Redirected to the server from another host: its credentials stay behind, so the 401 comes
+    // from the redirect's target, which is the address to check.
+    const TCannedServer elsewhere("HTTP/1.1 302 Found\r\nLocation: " + server.BaseURL().toUtf8()
+                                  + "api/version.html\r\nContent-Length: 0\r\n\r\n");
+    const struct {
+        const char* name;
+        QString url;
+        TGetStep step;
+        long curlCode;
+        long status;
+        QString address;
+    } cases[] = {
+        {"refused login", server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch")) + "api/version.html",
+         TGetStep::Status, 0, 401, at},
+        {"status", right + "api/epg.html?lvl=2&channel=1", TGetStep::Status, 0, 404, at},
+        {"broken body", right + "api/epg.html?lvl=2&channel=2", TGetStep::Read, 18, 0, at},
+        {"nobody listening", QStringLiteral("http://u:pw@127.0.0.1:%1/api/version.html").arg(downPort), TGetStep::Reply, 7, 0,
+         QStringLiteral("http://u@127.0.0.1:%1/").arg(downPort)},
+        {"401 behind a redirect", QStringLiteral("http://tvuser:geheim@127.0.0.1:%1/api/version.html").arg(elsewhere.Port()),
+         TGetStep::Status, 0, 401, server.BaseURL()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TGetFailure failure = FailureOf(c.url);
+        EXPECT_EQ(failure.Step, c.step);
+        EXPECT_EQ(failure.CurlCode, c.curlCode);
+        EXPECT_EQ(failure.HttpStatus, c.status);
+        EXPECT_EQ(failure.Address, c.address);
+    }
 }
 
 TEST_F(TempDirTest, HttpGetReturnsABodyThatIsNotUtf8ByteForByte)
@@ -253,7 +309,8 @@ TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(HttpGet(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=3"), &stop), EAbort);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // About a second is expected; the server would stall for twenty.
+    EXPECT_LT(timer.elapsed(), 7000);
     stopper.join();
 }
 

@@ -1,7 +1,6 @@
 #include "server/VersionProbe.h"
 
 #include "base/Exceptions.h"
-#include "base/Globals.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -17,27 +16,6 @@ QString ConnectionTestResult(const QString& baseUrl)
         return e.Message();
     }
 }
-
-// Points the connection settings at a server for one test.
-class TConnectionSettings {
-public:
-    explicit TConnectionSettings(int port)
-        : FIP(IP)
-        , FPort(Port)
-    {
-        IP = QStringLiteral("127.0.0.1");
-        Port = QString::number(port);
-    }
-    ~TConnectionSettings()
-    {
-        IP = FIP;
-        Port = FPort;
-    }
-
-private:
-    QString FIP;
-    QString FPort;
-};
 
 } // namespace
 
@@ -59,8 +37,7 @@ TEST_F(TempDirTest, VersionProbeAndConnectionTestAgreeOnEveryReply)
         SCOPED_TRACE(c.Reply.constData());
         WriteBytes(Path(QStringLiteral("version.xml")), c.Reply);
         TSimServer server({"--data", Path(QString())});
-        const TConnectionSettings settings(server.Port());
-        EXPECT_EQ(ServerVersionProbe(), c.Probe);
+        EXPECT_EQ(ServerVersionProbe(server.Connection()), c.Probe);
         const QString shown = ConnectionTestResult(server.BaseURL());
         if (!c.Shown.isEmpty())
             EXPECT_EQ(shown, c.Shown);
@@ -75,15 +52,15 @@ TEST(VersionProbe, FailsWhenTheServerIsDownOrRefusesTheCredentials)
     {
         TSimServer server({"--user", "tvuser", "--password", "geheim"});
         port = server.Port();
-        const TConnectionSettings settings(port);
-        EXPECT_FALSE(ServerVersionProbe());
+        EXPECT_FALSE(ServerVersionProbe(server.Connection()));
+        EXPECT_FALSE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("falsch"))));
+        EXPECT_TRUE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("geheim"))));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch"))),
                   QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim"))),
                   QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0"));
     }
-    const TConnectionSettings settings(port);
-    EXPECT_FALSE(ServerVersionProbe());
+    EXPECT_FALSE(ServerVersionProbe({.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(port)}));
     EXPECT_EQ(ConnectionTestResult(QStringLiteral("http://127.0.0.1:%1/").arg(port)),
               QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"));
 }

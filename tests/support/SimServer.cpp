@@ -1,6 +1,5 @@
 #include "support/SimServer.h"
 
-#include "base/Globals.h"
 #include "support/ChildProcess.h"
 
 #include <QFile>
@@ -41,9 +40,14 @@ TSimServer::~TSimServer() { StopChild(FProcess, "mediaserver-sim"); }
 
 QString TSimServer::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
 
+TConnection TSimServer::Connection(const QString& user, const QString& password) const
+{
+    return {.UserName = user, .Password = password, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(FPort)};
+}
+
 QString TSimServer::BaseURL(const QString& user, const QString& password) const
 {
-    return BuildBaseURL(user, password, QStringLiteral("127.0.0.1"), QString::number(FPort));
+    return Connection(user, password).BaseURL();
 }
 
 QString TSimServer::RequestLog() const

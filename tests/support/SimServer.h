@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Connection.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,8 @@ public:
     QString BaseURL() const;
     // The same with user information in front of the host, built as the program builds it.
     QString BaseURL(const QString& user, const QString& password) const;
+    // The connection settings that name this server, with these credentials.
+    TConnection Connection(const QString& user = {}, const QString& password = {}) const;
 
     // Every request line and header received so far, blank line after each request.
     QString RequestLog() const;

@@ -1,5 +1,6 @@
 // The About box: the version alone in its label, Enter for OK and Esc for Cancel.
 
+#include "base/Version.h"
 #include "ui/AboutBox.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ TEST(AboutBoxTest, ShowsTheVersionAlone)
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tvlistor"));
-    EXPECT_EQ(box.Version->text(), QStringLiteral("0.1.1.1"));
+    EXPECT_EQ(box.Version->text(), ProgramVersion);
     EXPECT_TRUE(box.OKButton->isDefault());
 }
 

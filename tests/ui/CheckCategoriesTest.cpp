@@ -1,4 +1,3 @@
-#include "base/Globals.h"
 #include "channels/ChannelManager.h"
 #include "ui/CheckCategories.h"
 
@@ -35,7 +34,6 @@ protected:
             FManager.Add(std::move(channel));
         }
         FTree.Rebuild();
-        frmCheckCategoriesVisible = false;
     }
 
     void Show()
@@ -87,6 +85,7 @@ protected:
     }
 
     TChannelManager FManager;
+    TWindowPlaces FPlaces;
     // The pass as the main window runs it, on the tree over the same channels.
     TChannelTreeModel FTree{FManager};
     TfrmCheckCategories FDialog{FManager, [this](TCheckMode mode, const QString& root, const QStringList& categories) {
@@ -95,7 +94,7 @@ protected:
                                     pass.Root = root;
                                     pass.TickedCategories = categories;
                                     FTree.ChangeAllChecking(pass);
-                                }};
+                                }, FPlaces};
 };
 
 TEST_F(CheckCategoriesTest, PassForARootLeavesItsOtherSpellings)
@@ -169,7 +168,8 @@ TEST_F(CheckCategoriesTest, AnotherRootClearsTheTicks)
 TEST_F(CheckCategoriesTest, EmptyChannelListGivesEmptyListsAndNoButtons)
 {
     TChannelManager empty;
-    TfrmCheckCategories dialog(empty, [](TCheckMode, const QString&, const QStringList&) { ADD_FAILURE() << "a pass ran"; });
+    TfrmCheckCategories dialog(empty, [](TCheckMode, const QString&, const QStringList&) { ADD_FAILURE() << "a pass ran"; },
+                               FPlaces);
     dialog.show();
     EXPECT_EQ(dialog.findChild<QComboBox*>("cboRoot")->count(), 0);
     EXPECT_EQ(dialog.findChild<QTreeWidget*>("tvCategories")->topLevelItemCount(), 0);
@@ -193,20 +193,17 @@ TEST_F(CheckCategoriesTest, ClosingHidesAndForgetsItHidingAtTheEndKeepsIt)
     };
     for (const auto& c : cases) {
         Show();
-        EXPECT_TRUE(frmCheckCategoriesVisible);
+        EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
         c.close();
         EXPECT_FALSE(FDialog.isVisible()) << c.how;
-        EXPECT_EQ(frmCheckCategoriesVisible, c.visibleAtNextStart) << c.how;
+        EXPECT_EQ(FPlaces.CheckCategoriesVisible, c.visibleAtNextStart) << c.how;
     }
 }
 
 TEST_F(CheckCategoriesTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
     // Within the offscreen platform's screen of 800 by 600, frame included.
-    frmCheckCategoriesLeft = 200;
-    frmCheckCategoriesTop = 20;
-    frmCheckCategoriesClientWidth = 417;
-    frmCheckCategoriesClientHeight = 565;
+    FPlaces.CheckCategories = {200, 20, 565, 417};
     Show();
     EXPECT_EQ(FDialog.pos(), QPoint(200, 20));
     EXPECT_EQ(FDialog.size(), QSize(417, 565));
@@ -214,10 +211,10 @@ TEST_F(CheckCategoriesTest, ReopensWhereAndAsLargeAsItWasLastHidden)
     FDialog.move(250, 120);
     FDialog.resize(500, 400);
     QTest::mouseClick(Button("btnClose"), Qt::LeftButton);
-    EXPECT_EQ(frmCheckCategoriesLeft, 250);
-    EXPECT_EQ(frmCheckCategoriesTop, 120);
-    EXPECT_EQ(frmCheckCategoriesClientWidth, 500);
-    EXPECT_EQ(frmCheckCategoriesClientHeight, 400);
+    EXPECT_EQ(FPlaces.CheckCategories.Left, 250);
+    EXPECT_EQ(FPlaces.CheckCategories.Top, 120);
+    EXPECT_EQ(FPlaces.CheckCategories.ClientWidth, 500);
+    EXPECT_EQ(FPlaces.CheckCategories.ClientHeight, 400);
     Show();
     EXPECT_EQ(FDialog.pos(), QPoint(250, 120));
     EXPECT_EQ(FDialog.size(), QSize(500, 400));
@@ -234,7 +231,7 @@ TEST_F(CheckCategoriesTest, MinimisedAndRestoredItKeepsItsTicks)
     FDialog.showNormal();
     EXPECT_EQ(Categories(), QStringList({"News", "Sport+", "Movies"}));
     EXPECT_TRUE(ButtonsEnabled());
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 }
 
 } // namespace

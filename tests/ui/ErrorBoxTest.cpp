@@ -1,7 +1,6 @@
-// The application's error box: its text, the innermost message, and ReportError in the window face.
+// The application's error box: its text and the innermost message.
 
 #include "base/Exceptions.h"
-#include "base/Globals.h"
 #include "ui/ErrorBox.h"
 
 #include "ui/UiTestSupport.h"
@@ -40,17 +39,6 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
     RunCommand([] {});
     EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."),
                                            QStringLiteral("Get Error: 404 failed. GetLastError = 22.")}));
-}
-
-TEST(ErrorBoxTest, ReportErrorShowsItsLineInTheErrorBoxOfTheWindowFace)
-{
-    const TGlobalsSnapshot globals;
-    TScriptedPrompts prompts;
-    Unattended = false;
-    const ErrorBoxFunction previous = SetErrorBox(ShowErrorBox);
-    ReportError(Exception(QStringLiteral("x")));
-    SetErrorBox(previous);
-    EXPECT_EQ(prompts.Errors, QStringList{QStringLiteral("ERROR: MESSAGE:  Exception:x.")});
 }
 
 } // namespace

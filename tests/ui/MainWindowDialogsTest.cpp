@@ -47,7 +47,6 @@ protected:
     explicit MainWindowDialogsTest(const QStringList& faults = {})
         : FServer(QStringList{"--data", SampleDataWithOwnMhwGuide(Path("data"))} + faults)
     {
-        UseServer(FServer);
         QLocale::setDefault(QLocale::c());
     }
     ~MainWindowDialogsTest() override { QLocale::setDefault(QLocale::system()); }
@@ -91,10 +90,12 @@ protected:
     QStringList Requests() const { return FServer.RequestLines(); }
     QString LastRequest() const { return Requests().isEmpty() ? QString() : Requests().last(); }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer;
+    TSettings FSettings{FServer.Connection()};
+    TConnection& FConnection = FSettings.Connection;
+    TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>();
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -202,6 +203,7 @@ TEST_F(MainWindowDialogsTest, EpgStatusAsksSixTimesWhateverKindIsChosen)
 
 TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
 {
+    FSettings.ReportMemoryLeaksOnShutdown = true;
     Start();
     ClickChannel("Das Erste HD");
     QTest::keyClick(FWindow->tvChannels, Qt::Key_Space);
@@ -231,6 +233,8 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
                                                "File " + Path("guide.xml") + " exists! Overwrite?"}));
     const QStringList log = dialog->LogText().split(u'\n');
     EXPECT_EQ(log.filter("   EPG type: Extern").size(), 1);
+    // The settings' leak switch reaches the window's grab as it reaches the unattended one.
+    EXPECT_EQ(log.filter("   ReportMemoryLeaksOnShutdown=1").size(), 1);
     EXPECT_TRUE(log.last().endsWith("   Success!"));
     EXPECT_TRUE(ReadBytes(Path("guide.xml")).contains("<channel id=\"562954315180093.DMS\">"));
 
@@ -271,7 +275,7 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
     ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
     QTest::keyClick(FWindow.get(), Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowActive(categories));
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 
     auto* roots = categories->findChild<QComboBox*>("cboRoot");
     roots->setCurrentIndex(roots->findText("Astra 19.2°E"));
@@ -294,14 +298,14 @@ TEST_F(MainWindowDialogsTest, CategoryPassesTickTheMainTreeAndTheKeysSwitchWindo
 TEST_F(MainWindowDialogsTest, TheCategoryWindowOpenAtTheLastExitOpensAgain)
 {
     // As the settings file says before the window is shown.
-    frmCheckCategoriesVisible = true;
+    FPlaces.CheckCategoriesVisible = true;
     Start();
     TfrmCheckCategories* categories = FWindow->frmCheckCategories;
     ASSERT_TRUE(QTest::qWaitFor([categories] { return categories->isVisible(); }));
     // Ending the program hides it without closing it, so it opens again next time.
     FWindow->hide();
     categories->hide();
-    EXPECT_TRUE(frmCheckCategoriesVisible);
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 }
 
 } // namespace

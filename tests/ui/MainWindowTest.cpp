@@ -61,8 +61,6 @@ QStringList Captions(const QList<QAction*>& actions)
 
 class MainWindowTest : public TempDirTest {
 protected:
-    MainWindowTest() { UseServer(FServer); }
-
     // The window shown, with the channel list loaded.
     TfrmMain& Loaded()
     {
@@ -128,10 +126,12 @@ protected:
             ClickStateImage(Channel(number));
     }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer{{QStringLiteral("--data"), TenChannelsFolder()}};
+    TSettings FSettings{FServer.Connection()};
+    TConnection& FConnection = FSettings.Connection;
+    TWindowPlaces FPlaces;
     TScriptedPrompts FPrompts;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>();
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FSettings, FPlaces);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, ShowsTheLoadedListWithTheFirstRootOpenAndNothingTicked)
     EXPECT_TRUE(TickedChannels().isEmpty());
     EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
     EXPECT_FALSE(Modified());
-    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 (Ctrl+F12)"));
+    EXPECT_EQ(FWindow->windowTitle(), "DVBViewer Media Service XMLTV EPG grabber - " + ProgramVersion + " (Ctrl+F12)");
     // Roots and categories carry no check box.
     EXPECT_TRUE(View().StateImageRect(Root(0)).isEmpty());
     EXPECT_TRUE(View().StateImageRect(Category(0, 0)).isEmpty());
@@ -487,14 +487,14 @@ TEST_F(MainWindowTest, TheCaptionNamesAFileInTheProgramFolderByNameAlone)
     FPrompts.FileNames = {inside};
     FWindow->actFileSaveAs->trigger();
     QFile::remove(inside);
-    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [caption-%1.grab] (Ctrl+F12)")
-                                          .arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - %1 - [caption-%2.grab] (Ctrl+F12)")
+                                          .arg(ProgramVersion).arg(QCoreApplication::applicationPid()));
 
     const QString outside = Path("elsewhere.grab");
     FPrompts.FileNames = {outside};
     FWindow->actFileSaveAs->trigger();
     EXPECT_EQ(FWindow->windowTitle(),
-              QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [") + outside + QStringLiteral("] (Ctrl+F12)"));
+              "DVBViewer Media Service XMLTV EPG grabber - " + ProgramVersion + " - [" + outside + QStringLiteral("] (Ctrl+F12)"));
 }
 
 TEST_F(MainWindowTest, ABadKeyInAnOpenedFileChangesNothing)
@@ -547,11 +547,8 @@ TEST_F(MainWindowTest, ExpandAndCollapseActOnlyWhileTheTreeHasTheFocus)
 
 TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
 {
-    frmMainLeft = 30;
-    frmMainTop = 40;
-    frmMainClientWidth = 700;
-    frmMainClientHeight = 500;
-    tvChannelsWidth = 250;
+    FPlaces.Main = {30, 40, 500, 700};
+    FPlaces.ChannelTreeWidth = 250;
     Loaded();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
     EXPECT_EQ(FWindow->pos(), QPoint(30, 40));
@@ -561,19 +558,19 @@ TEST_F(MainWindowTest, GeometryComesFromTheSettingsAndGoesBackWhenHidden)
     FWindow->resize(800, 600);
     FWindow->move(60, 70);
     ASSERT_TRUE(FWindow->close());
-    EXPECT_EQ(frmMainLeft, 60);
-    EXPECT_EQ(frmMainTop, 70);
-    EXPECT_EQ(frmMainClientWidth, 800);
-    EXPECT_EQ(frmMainClientHeight, 600);
+    EXPECT_EQ(FPlaces.Main.Left, 60);
+    EXPECT_EQ(FPlaces.Main.Top, 70);
+    EXPECT_EQ(FPlaces.Main.ClientWidth, 800);
+    EXPECT_EQ(FPlaces.Main.ClientHeight, 600);
     // A wider window widens the preview pane, not the tree.
-    EXPECT_EQ(tvChannelsWidth, 250);
+    EXPECT_EQ(FPlaces.ChannelTreeWidth, 250);
 }
 
 TEST_F(MainWindowTest, ABrokenChannelListLeavesTheTreeEmptyAndIsShown)
 {
     TSimServer broken({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
                        QStringLiteral("api/getchannelsxml.html=malformed")});
-    UseServer(broken);
+    FConnection = broken.Connection();
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !FPrompts.Errors.isEmpty(); }));
     EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("XML Error:"))) << FPrompts.Errors[0].toStdString();
@@ -587,14 +584,13 @@ TEST_F(MainWindowTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelEnds
 {
     TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
                        QStringLiteral("api/version.html=status:503")});
-    UseServer(silent);
-    const QString port = Port;
+    FConnection = silent.Connection();
     QSignalSpy terminate(FWindow.get(), &TfrmMain::Terminate);
     WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
     FWindow->show();
     ASSERT_TRUE(terminate.wait());
     EXPECT_EQ(Tree().rowCount(), 0);
-    EXPECT_EQ(Port, port);
+    EXPECT_EQ(FConnection, silent.Connection());
     EXPECT_FALSE(silent.RequestLines().contains(QStringLiteral("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1")));
 }
 
@@ -602,7 +598,7 @@ TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
 {
     TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
                        QStringLiteral("api/version.html=status:503")});
-    UseServer(silent);
+    FConnection = silent.Connection();
     const QString goodPort = QString::number(FServer.Port());
     WhenModal<TfrmOptions>([goodPort](TfrmOptions& options) {
         options.edtPort->setText(goodPort);
@@ -610,7 +606,7 @@ TEST_F(MainWindowTest, TestedOptionsConfirmedWithOkLoadTheList)
         options.btnOK->click();
     });
     Loaded();
-    EXPECT_EQ(Port, goodPort);
+    EXPECT_EQ(FConnection, FServer.Connection());
     EXPECT_EQ(Tree().rowCount(), 2);
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
 }

@@ -23,30 +23,29 @@ QWidget* NextTabStop(QWidget* widget)
 
 class OptionsTest : public ::testing::Test {
 protected:
-    OptionsTest() { UseServer(FServer); }
-
     void EditPort(const QString& port)
     {
         FOptions.edtPort->selectAll();
         QTest::keyClicks(FOptions.edtPort, port);
     }
 
-    TGlobalsSnapshot FGlobals;
     TSimServer FServer;
+    TConnection FConnection = FServer.Connection();
     TScriptedPrompts FPrompts;
-    TfrmOptions FOptions;
+    TfrmOptions FOptions{FConnection};
 };
 
 TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)
 {
-    Password = QStringLiteral("secret");
+    FConnection.UserName = QStringLiteral("tv");
+    FConnection.Password = QStringLiteral("secret");
     FOptions.show();
     EXPECT_EQ(FOptions.windowTitle(), QStringLiteral("Options"));
-    EXPECT_EQ(FOptions.edtUserName->text(), UserName);
+    EXPECT_EQ(FOptions.edtUserName->text(), QStringLiteral("tv"));
     EXPECT_EQ(FOptions.edtPassword->text(), QStringLiteral("secret"));
     EXPECT_EQ(FOptions.edtPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(FOptions.edtIP->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(FOptions.edtPort->text(), Port);
+    EXPECT_EQ(FOptions.edtPort->text(), QString::number(FServer.Port()));
     // Even settings known to work need a test first.
     EXPECT_FALSE(FOptions.btnOK->isEnabled());
 }
@@ -70,18 +69,18 @@ TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
     FOptions.btnTestConnection->click();
     EXPECT_EQ(other.RequestLines(), QStringList{QStringLiteral("GET /api/version.html HTTP/1.1")});
     EXPECT_TRUE(FServer.RequestLines().isEmpty());
-    EXPECT_EQ(Port, QString::number(FServer.Port()));
+    EXPECT_EQ(FConnection, FServer.Connection());
 
     ASSERT_TRUE(FOptions.btnOK->isEnabled());
     FOptions.btnOK->click();
     EXPECT_EQ(FOptions.result(), QDialog::Accepted);
-    EXPECT_EQ(Port, QString::number(other.Port()));
+    EXPECT_EQ(FConnection, other.Connection());
 }
 
 TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
 {
     const TSimServer failing({QStringLiteral("--fault"), QStringLiteral("api/version.html=status:404")});
-    const QString stored = Port;
+    const TConnection stored = FConnection;
     FOptions.show();
     EditPort(QString::number(failing.Port()));
     FOptions.btnTestConnection->click();
@@ -93,7 +92,7 @@ TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
 
     FOptions.btnCancel->click();
     EXPECT_EQ(FOptions.result(), QDialog::Rejected);
-    EXPECT_EQ(Port, stored);
+    EXPECT_EQ(FConnection, stored);
 }
 
 TEST_F(OptionsTest, LabelsLeadToTheirBoxesAndTabGoesInReadingOrder)

@@ -41,10 +41,9 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
                "  <titles><title lng=\"DEU\">&lt;i&gt;Tatort&lt;/i&gt;</title></titles>\r\n"
                " </programme>\r\n</epg>\r\n");
     const TSimServer server({"--data", Path("data")});
-    UseServer(server);
     FPane.show();
 
-    FPane.ShowChannel(&FChannel, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB});
+    FPane.ShowChannel(&FChannel, {TPreviewView::ServerEpg, TPreviewRange::All, deDVB}, server.Connection());
     FPane.repaint();
     QApplication::processEvents();
     EXPECT_EQ(FPane.toPlainText(), "<epg Ver=\"1\">\n  <b>\n  </b>\n  <img src=\"" + image + "\">\n  </img>\n"
@@ -57,19 +56,18 @@ TEST_F(PreviewPaneTest, MarkupInAReplyIsShownAsWritten)
 TEST_F(PreviewPaneTest, FailedRequestKeepsTheText)
 {
     const TSimServer server({"--fault", "api/epg.html=status:404"});
-    UseServer(server);
-    FPane.ShowChannel(&FChannel, {TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB});
+    FPane.ShowChannel(&FChannel, {TPreviewView::ChannelInfo, TPreviewRange::FromNow, deDVB}, server.Connection());
     const QString info = QString(FChannel.AllInfo()).replace("\r\n", "\n");
     EXPECT_EQ(FPane.toPlainText(), info);
     for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg})
-        EXPECT_ANY_THROW(FPane.ShowChannel(&FChannel, {view, TPreviewRange::FromNow, deMHW}));
+        EXPECT_ANY_THROW(FPane.ShowChannel(&FChannel, {view, TPreviewRange::FromNow, deMHW}, server.Connection()));
     EXPECT_EQ(FPane.toPlainText(), info);
     // The busy cursor goes with the failed request.
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // No channel selected: nothing is asked and the text stays.
     const int requests = static_cast<int>(server.RequestLines().size());
-    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW});
-    FPane.ShowEpgStatus(nullptr);
+    FPane.ShowChannel(nullptr, {TPreviewView::XmltvEpg, TPreviewRange::FromNow, deMHW}, server.Connection());
+    FPane.ShowEpgStatus(nullptr, server.Connection());
     EXPECT_EQ(FPane.toPlainText(), info);
     EXPECT_EQ(server.RequestLines().size(), requests);
 }
@@ -78,9 +76,8 @@ TEST_F(PreviewPaneTest, StatusReplacesTheTextAndAnErrorLeavesTheLinesSoFar)
 {
     const QString mhw = QString::number(EPGRequestChannelNumber(FChannel.rEPGChannelID.ID, deMHW));
     const TSimServer server({"--fault", "api/epg.html?channel=" + mhw + "=status:500"});
-    UseServer(server);
     FPane.SetText("before");
-    EXPECT_ANY_THROW(FPane.ShowEpgStatus(&FChannel));
+    EXPECT_ANY_THROW(FPane.ShowEpgStatus(&FChannel, server.Connection()));
     const QStringList lines = FPane.toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 9);
     // The sample programmes lie in 2013: all of them have ended.

@@ -1,5 +1,4 @@
-#include "base/Globals.h"
-#include "base/MemIniFile.h"
+#include "epg/GrabThread.h"
 #include "ui/TaskDialog.h"
 
 #include "QtPrinters.h"
@@ -20,11 +19,6 @@ const QString dasErste = QStringLiteral("562954315180093");
 
 class TaskDialogTest : public TempDirTest {
 protected:
-    TaskDialogTest()
-    {
-        FChannels.WriteString("Channels", dasErste, "Das Erste HD\\ARD\\Astra 19.2°E");
-    }
-
     QPushButton* Button(const char* name) { return FDialog.findChild<QPushButton*>(name); }
     QStringList LogLines() const { return FDialog.LogText().split(u'\n'); }
     // The log lines without their time stamps.
@@ -40,7 +34,7 @@ protected:
     void StartGrab()
     {
         FDialog.ClearLog();
-        FDialog.TestGrab(FChannels, Path("out.xml"), deDVB);
+        FDialog.TestGrab(Job(FChannels, Path("out.xml")));
         FDialog.show();
     }
 
@@ -56,14 +50,21 @@ protected:
         return QTest::qWaitFor([this] { return FDialog.LogText().contains("GRAB LOG:"); }, 30000);
     }
 
-    TMemIniFile FChannels;
-    TfrmTaskDialog FDialog;
+    TGrabJob Job(const QList<TGrabEntry>& channels, const QString& destination) const
+    {
+        return {.Channels = channels, .Destination = destination, .Kind = deDVB, .Connection = FConnection};
+    }
+
+    const QList<TGrabEntry> FChannels{{dasErste, QStringLiteral("Das Erste HD\\ARD\\Astra 19.2°E")}};
+    TConnection FConnection;
+    TWindowPlace FPlace{200, 100, 310, 616};
+    TfrmTaskDialog FDialog{FPlace};
 };
 
 TEST_F(TaskDialogTest, SuccessfulGrabEndsWithOkAndAFullBar)
 {
     const TSimServer server({"--today", "--data", TVLISTOR_TEST_DATA_DIR "/app/data/xmltv-valid"});
-    UseServer(server);
+    FConnection = server.Connection();
     StartGrab();
     EXPECT_EQ(Button("btnCancelOK")->text(), "&Cancel");
     ASSERT_TRUE(WaitForEnd());
@@ -95,7 +96,7 @@ TEST_F(TaskDialogTest, SuccessfulGrabEndsWithOkAndAFullBar)
 TEST_F(TaskDialogTest, CancelStopsAfterTheCurrentChannelAndASecondCancelChangesNothing)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:60000"});
-    UseServer(server);
+    FConnection = server.Connection();
     WriteBytes(Path("out.xml"), "old");
     StartGrab();
     ASSERT_TRUE(WaitForFirstRequest());
@@ -125,7 +126,7 @@ TEST_F(TaskDialogTest, CancelStopsAfterTheCurrentChannelAndASecondCancelChangesN
 TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:60000"});
-    UseServer(server);
+    FConnection = server.Connection();
     StartGrab();
     ASSERT_TRUE(WaitForFirstRequest());
 
@@ -136,7 +137,7 @@ TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
     EXPECT_TRUE(FDialog.isVisible());
     EXPECT_TRUE(FDialog.Running());
     // No second grab beside the first.
-    EXPECT_ANY_THROW(FDialog.TestGrab(FChannels, Path("second.xml"), deDVB));
+    EXPECT_ANY_THROW(FDialog.TestGrab(Job(FChannels, Path("second.xml"))));
 
     QTest::mouseClick(Button("btnCancelOK"), Qt::LeftButton);
     ASSERT_TRUE(WaitForEnd());
@@ -148,12 +149,8 @@ TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
 TEST_F(TaskDialogTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
     // Within the offscreen platform's screen of 800 by 600, frame included.
-    frmTaskDialogLeft = 150;
-    frmTaskDialogTop = 100;
-    frmTaskDialogClientWidth = 616;
-    frmTaskDialogClientHeight = 310;
-    const TMemIniFile none;
-    FDialog.TestGrab(none, Path("out.xml"), deDVB);
+    FPlace = {150, 100, 310, 616};
+    FDialog.TestGrab(Job({}, Path("out.xml")));
     FDialog.show();
     EXPECT_EQ(FDialog.pos(), QPoint(150, 100));
     EXPECT_EQ(FDialog.size(), QSize(616, 310));
@@ -164,12 +161,12 @@ TEST_F(TaskDialogTest, ReopensWhereAndAsLargeAsItWasLastHidden)
     FDialog.resize(700, 420);
     QTest::mouseClick(Button("btnCancelOK"), Qt::LeftButton);
     EXPECT_FALSE(FDialog.isVisible());
-    EXPECT_EQ(frmTaskDialogLeft, 60);
-    EXPECT_EQ(frmTaskDialogTop, 140);
-    EXPECT_EQ(frmTaskDialogClientWidth, 700);
-    EXPECT_EQ(frmTaskDialogClientHeight, 420);
+    EXPECT_EQ(FPlace.Left, 60);
+    EXPECT_EQ(FPlace.Top, 140);
+    EXPECT_EQ(FPlace.ClientWidth, 700);
+    EXPECT_EQ(FPlace.ClientHeight, 420);
 
-    FDialog.TestGrab(none, Path("out.xml"), deDVB);
+    FDialog.TestGrab(Job({}, Path("out.xml")));
     FDialog.show();
     EXPECT_EQ(FDialog.pos(), QPoint(60, 140));
     EXPECT_EQ(FDialog.size(), QSize(700, 420));

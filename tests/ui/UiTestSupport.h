@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/Globals.h"
 #include "ui/Prompts.h"
 
 #include "support/SimServer.h"
@@ -14,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <tuple>
 
 // Answers the windows' questions and file dialogs from a script and records what they showed.
 // Installed for its lifetime; a question or dialog the script has no answer for fails the test.
@@ -62,34 +60,6 @@ private:
 
     TPrompts* FPrevious;
 };
-
-// The shared settings and window geometry a test may change.
-inline auto ChangeableGlobals()
-{
-    return std::tie(UserName, Password, IP, Port, frmMainLeft, frmMainTop, frmMainClientHeight, frmMainClientWidth,
-                    tvChannelsWidth, frmCheckCategoriesVisible, Unattended, FatalError);
-}
-
-// Puts them back when a test ends.
-class TGlobalsSnapshot {
-public:
-    TGlobalsSnapshot() = default;
-    ~TGlobalsSnapshot() { ChangeableGlobals() = FSaved; }
-    TGlobalsSnapshot(const TGlobalsSnapshot&) = delete;
-    TGlobalsSnapshot& operator=(const TGlobalsSnapshot&) = delete;
-
-private:
-    std::tuple<QString, QString, QString, QString, int, int, int, int, int, bool, bool, bool> FSaved = ChangeableGlobals();
-};
-
-// Points the connection settings at a stand-in server that asks for no credentials.
-inline void UseServer(const TSimServer& server)
-{
-    UserName.clear();
-    Password.clear();
-    IP = QStringLiteral("127.0.0.1");
-    Port = QString::number(server.Port());
-}
 
 // The folder of the stand-in server's reply files for a small tree: roots "Sat" (categories
 // "News" with channels 1 to 4, "Sports" with 5 to 7) and "Cable" ("Mixed": 8 to 10). Channels 1 to

@@ -2,6 +2,8 @@
 
 #include "ui/WindowGeometry.h"
 
+#include "base/MemIniFile.h"
+
 #include "QtPrinters.h"
 
 #include <QScreen>
@@ -38,18 +40,44 @@ TEST(PlaceFrameTest, AFrameIsShrunkIntoTheScreenItOverlapsMostAndMovedOntoIt)
 
 TEST(WindowGeometryTest, ASavedSizeLargerThanTheScreenIsShrunkIntoIt)
 {
-    int left = -200, top = 100, height = 16384, width = 16384;
-    const TWindowGeometry geometry{left, top, height, width};
+    TWindowPlace place{-200, 100, 16384, 16384};
     QWidget window;
-    ApplyWindowGeometry(window, geometry);
+    ApplyWindowGeometry(window, place);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // Frame included (the offscreen platform draws a thin one).
     const QRect screen = window.screen()->availableGeometry();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == screen; }));
     window.hide();
-    KeepWindowGeometry(window, geometry);
-    EXPECT_EQ(QRect(left, top, width, height), QRect(screen.topLeft(), window.size()));
+    KeepWindowGeometry(window, place);
+    EXPECT_EQ(QRect(place.Left, place.Top, place.ClientWidth, place.ClientHeight), QRect(screen.topLeft(), window.size()));
+}
+
+TEST(WindowPlacesTest, ValuesBeyondAnyScreenAreReadAsTheNearestSaneOne)
+{
+    // A window as large as such a value would take gigabytes before it could be fitted to a screen.
+    TMemIniFile file;
+    file.SetText(QStringLiteral("[Globals]\nfrmMainClientWidth=2147483647\nfrmMainClientHeight=2147483647\n"
+                                "frmCheckCategoriesClientHeight=-5\ntvChannelsWidth=99999\nfrmTaskDialogClientWidth=700\n"
+                                "frmMainLeft=-2147483648\nfrmMainTop=-1200\nfrmTaskDialogTop=40000\n"));
+    const TWindowPlaces places = ReadWindowPlaces(file);
+    const struct {
+        const char* Key;
+        int Read;
+        int Expected;
+    } cases[] = {
+        {"frmMainClientWidth", places.Main.ClientWidth, 16384},
+        {"frmMainClientHeight", places.Main.ClientHeight, 16384},
+        {"frmCheckCategoriesClientHeight", places.CheckCategories.ClientHeight, 0},
+        {"tvChannelsWidth", places.ChannelTreeWidth, 16384},
+        {"frmTaskDialogClientWidth", places.TaskDialog.ClientWidth, 700},
+        {"frmMainLeft", places.Main.Left, -16384},
+        {"frmMainTop", places.Main.Top, -1200},
+        {"frmTaskDialogTop", places.TaskDialog.Top, 16384},
+        {"frmCheckCategoriesLeft (default)", places.CheckCategories.Left, 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Read, c.Expected) << c.Key;
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where the media server is and how to log in: never parsed or validated, only joined into URLs.
+struct TConnection {
+    QString UserName = QStringLiteral("RERUviv");
+    QString Password;
+    QString IP = QStringLiteral("127.0.0.1");
+    QString Port = QStringLiteral("8089");
+
+    // "http://user:password@host:port/", what every request path is appended to.
+    QString BaseURL() const;
+
+    friend bool operator==(const TConnection&, const TConnection&) = default;
+};
+
+// "http://user:password@host:port/"; user name and password percent-encoded.
+QString BuildBaseURL(const QString& user, const QString& password, const QString& host, const QString& port);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// What a line of a run tells whoever reads standard error afterwards: only errors and warnings
+// reach a standard error that is not a terminal.
+enum class TLineKind : std::uint8_t { Progress, Error, Warning };
+
+// An unattended run's log, kept in memory until the run writes it beside the grab file. Owned by
+// the run's start-up; while a grab runs only the grab thread adds to it.
+class TRunLog {
+public:
+    struct TLine {
+        QString Text;
+        TLineKind Kind = TLineKind::Progress;
+    };
+
+    // On a terminal the line is shown at once as well: a person running the grab by hand sees its
+    // progress as it happens.
+    void Add(const QString& text, TLineKind kind = TLineKind::Progress);
+
+    const QList<TLine>& Lines() const { return FLines; }
+    // The file's lines.
+    QStringList Texts() const;
+
+private:
+    QList<TLine> FLines;
+};
+
+// Whether standard error is a terminal, asked once.
+bool StandardErrorIsTerminal();

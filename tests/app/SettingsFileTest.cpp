@@ -1,0 +1,108 @@
+// The settings file as the faces read and write it: the bytes and key order of every file written
+// so far, unknown keys kept, the password readable by its owner only.
+
+#include "app/CommandLine.h"
+#include "app/InteractiveRun.h"
+#include "base/MemIniFile.h"
+#include "base/RunLog.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray defaultFile = "\xEF\xBB\xBF"
+                               "[Globals]\r\nUserName=RERUviv\r\nPassword=\r\nIP=127.0.0.1\r\nPort=8089\r\n"
+                               "frmMainTop=50\r\nfrmMainLeft=50\r\nfrmMainClientHeight=664\r\nfrmMainClientWidth=720\r\n"
+                               "frmCheckCategoriesLeft=200\r\nfrmCheckCategoriesTop=100\r\n"
+                               "frmCheckCategoriesClientHeight=565\r\nfrmCheckCategoriesClientWidth=417\r\n"
+                               "tvChannelsWidth=300\r\nfrmCheckCategoriesVisible=0\r\nfrmTaskDialogTop=100\r\n"
+                               "frmTaskDialogLeft=200\r\nfrmTaskDialogClientHeight=310\r\nfrmTaskDialogClientWidth=616\r\n"
+                               "\r\n";
+
+using SettingsFileTest = TempDirTest;
+
+TEST_F(SettingsFileTest, DefaultsWrittenFromScratchOwnerOnly)
+{
+    const QString name = Path("tvlistor.ini");
+    WriteWindowFaceSettings(name, ReadWindowFaceSettings(name));
+    EXPECT_EQ(ReadBytes(name), defaultFile);
+    EXPECT_EQ(QFileInfo(name).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+TEST_F(SettingsFileTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
+{
+    const QString name = Path("tvlistor.ini");
+    WriteBytes(name, "[GLOBALS]\nport=9000\nusername=x\nfrmMainLeft=0x20\nfrmMainTop=abc\nfrmCheckCategoriesVisible=2\n"
+                     "frmTaskDialogClientWidth=700\nPassword=\n");
+    const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    EXPECT_EQ(settings.Shared.Connection, (TConnection{.UserName = "x", .Password = "", .IP = "127.0.0.1", .Port = "9000"}));
+    EXPECT_EQ(settings.Places.Main.Left, 32);
+    EXPECT_EQ(settings.Places.Main.Top, 50);
+    EXPECT_TRUE(settings.Places.CheckCategoriesVisible);
+    EXPECT_EQ(settings.Places.TaskDialog.ClientWidth, 700);
+    EXPECT_EQ(settings.Places.TaskDialog.ClientHeight, 310);
+    WriteWindowFaceSettings(name, settings);
+    const TMemIniFile written(name, TIniEncoding::UTF8);
+    EXPECT_EQ(written.ReadString("Globals", "frmCheckCategoriesVisible", ""), "1");
+}
+
+TEST_F(SettingsFileTest, UnknownKeysAndTheLeakSwitchSurviveASaveCommentsDoNot)
+{
+    const QString name = Path("tvlistor.ini");
+    WriteBytes(name, "[Globals]\n; remember me\nReportMemoryLeaksOnShutdown=1\nFuture=yes\n[Other]\na=b\n");
+    const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    EXPECT_TRUE(settings.Shared.ReportMemoryLeaksOnShutdown);
+    WriteWindowFaceSettings(name, settings);
+    const QByteArray written = ReadBytes(name);
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Globals]\r\nReportMemoryLeaksOnShutdown=1\r\nFuture=yes\r\nUserName=RERUviv\r\n"));
+    EXPECT_TRUE(written.endsWith("frmTaskDialogClientWidth=616\r\n\r\n[Other]\r\na=b\r\n\r\n"));
+    EXPECT_FALSE(written.contains("remember me"));
+}
+
+TEST_F(SettingsFileTest, AnUnreadableFileRaisesAndAFailedSaveKeepsTheOldFile)
+{
+    const QString name = Path("tvlistor.ini");
+    WriteBytes(name, "\xEF\xBB\xBF[Globals]\nUserName=\xFF\n");
+    EXPECT_ANY_THROW(ReadWindowFaceSettings(name));
+
+    WriteBytes(name, "[Globals]\nPort=1\n");
+    TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    settings.Shared.Connection.Port = "2";
+    {
+        const FileSizeLimit limit(32);
+        EXPECT_ANY_THROW(WriteWindowFaceSettings(name, settings));
+    }
+    EXPECT_EQ(ReadBytes(name), QByteArray("[Globals]\nPort=1\n"));
+}
+
+// Without a window the settings file must be there and readable; either fault is an error line,
+// and no settings.
+TEST(UnattendedSettings, AMissingOrUnreadableFileIsAnErrorLine)
+{
+    QFile::remove(SettingsFileName());
+    TRunLog missing;
+    EXPECT_FALSE(ReadSettingsOrLog(missing));
+    ASSERT_EQ(missing.Lines().size(), 1);
+    EXPECT_EQ(missing.Lines()[0].Text, SettingsFileName() + " not found");
+    EXPECT_EQ(missing.Lines()[0].Kind, TLineKind::Error);
+
+    TempDirTest::WriteBytes(SettingsFileName(), "\xEF\xBB\xBF[Globals]\nUserName=\xFF\n");
+    TRunLog unreadable;
+    EXPECT_FALSE(ReadSettingsOrLog(unreadable));
+    ASSERT_EQ(unreadable.Lines().size(), 1);
+    EXPECT_TRUE(unreadable.Lines()[0].Text.startsWith("ERROR: MESSAGE:  EEncodingError:")) << unreadable.Lines()[0].Text.toStdString();
+    EXPECT_EQ(unreadable.Lines()[0].Kind, TLineKind::Error);
+
+    TempDirTest::WriteBytes(SettingsFileName(), "[Globals]\nPort=1\n");
+    TRunLog fine;
+    const std::optional<TSettings> settings = ReadSettingsOrLog(fine);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->Connection.Port, "1");
+    EXPECT_TRUE(fine.Lines().isEmpty());
+    QFile::remove(SettingsFileName());
+}
+
+} // namespace
