@@ -153,13 +153,32 @@ void TChannelTreeModel::Rebuild()
     FRootCount = static_cast<int>(roots.size());
     FCategoryRefs.clear();
     FFirstCategoryRef.clear();
+    FChannelCount = 0;
     for (int root = 0; root < FRootCount; ++root) {
         FFirstCategoryRef.push_back(static_cast<int>(FCategoryRefs.size()));
         const int categories = static_cast<int>(roots[static_cast<std::size_t>(root)].Categories.size());
-        for (int row = 0; row < categories; ++row)
-            FCategoryRefs.push_back({root, row});
+        for (int row = 0; row < categories; ++row) {
+            FCategoryRefs.push_back({root, row, FChannelCount});
+            FChannelCount += static_cast<int>(
+                roots[static_cast<std::size_t>(root)].Categories[static_cast<std::size_t>(row)].Channels.size());
+        }
     }
     endResetModel();
+}
+
+quintptr TChannelTreeModel::ChannelNodeId(int categoryRef) const
+{
+    const auto first = static_cast<quintptr>(FCategoryRefs[static_cast<std::size_t>(categoryRef)].FirstChannel);
+    return static_cast<quintptr>(1 + FRootCount) + 16 * first;
+}
+
+int TChannelTreeModel::CategoryRefOf(quintptr channelNodeId) const
+{
+    const auto firstChannel = static_cast<int>((channelNodeId - 1 - static_cast<quintptr>(FRootCount)) / 16);
+    // The last category starting there: empty ones before it share its first channel.
+    const auto after = std::upper_bound(FCategoryRefs.cbegin(), FCategoryRefs.cend(), firstChannel,
+                                        [](int first, const TCategoryRef& ref) { return first < ref.FirstChannel; });
+    return static_cast<int>(after - FCategoryRefs.cbegin()) - 1;
 }
 
 int TChannelTreeModel::Level(const QModelIndex& node)
@@ -180,7 +199,7 @@ TDVBVChannel* TChannelTreeModel::Channel(const QModelIndex& node) const
 {
     if (!node.isValid() || node.model() != this || node.internalId() <= static_cast<quintptr>(FRootCount))
         return nullptr;
-    const auto& channels = *ChannelsOf(static_cast<int>(node.internalId()) - 1 - FRootCount);
+    const auto& channels = *ChannelsOf(CategoryRefOf(node.internalId()));
     return channels[static_cast<std::size_t>(node.row())].get();
 }
 
@@ -233,7 +252,7 @@ void TChannelTreeModel::ChangeAllChecking(const TCheckPass& pass)
             touched = true;
         }
         if (touched) {
-            const quintptr id = static_cast<quintptr>(1 + FRootCount + ref);
+            const quintptr id = ChannelNodeId(ref);
             emit dataChanged(createIndex(0, 0, id), createIndex(static_cast<int>(channels.size()) - 1, 0, id),
                              {Qt::CheckStateRole});
         }
@@ -251,7 +270,7 @@ QModelIndex TChannelTreeModel::index(int row, int column, const QModelIndex& par
         return createIndex(row, 0, static_cast<quintptr>(1 + parent.row()));
     const int root = static_cast<int>(parentId) - 1;
     const int ref = FFirstCategoryRef[static_cast<std::size_t>(root)] + parent.row();
-    return createIndex(row, 0, static_cast<quintptr>(1 + FRootCount + ref));
+    return createIndex(row, 0, ChannelNodeId(ref));
 }
 
 QModelIndex TChannelTreeModel::parent(const QModelIndex& child) const
@@ -261,7 +280,7 @@ QModelIndex TChannelTreeModel::parent(const QModelIndex& child) const
         return {};
     if (id <= static_cast<quintptr>(FRootCount))
         return createIndex(static_cast<int>(id) - 1, 0, quintptr{0});
-    const TCategoryRef& ref = FCategoryRefs[id - 1 - static_cast<quintptr>(FRootCount)];
+    const TCategoryRef& ref = FCategoryRefs[static_cast<std::size_t>(CategoryRefOf(id))];
     return createIndex(ref.Row, 0, static_cast<quintptr>(1 + ref.Root));
 }
 

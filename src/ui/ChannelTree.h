@@ -81,15 +81,24 @@ private:
     struct TCategoryRef {
         int Root;
         int Row;
+        // Channels of the categories before it.
+        int FirstChannel;
     };
 
     const std::vector<std::unique_ptr<TDVBVChannel>>* ChannelsOf(int categoryRef) const;
+    // The id of a category's channel nodes, and back. Qt hashes a node as (row << 4) + id without
+    // mixing, and its hash tables pick buckets by the low bits: ids 16 channels apart give every
+    // channel its own value, so the view's lasting indexes (one per row a filter hides) do not pile
+    // up in a few buckets and make hiding and showing rows quadratic.
+    quintptr ChannelNodeId(int categoryRef) const;
+    int CategoryRefOf(quintptr channelNodeId) const;
     void SetChecked(const QModelIndex& node, bool checked);
     void NotifyMarkChanged(const QModelIndex& node);
 
     TChannelManager& FManager;
-    // Node ids: 0 for roots, 1 + root row for categories, 1 + root count + category ref for channels.
+    // Node ids: 0 for roots, 1 + root row for categories, ChannelNodeId(category ref) for channels.
     int FRootCount = 0;
+    int FChannelCount = 0;
     std::vector<TCategoryRef> FCategoryRefs;
     std::vector<int> FFirstCategoryRef; // per root: its first entry in FCategoryRefs
     std::array<QIcon, 8> FChannelIcons;
