@@ -1,7 +1,8 @@
 // Loads generated channel lists of 1,000, 10,000 and 40,000 channels from the stand-in server (for
 // comparison), builds the main window's channel tree from them, as the server groups them (the small
-// favourites root open) and with all channels under one root (everything open), and runs Check All
-// and Invert Checking, with the tree on the screen (offscreen platform) and every step painted.
+// favourites root open) and with all channels under one root (everything open), runs Check All
+// and Invert Checking, and filters the tree by a name (one channel in twelve, accents ignored) and
+// empties the filter again, with the tree on the screen (offscreen platform) and every step painted.
 // Prints the best of five runs per step and checks the targets: build time linear in the channel
 // count (40,000 within 4.4 times 10,000), 10,000 channels built in under 0.5 s, Check All on them
 // in under 0.1 s.
@@ -75,6 +76,8 @@ struct TFigures {
     double BuildOpen;
     double CheckAll;
     double Invert;
+    double Filter;
+    double Unfilter;
 };
 
 // The main window's tree over a manager, on the screen.
@@ -138,6 +141,17 @@ TFigures Measure(int channels)
     }, [&] { pass(tmToggleAll); });
     if (manager.CheckState().CheckedCount() != 0)
         throw std::runtime_error("Invert after Check All left channels ticked");
+    // The first letters typed after a load: every name is folded then.
+    const QString filter = QStringLiteral("zurich");
+    const auto filtered = [&shown](const QString& text) {
+        shown.Tree.SetFilterText(text);
+        shown.Painted();
+    };
+    figures.Filter = Best([&] {
+        filtered({});
+        shown.Build();
+    }, [&] { filtered(filter); });
+    figures.Unfilter = Best([&] { filtered(filter); }, [&] { filtered({}); });
     return figures;
 }
 
@@ -149,13 +163,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::map<int, TFigures> results;
-    std::printf("%10s %12s %12s %16s %12s %12s\n", "channels", "load ms", "build ms", "build open ms", "check all ms",
-                "invert ms");
+    std::printf("%10s %12s %12s %16s %12s %12s %12s %12s\n", "channels", "load ms", "build ms", "build open ms",
+                "check all ms", "invert ms", "filter ms", "unfilter ms");
     for (const int channels : {1000, 10000, 40000}) {
         const TFigures figures = Measure(channels);
         results[channels] = figures;
-        std::printf("%10d %12.2f %12.2f %16.2f %12.2f %12.2f\n", channels, figures.Load * 1e3, figures.Build * 1e3,
-                    figures.BuildOpen * 1e3, figures.CheckAll * 1e3, figures.Invert * 1e3);
+        std::printf("%10d %12.2f %12.2f %16.2f %12.2f %12.2f %12.2f %12.2f\n", channels, figures.Load * 1e3,
+                    figures.Build * 1e3, figures.BuildOpen * 1e3, figures.CheckAll * 1e3, figures.Invert * 1e3,
+                    figures.Filter * 1e3, figures.Unfilter * 1e3);
     }
     // The tree that opens every channel is the one whose cost grows with the list.
     const double growth = results[40000].BuildOpen / results[10000].BuildOpen;
@@ -166,5 +181,10 @@ int main(int argc, char* argv[])
     std::printf("build 10,000: %.2f ms, all open %.2f ms (target under 500) %s\n", results[10000].Build * 1e3,
                 results[10000].BuildOpen * 1e3, buildFast ? "ok" : "MISSED");
     std::printf("Check All 10,000: %.2f ms (target under 100) %s\n", results[10000].CheckAll * 1e3, checkFast ? "ok" : "MISSED");
+    // Filtering opens what it shows, and the first text typed folds every name once: a few times
+    // what building the tree all open costs.
+    const double filterCost = std::max(results[40000].Filter, results[40000].Unfilter) / results[40000].BuildOpen;
+    std::printf("filter 40,000 / build all open 40,000: %.2f (target at most 5) %s\n", filterCost,
+                filterCost <= 5 ? "ok" : "MISSED");
     return 0;
 }

@@ -13,8 +13,8 @@
 class TDVBVChannel;
 class TMemIniFile;
 
-// What the preview pane shows of the selected channel.
-enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg };
+// What the preview pane shows of the selected channel. The guide is read from the XMLTV text.
+enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg, Guide };
 // Which programmes an EPG view asks for: those that end after now, or all the server holds.
 enum class TPreviewRange { FromNow, All };
 
@@ -33,9 +33,9 @@ struct TPreviewReaders {
 };
 
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
-// as the server sends it (re-indented) or as XMLTV programme elements, cut to PreviewText's limit.
-// A failed request or parse raises its error, and the caller keeps the text it had. A raised stop
-// flag abandons the request (EAbort).
+// as the server sends it (re-indented) or as XMLTV programme elements (for the guide too), cut to
+// PreviewText's limit. A failed request or parse raises its error, and the caller keeps the text it
+// had. A raised stop flag abandons the request (EAbort).
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
                            const QString& baseURL, const QDateTime& now, const QLocale& locale,
                            const std::atomic<bool>* stop = nullptr);

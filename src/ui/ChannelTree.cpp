@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,13 +153,32 @@ void TChannelTreeModel::Rebuild()
     FRootCount = static_cast<int>(roots.size());
     FCategoryRefs.clear();
     FFirstCategoryRef.clear();
+    FChannelCount = 0;
     for (int root = 0; root < FRootCount; ++root) {
         FFirstCategoryRef.push_back(static_cast<int>(FCategoryRefs.size()));
         const int categories = static_cast<int>(roots[static_cast<std::size_t>(root)].Categories.size());
-        for (int row = 0; row < categories; ++row)
-            FCategoryRefs.push_back({root, row});
+        for (int row = 0; row < categories; ++row) {
+            FCategoryRefs.push_back({root, row, FChannelCount});
+            FChannelCount += static_cast<int>(
+                roots[static_cast<std::size_t>(root)].Categories[static_cast<std::size_t>(row)].Channels.size());
+        }
     }
     endResetModel();
+}
+
+quintptr TChannelTreeModel::ChannelNodeId(int categoryRef) const
+{
+    const auto first = static_cast<quintptr>(FCategoryRefs[static_cast<std::size_t>(categoryRef)].FirstChannel);
+    return static_cast<quintptr>(1 + FRootCount) + 16 * first;
+}
+
+int TChannelTreeModel::CategoryRefOf(quintptr channelNodeId) const
+{
+    const auto firstChannel = static_cast<int>((channelNodeId - 1 - static_cast<quintptr>(FRootCount)) / 16);
+    // The last category starting there: empty ones before it share its first channel.
+    const auto after = std::upper_bound(FCategoryRefs.cbegin(), FCategoryRefs.cend(), firstChannel,
+                                        [](int first, const TCategoryRef& ref) { return first < ref.FirstChannel; });
+    return static_cast<int>(after - FCategoryRefs.cbegin()) - 1;
 }
 
 int TChannelTreeModel::Level(const QModelIndex& node)
@@ -176,7 +199,7 @@ TDVBVChannel* TChannelTreeModel::Channel(const QModelIndex& node) const
 {
     if (!node.isValid() || node.model() != this || node.internalId() <= static_cast<quintptr>(FRootCount))
         return nullptr;
-    const auto& channels = *ChannelsOf(static_cast<int>(node.internalId()) - 1 - FRootCount);
+    const auto& channels = *ChannelsOf(CategoryRefOf(node.internalId()));
     return channels[static_cast<std::size_t>(node.row())].get();
 }
 
@@ -229,7 +252,7 @@ void TChannelTreeModel::ChangeAllChecking(const TCheckPass& pass)
             touched = true;
         }
         if (touched) {
-            const quintptr id = static_cast<quintptr>(1 + FRootCount + ref);
+            const quintptr id = ChannelNodeId(ref);
             emit dataChanged(createIndex(0, 0, id), createIndex(static_cast<int>(channels.size()) - 1, 0, id),
                              {Qt::CheckStateRole});
         }
@@ -247,7 +270,7 @@ QModelIndex TChannelTreeModel::index(int row, int column, const QModelIndex& par
         return createIndex(row, 0, static_cast<quintptr>(1 + parent.row()));
     const int root = static_cast<int>(parentId) - 1;
     const int ref = FFirstCategoryRef[static_cast<std::size_t>(root)] + parent.row();
-    return createIndex(row, 0, static_cast<quintptr>(1 + FRootCount + ref));
+    return createIndex(row, 0, ChannelNodeId(ref));
 }
 
 QModelIndex TChannelTreeModel::parent(const QModelIndex& child) const
@@ -257,7 +280,7 @@ QModelIndex TChannelTreeModel::parent(const QModelIndex& child) const
         return {};
     if (id <= static_cast<quintptr>(FRootCount))
         return createIndex(static_cast<int>(id) - 1, 0, quintptr{0});
-    const TCategoryRef& ref = FCategoryRefs[id - 1 - static_cast<quintptr>(FRootCount)];
+    const TCategoryRef& ref = FCategoryRefs[static_cast<std::size_t>(CategoryRefOf(id))];
     return createIndex(ref.Row, 0, static_cast<quintptr>(1 + ref.Root));
 }
 
@@ -287,7 +310,7 @@ QVariant TChannelTreeModel::data(const QModelIndex& node, int role) const
     if (!channel) {
         const quintptr id = node.internalId();
         const auto& root = FManager.Roots()[static_cast<std::size_t>(id == 0 ? node.row() : static_cast<int>(id) - 1)];
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || role == NameRole)
             return id == 0 ? root.Name : root.Categories[static_cast<std::size_t>(node.row())].Name;
         if (role == Qt::DecorationRole)
             return id == 0 ? FRootIcon : FCategoryIcon;
@@ -296,6 +319,8 @@ QVariant TChannelTreeModel::data(const QModelIndex& node, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return u'[' + QString::number(channel->ChannelNo) + QStringLiteral("] ") + channel->Name;
+    case NameRole:
+        return channel->Name;
     case Qt::DecorationRole:
         return FChannelIcons[static_cast<std::size_t>(ChannelKind(*channel))];
     case Qt::CheckStateRole:
@@ -309,6 +334,23 @@ Qt::ItemFlags TChannelTreeModel::flags(const QModelIndex& node) const
 {
     // Not user-checkable: the tree's own input rules decide what toggles a mark.
     return node.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString FoldedForMatch(const QString& text)
+{
+    // Decomposed, so that an accent becomes a mark of its own and can be dropped.
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    return folded.toCaseFolded();
+}
+
+QString PlainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 bool IsNodeChecked(const QModelIndex& node)
@@ -365,6 +407,223 @@ void TChannelTreeView::CollapseTreeView()
 {
     const TRedrawSuspension suspension(*this);
     collapseAll();
+}
+
+void TChannelTreeView::ExpandChecked()
+{
+    TChannelTreeModel* tree = ChannelModel();
+    if (!tree)
+        return;
+    for (int r = 0; r < tree->rowCount(); ++r) {
+        const QModelIndex root = tree->index(r, 0);
+        for (int c = 0; c < tree->rowCount(root); ++c) {
+            const QModelIndex category = tree->index(c, 0, root);
+            for (int k = 0; k < tree->rowCount(category); ++k) {
+                if (tree->Channel(tree->index(k, 0, category))->IsChecked) {
+                    expand(root);
+                    expand(category);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void TChannelTreeView::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* previous = this->model())
+        disconnect(previous, &QAbstractItemModel::modelReset, this, nullptr);
+    QTreeView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            // Other channels now: their names are folded anew, and what was open is gone.
+            FFoldedNames.clear();
+            FExpandedBeforeFilter.clear();
+        });
+}
+
+const QString& TChannelTreeView::FoldedName(const QModelIndex& node)
+{
+    const TDVBVChannel* channel = ChannelModel()->Channel(node);
+    if (!channel) {
+        FScratchName = FoldedForMatch(node.data(TChannelTreeModel::NameRole).toString());
+        return FScratchName;
+    }
+    auto [entry, added] = FFoldedNames.try_emplace(channel);
+    if (added)
+        entry->second = FoldedForMatch(channel->Name);
+    return entry->second;
+}
+
+void TChannelTreeView::SetFilterText(const QString& text)
+{
+    if (text == FFilterText)
+        return;
+    const bool wasFiltering = !FFoldedFilter.isEmpty();
+    FFilterText = text;
+    FFoldedFilter = FoldedForMatch(text);
+    TChannelTreeModel* tree = ChannelModel();
+    if (!tree)
+        return;
+    if (!wasFiltering && !FFoldedFilter.isEmpty()) {
+        FExpandedBeforeFilter.clear();
+        for (int r = 0; r < tree->rowCount(); ++r) {
+            const QModelIndex root = tree->index(r, 0);
+            if (isExpanded(root))
+                FExpandedBeforeFilter.emplace_back(root);
+            for (int c = 0; c < tree->rowCount(root); ++c)
+                if (isExpanded(tree->index(c, 0, root)))
+                    FExpandedBeforeFilter.emplace_back(tree->index(c, 0, root));
+        }
+    }
+    ApplyFilter();
+    if (wasFiltering && FFoldedFilter.isEmpty()) {
+        const TRedrawSuspension suspension(*this);
+        collapseAll();
+        for (const QPersistentModelIndex& node : FExpandedBeforeFilter)
+            if (node.isValid())
+                expand(node);
+        FExpandedBeforeFilter.clear();
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
+}
+
+void TChannelTreeView::ApplyFilter()
+{
+    TChannelTreeModel* tree = ChannelModel();
+    if (!tree)
+        return;
+    const bool filtering = !FFoldedFilter.isEmpty();
+    const auto setShown = [this](int row, const QModelIndex& parent, bool shown) {
+        // Only changes: a hidden row costs the view a lasting index, and most rows never change.
+        if (isRowHidden(row, parent) == shown)
+            setRowHidden(row, parent, !shown);
+    };
+    {
+        const TRedrawSuspension suspension(*this);
+        for (int r = 0; r < tree->rowCount(); ++r) {
+            const QModelIndex root = tree->index(r, 0);
+            bool rootShown = !filtering;
+            for (int c = 0; c < tree->rowCount(root); ++c) {
+                const QModelIndex category = tree->index(c, 0, root);
+                bool categoryShown = !filtering;
+                for (int k = 0; k < tree->rowCount(category); ++k) {
+                    const bool shown = !filtering || FoldedName(tree->index(k, 0, category)).contains(FFoldedFilter);
+                    setShown(k, category, shown);
+                    categoryShown = categoryShown || shown;
+                }
+                setShown(c, root, categoryShown);
+                if (filtering && categoryShown)
+                    expand(category);
+                rootShown = rootShown || categoryShown;
+            }
+            setShown(r, {}, rootShown);
+            if (filtering && rootShown)
+                expand(root);
+        }
+    }
+    if (filtering && !IsInView(currentIndex())) {
+        QModelIndex match = FirstVisible();
+        while (match.isValid() && TChannelTreeModel::Level(match) != 2)
+            match = indexBelow(match);
+        if (match.isValid()) {
+            setCurrentIndex(match);
+            scrollTo(match);
+        } else {
+            setCurrentIndex({});
+        }
+    }
+}
+
+bool TChannelTreeView::IsInView(const QModelIndex& node) const
+{
+    // The view lays out first; a node it does not show has no rectangle.
+    return node.isValid() && visualRect(node).isValid();
+}
+
+QModelIndex TChannelTreeView::FirstVisible() const
+{
+    for (int r = 0; model() && r < model()->rowCount(); ++r)
+        if (!isRowHidden(r, {}))
+            return model()->index(r, 0);
+    return {};
+}
+
+void TChannelTreeView::keyboardSearch(const QString& search)
+{
+    TChannelTreeModel* tree = ChannelModel();
+    if (!tree || search.isEmpty()) {
+        FSearchInput.clear();
+        return;
+    }
+    const bool goesOn = FSearchTimer.isValid() && FSearchTimer.elapsed() <= QApplication::keyboardInputInterval();
+    FSearchTimer.start();
+    FSearchInput = goesOn ? FSearchInput + search : search;
+    // The same letter again steps on to the next name that starts with it.
+    const bool oneLetter = std::all_of(FSearchInput.cbegin(), FSearchInput.cend(),
+                                       [this](QChar c) { return c == FSearchInput.front(); });
+    const QString typed = oneLetter ? FSearchInput.left(1) : FSearchInput;
+    const QString wanted = FoldedForMatch(typed);
+    const bool stepOn = !goesOn || oneLetter;
+
+    const QModelIndex first = FirstVisible();
+    const QModelIndex start = IsInView(currentIndex()) ? currentIndex() : first;
+    if (!start.isValid())
+        return;
+    // A name after its "[n] " (the number still finds it as before).
+    const auto matches = [&](const QModelIndex& node) {
+        return FoldedName(node).startsWith(wanted) || node.data().toString().startsWith(typed, Qt::CaseInsensitive);
+    };
+    QModelIndex node = start;
+    bool atStart = true;
+    do {
+        if (!(atStart && stepOn) && matches(node)) {
+            setCurrentIndex(node);
+            scrollTo(node);
+            return;
+        }
+        atStart = false;
+        node = indexBelow(node);
+        if (!node.isValid())
+            node = first;
+    } while (node != start);
+}
+
+bool TChannelTreeView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex node = indexAt(help->pos());
+    if (IsNameCut(node))
+        QToolTip::showText(help->globalPos(), PlainToolTip(node.data().toString()), viewport(), visualRect(node));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+bool TChannelTreeView::IsNameCut(const QModelIndex& node) const
+{
+    if (!node.isValid())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect shown = visualRect(node);
+    option.rect = shown;
+    const int needed = itemDelegate()->sizeHint(option, node).width();
+    return shown.left() + needed > std::min(shown.right() + 1, viewport()->width());
+}
+
+QItemSelectionModel::SelectionFlags TChannelTreeView::selectionCommand(const QModelIndex& index,
+                                                                       const QEvent* event) const
+{
+    QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    // One node is always the selected one: Ctrl+click selects as a plain click does, so a click
+    // with Ctrl on a check box still has a node to toggle.
+    if (index.isValid() && command.testFlag(QItemSelectionModel::Deselect))
+        command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
 }
 
 void TChannelTreeView::ToggleSelected()
@@ -439,4 +698,6 @@ void DisplayTreeView(TChannelTreeView& tree)
         tree.setCurrentIndex(first);
         tree.scrollTo(first);
     }
+    // A filter typed while the list was loading applies to it.
+    tree.ApplyFilter();
 }

@@ -84,10 +84,21 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     SetButtonsEnabled(false);
 }
 
+void TfrmCheckCategories::setVisible(bool visible)
+{
+    // Before the window system sees it, so that its frame goes where it was.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, FPlaces.CheckCategories);
+    QDialog::setVisible(visible);
+}
+
 void TfrmCheckCategories::showEvent(QShowEvent* event)
 {
+    QDialog::showEvent(event);
+    // Restored from minimised: the window is as it was, ticks included.
+    if (event->spontaneous())
+        return;
     FPlaces.CheckCategoriesVisible = true;
-    ApplyWindowGeometry(*this, FPlaces.CheckCategories);
     {
         const QSignalBlocker blocker(cboRoot);
         cboRoot->clear();
@@ -95,13 +106,13 @@ void TfrmCheckCategories::showEvent(QShowEvent* event)
         cboRoot->setCurrentIndex(cboRoot->count() > 0 ? 0 : -1);
     }
     FillCategories();
-    QDialog::showEvent(event);
 }
 
 void TfrmCheckCategories::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    KeepWindowGeometry(*this, FPlaces.CheckCategories);
+    if (!event->spontaneous())
+        KeepWindowGeometry(*this, FPlaces.CheckCategories);
 }
 
 void TfrmCheckCategories::reject()

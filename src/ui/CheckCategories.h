@@ -31,6 +31,7 @@ public:
     // Esc, the frame's close button and "Cl&ose" close it: hidden, and not reopened at the next
     // start. Hiding it otherwise (as the program ends) keeps it marked as open.
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

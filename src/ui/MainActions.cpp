@@ -70,6 +70,8 @@ TMainActions::TMainActions(QMainWindow& window)
                               QStringLiteral("View Selected DVBViewer Media Server XML EPG"));
     actViewXmltvEPG = NewAction(window, "actViewXmltvEPG", QStringLiteral("XMLTV EPG"), Keys("Ctrl+M"),
                                 QStringLiteral("View Selected (DVB/MHW/Extern) as XMLTV"));
+    actViewGuide = NewAction(window, "actViewGuide", QStringLiteral("Guide"), Keys("Ctrl+G"),
+                             QStringLiteral("View Selected (DVB/MHW/Extern) as a table of programmes"));
     actGrabDVB = NewAction(window, "actGrabDVB", QStringLiteral("Grab/Preview DVB EPG"), {},
                            QStringLiteral("View DVBViewer Media Server DVB EPG"));
     actGrabMHW = NewAction(window, "actGrabMHW", QStringLiteral("Grab/Preview MHW EPG"), {},
@@ -92,8 +94,9 @@ TMainActions::TMainActions(QMainWindow& window)
     actHelp = NewAction(window, "actHelp", QStringLiteral("Help..."), Keys("F1"));
     actAbout = NewAction(window, "actAbout", QStringLiteral("About..."));
     actFocusMainForm = NewAction(window, "actFocusMainForm", QString(), Keys("Ctrl+F12"));
+    actFocusFilter = NewAction(window, "actFocusFilter", QString(), Keys("Ctrl+L"));
 
-    RadioGroup(&window, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG});
+    RadioGroup(&window, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     RadioGroup(&window, {actGrabDVB, actGrabMHW, actGrabExtern});
     RadioGroup(&window, {actViewFromNow, actViewAll});
 
@@ -126,7 +129,7 @@ void TMainActions::CreateMenus(QMainWindow& window)
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     file->addActions({actFileOpen, actFileSaveAs, actFileSave, actTestGrab, actExit});
     QMenu* view = bar->addMenu(QStringLiteral("View"));
-    view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG});
+    view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     view->addSeparator();
     view->addActions({actGrabDVB, actGrabMHW, actGrabExtern});
     view->addSeparator();

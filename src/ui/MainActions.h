@@ -23,6 +23,8 @@ struct TMainActions {
     QAction* actViewChannelInfo;
     QAction* actViewDMSEPG;
     QAction* actViewXmltvEPG;
+    // The XMLTV view's programmes as a table.
+    QAction* actViewGuide;
     QAction* actGrabDVB;
     QAction* actGrabMHW;
     QAction* actGrabExtern;
@@ -40,6 +42,8 @@ struct TMainActions {
     QAction* actHelp;
     QAction* actAbout;
     QAction* actFocusMainForm;
+    // Puts the keyboard focus into the filter box above the channel tree.
+    QAction* actFocusFilter;
 
     // Used by the channel tree and by the tool bar.
     QMenu* pmChannels;

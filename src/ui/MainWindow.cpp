@@ -5,14 +5,17 @@
 #include "channels/GrabFile.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
+#include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "ui/AboutBox.h"
+#include "ui/ChannelFilterField.h"
 #include "ui/CheckCategories.h"
 #include "ui/ErrorBox.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainActions.h"
 #include "ui/Options.h"
+#include "ui/PreviewArea.h"
 #include "ui/PreviewChoice.h"
 #include "ui/PreviewPane.h"
 #include "ui/Prompts.h"
@@ -29,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -60,11 +64,20 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     tvChannels->setModel(&FDocument.TreeModel());
     tvChannels->SetPopupMenu(FActions->pmChannels);
     reInfo = new TPreviewPane(EnglishGenres);
+    PreviewArea = new TPreviewArea(reInfo);
+    PreviewArea->setObjectName(QStringLiteral("PreviewArea"));
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(tvChannels);
-    Splitter1->addWidget(reInfo);
+    edFilter = new TChannelFilterField(*tvChannels, FActions->actFocusFilter->shortcut());
+    auto* channelSide = new QWidget;
+    auto* channelLayout = new QVBoxLayout(channelSide);
+    channelLayout->setContentsMargins(0, 0, 0, 0);
+    channelLayout->setSpacing(2);
+    channelLayout->addWidget(edFilter);
+    channelLayout->addWidget(tvChannels, 1);
+    Splitter1->addWidget(channelSide);
+    Splitter1->addWidget(PreviewArea);
     // A wider window widens the pane; the tree keeps its width.
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -123,13 +136,23 @@ void TfrmMain::ConnectCommands()
     command(a.actAbout, &TfrmMain::actAboutExecute);
     command(a.actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
     command(a.actTune, &TfrmMain::actTuneExecute);
+    connect(a.actFocusFilter, &QAction::triggered, this, [this] {
+        actFocusMainFormExecute();
+        edFilter->setFocus(Qt::ShortcutFocusReason);
+        edFilter->selectAll();
+    });
 
     connect(tvChannels, &TChannelTreeView::ChannelInfoRequested, this, &TfrmMain::UpdateChannelInfoAndWindows);
-    connect(reInfo, &TPreviewPane::RequestSucceeded, this, [this] { FPreviewFailing = false; });
+    connect(reInfo, &TPreviewPane::RequestSucceeded, this, [this] {
+        FPreviewFailing = false;
+        ShowPreviewResult();
+    });
     connect(reInfo, &TPreviewPane::RequestFailed, this, &TfrmMain::PreviewFailed);
     tvChannels->installEventFilter(this);
     reInfo->installEventFilter(this);
     connect(tvChannels->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActionStates);
+    connect(tvChannels->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { PreviewArea->Header()->SetSelected(tvChannels->SelectedNode()); });
     connect(&FDocument, &TGrabFileDocument::ChecksChanged, this, [this] {
         ShowCheckedCount();
         UpdateActionStates();
@@ -164,9 +187,16 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    ApplyWindowGeometry(*this, FPlaces.Main);
-    Splitter1->setSizes({FPlaces.ChannelTreeWidth, qMax(1, FPlaces.Main.ClientWidth - FPlaces.ChannelTreeWidth)});
+    Splitter1->setSizes({FPlaces.ChannelTreeWidth, qMax(1, width() - FPlaces.ChannelTreeWidth)});
     FPlayerWatcher->Start();
+}
+
+void TfrmMain::setVisible(bool visible)
+{
+    // Before the window system sees it, so that its frame goes where it was.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, FPlaces.Main);
+    QMainWindow::setVisible(visible);
 }
 
 void TfrmMain::hideEvent(QHideEvent* event)
@@ -240,7 +270,27 @@ const TDVBVChannel* TfrmMain::SelectedChannel() const
 
 void TfrmMain::UpdateChannelInfoAndWindows()
 {
-    reInfo->ShowChannel(SelectedChannel(), FPreviewChooser->Choice(), FSettings.Connection);
+    const TDVBVChannel* channel = SelectedChannel();
+    if (!channel)
+        return;
+    const TPreviewChoice choice = FPreviewChooser->Choice();
+    FRequestedNode = tvChannels->SelectedNode();
+    FRequestedSubject = PreviewSubject(FRequestedNode.data().toString(), choice);
+    FRequestedGuide = choice.View == TPreviewView::Guide;
+    reInfo->ShowChannel(channel, choice, FSettings.Connection);
+    // Channel Info asks nothing: it is shown already.
+    if (choice.View == TPreviewView::ChannelInfo)
+        ShowPreviewResult();
+}
+
+void TfrmMain::ShowPreviewResult()
+{
+    // The guide reads the XMLTV text the pane now holds.
+    if (FRequestedGuide)
+        PreviewArea->ShowGuide(ReadGuideProgrammes(reInfo->toPlainText().toUtf8()));
+    else
+        PreviewArea->ShowText();
+    PreviewArea->Header()->SetShown(FRequestedNode, FRequestedSubject);
 }
 
 void TfrmMain::CheckEveryChannel(TCheckMode mode)
@@ -262,8 +312,10 @@ void TfrmMain::actFileOpenExecute()
         return;
     const QString name = Prompts().OpenFileName(
         this, {QStringLiteral("Open grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
-    if (!name.isEmpty())
-        FDocument.Open(name);
+    if (name.isEmpty())
+        return;
+    FDocument.Open(name);
+    tvChannels->ExpandChecked();
 }
 
 void TfrmMain::actFileSaveAsExecute()
@@ -349,7 +401,15 @@ void TfrmMain::PreviewFailed(const std::exception& error)
 void TfrmMain::actEPGStatusExecute()
 {
     FPreviewFailing = false;
-    reInfo->ShowEpgStatus(SelectedChannel(), FSettings.Connection);
+    const TDVBVChannel* channel = SelectedChannel();
+    if (!channel)
+        return;
+    FRequestedNode = tvChannels->SelectedNode();
+    FRequestedSubject = EpgStatusSubject(FRequestedNode.data().toString());
+    FRequestedGuide = false;
+    // Its lines come one by one, so the line above says at once what they are.
+    ShowPreviewResult();
+    reInfo->ShowEpgStatus(channel, FSettings.Connection);
 }
 
 void TfrmMain::ShowCategoryWindow()

@@ -5,6 +5,8 @@
 #include "ui/WindowGeometry.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
+#include <QString>
 
 #include <exception>
 #include <memory>
@@ -17,6 +19,8 @@ class TMemIniFile;
 class TPlayerWatcher;
 class TPreviewChooser;
 class TPreviewPane;
+class TChannelFilterField;
+class TPreviewArea;
 class TfrmCheckCategories;
 class TfrmTaskDialog;
 struct TMainActions;
@@ -44,6 +48,8 @@ public:
     // question already up no longer holds the window whatever its answer.
     void EndWithoutAsking();
 
+    void setVisible(bool visible) override;
+
 signals:
     // The user chose to end the program.
     void Terminate();
@@ -63,6 +69,8 @@ private:
     const TDVBVChannel* SelectedChannel() const;
     void UpdateChannelInfoAndWindows();
     void PreviewFailed(const std::exception& error);
+    // The pane shows a request's result: as text, or read back into the guide table.
+    void ShowPreviewResult();
 
     void actFileOpenExecute();
     void actFileSaveAsExecute();
@@ -85,8 +93,15 @@ private:
     TPreviewChooser* FPreviewChooser;
     TPlayerWatcher* FPlayerWatcher;
     TChannelTreeView* tvChannels;
+    TChannelFilterField* edFilter;
     QSplitter* Splitter1;
     TPreviewPane* reInfo;
+    // The pane with the line above it that says what it shows, and the guide table.
+    TPreviewArea* PreviewArea;
+    // What the pane's request in flight will show, for that line.
+    QPersistentModelIndex FRequestedNode;
+    QString FRequestedSubject;
+    bool FRequestedGuide = false;
     QLabel* lblChecked;
     // Created with the main window and living as long: the grab progress dialog, shown modally for
     // each test grab, and the modeless check-by-category window.

@@ -8,7 +8,8 @@ TPreviewChooser::TPreviewChooser(const TMainActions& actions, QObject* parent)
     : QObject(parent)
     , FViews{{actions.actViewChannelInfo, TPreviewView::ChannelInfo},
              {actions.actViewDMSEPG, TPreviewView::ServerEpg},
-             {actions.actViewXmltvEPG, TPreviewView::XmltvEpg}}
+             {actions.actViewXmltvEPG, TPreviewView::XmltvEpg},
+             {actions.actViewGuide, TPreviewView::Guide}}
     , FKinds{{actions.actGrabDVB, deDVB}, {actions.actGrabMHW, deMHW}, {actions.actGrabExtern, deExtern}}
     , FRanges{{actions.actViewFromNow, TPreviewRange::FromNow}, {actions.actViewAll, TPreviewRange::All}}
 {

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -145,14 +146,18 @@ void TfrmTaskDialog::WMGrabFinished()
     emit GrabEnded();
 }
 
-void TfrmTaskDialog::showEvent(QShowEvent* event)
+void TfrmTaskDialog::setVisible(bool visible)
 {
-    ApplyWindowGeometry(*this, FPlace);
-    QDialog::showEvent(event);
+    // Restoring from the task bar shows it without this; only a new showing is placed.
+    if (visible && !isVisible())
+        ApplyWindowGeometry(*this, FPlace);
+    QDialog::setVisible(visible);
 }
 
 void TfrmTaskDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    KeepWindowGeometry(*this, FPlace);
+    // Minimising hides it too, and says nothing about where it is.
+    if (!event->spontaneous())
+        KeepWindowGeometry(*this, FPlace);
 }

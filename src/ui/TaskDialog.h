@@ -38,13 +38,13 @@ public:
     // While a grab runs the dialog stays open, whatever asks it to close (frame, Esc, code), so
     // no second grab can start beside it.
     void done(int result) override;
+    void setVisible(bool visible) override;
 
 signals:
     // The grab has ended and its thread is gone; the button reads "&OK".
     void GrabEnded();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

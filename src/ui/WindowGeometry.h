@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
+
 class QWidget;
 class TMemIniFile;
 
@@ -21,12 +24,20 @@ struct TWindowPlaces {
     TWindowPlace TaskDialog{200, 100, 310, 616};
 };
 
-// The places a settings file's document holds; a key it lacks keeps its default.
+// The places a settings file's document holds; a key it lacks keeps its default. Values beyond
+// any screen are taken as the nearest sane one.
 TWindowPlaces ReadWindowPlaces(const TMemIniFile& file);
 // Writes them into the document, after the settings both faces share.
 void WriteWindowPlaces(TMemIniFile& file, const TWindowPlaces& places);
 
-// Puts the window where the place says, before it is shown.
+// Where a window's frame goes: the saved frame shrunk to fit into the available area of the screen
+// it overlaps most (the first area when it overlaps none) and moved into it.
+QRect PlaceFrame(const QRect& savedFrame, const QList<QRect>& availableAreas);
+
+// Puts the window's frame where the place says and gives its client area that size, both fitted
+// into the available area of a screen. Call it before the window is shown: only then does the
+// window system place the frame, not the client area, at the given point. Once the window manager
+// has told the frame's size, the window is fitted again with it.
 void ApplyWindowGeometry(QWidget& window, const TWindowPlace& place);
-// Copies the window's place and size back, as it is hidden.
+// Copies the window's place (frame) and size (client area) back, as it is hidden.
 void KeepWindowGeometry(const QWidget& window, TWindowPlace& place);

@@ -202,22 +202,36 @@ TEST_F(CheckCategoriesTest, ClosingHidesAndForgetsItHidingAtTheEndKeepsIt)
 
 TEST_F(CheckCategoriesTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
+    // Within the offscreen platform's screen of 800 by 600, frame included.
+    FPlaces.CheckCategories = {200, 20, 565, 417};
     Show();
-    EXPECT_EQ(FDialog.pos(), QPoint(200, 100));
+    EXPECT_EQ(FDialog.pos(), QPoint(200, 20));
     EXPECT_EQ(FDialog.size(), QSize(417, 565));
     ClickBox(0);
-    FDialog.move(300, 120);
+    FDialog.move(250, 120);
     FDialog.resize(500, 400);
     QTest::mouseClick(Button("btnClose"), Qt::LeftButton);
-    EXPECT_EQ(FPlaces.CheckCategories.Left, 300);
+    EXPECT_EQ(FPlaces.CheckCategories.Left, 250);
     EXPECT_EQ(FPlaces.CheckCategories.Top, 120);
     EXPECT_EQ(FPlaces.CheckCategories.ClientWidth, 500);
     EXPECT_EQ(FPlaces.CheckCategories.ClientHeight, 400);
     Show();
-    EXPECT_EQ(FDialog.pos(), QPoint(300, 120));
+    EXPECT_EQ(FDialog.pos(), QPoint(250, 120));
     EXPECT_EQ(FDialog.size(), QSize(500, 400));
     // Ticks do not survive a hide and show.
     EXPECT_EQ(Categories(), QStringList({"News", "Sport", "Movies"}));
+}
+
+TEST_F(CheckCategoriesTest, MinimisedAndRestoredItKeepsItsTicks)
+{
+    Show();
+    ClickBox(1);
+    ASSERT_EQ(Categories(), QStringList({"News", "Sport+", "Movies"}));
+    FDialog.showMinimized();
+    FDialog.showNormal();
+    EXPECT_EQ(Categories(), QStringList({"News", "Sport+", "Movies"}));
+    EXPECT_TRUE(ButtonsEnabled());
+    EXPECT_TRUE(FPlaces.CheckCategoriesVisible);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "epg/Genres.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
+#include "ui/GuideTable.h"
 #include "ui/MainWindow.h"
+#include "ui/PreviewArea.h"
 #include "ui/PreviewPane.h"
 #include "ui/TaskDialog.h"
 
@@ -146,6 +148,36 @@ TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
     QLocale::setDefault(QLocale(QLocale::German));
     Trigger("actViewFromNow");
     EXPECT_TRUE(LastRequest().contains(QRegularExpression("&start=\\d+,\\d+ HTTP/1.1$"))) << LastRequest().toStdString();
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(MainWindowDialogsTest, TheGuideShowsTheXmltvViewsProgrammesAsATable)
+{
+    Start();
+    ClickChannel("Das Erste HD");
+    Trigger("actViewAll");
+    Trigger("actViewXmltvEPG");
+    const QString xmltv = Pane().toPlainText();
+    TPreviewArea& area = Named<TPreviewArea>(*FWindow, "PreviewArea");
+    EXPECT_FALSE(area.ShowsGuide());
+
+    Trigger("actViewGuide");
+    EXPECT_TRUE(LastRequest().startsWith("GET /api/epg.html?lvl=2&channel=" + Number(deDVB) + " "));
+    ASSERT_TRUE(area.ShowsGuide());
+    const TGuideModel& guide = area.Guide()->Model();
+    ASSERT_EQ(guide.rowCount(), xmltv.count("<programme "));
+    EXPECT_EQ(guide.headerData(0, Qt::Horizontal).toString(), "Time");
+    EXPECT_EQ(guide.index(0, TGuideModel::ColumnTitle).data().toString(), "Tagesschau");
+    EXPECT_TRUE(area.Header()->FullText().endsWith("] Das Erste HD \u00b7 Guide \u00b7 DVB \u00b7 all EPG"))
+        << area.Header()->FullText().toStdString();
+
+    // The other views are as they were.
+    Trigger("actViewXmltvEPG");
+    EXPECT_FALSE(area.ShowsGuide());
+    EXPECT_EQ(Pane().toPlainText(), xmltv);
+    Trigger("actViewChannelInfo");
+    EXPECT_FALSE(area.ShowsGuide());
+    EXPECT_TRUE(Pane().toPlainText().startsWith("5764608346829389869|Das Erste HD\n"));
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 

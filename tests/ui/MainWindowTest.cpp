@@ -6,7 +6,9 @@
 #include "channels/ChannelManager.h"
 #include "player/PlayerWatcher.h"
 #include "ui/GrabFileDocument.h"
+#include "ui/ChannelFilterField.h"
 #include "ui/MainWindow.h"
+#include "ui/PreviewArea.h"
 #include "ui/PreviewPane.h"
 
 #include "support/PlayerSim.h"
@@ -87,6 +89,16 @@ protected:
     int Checked() const { return FDocument.CheckState().CheckedCount(); }
     bool Modified() const { return FDocument.CheckState().Modified(); }
     QString Status() const { return Named<QLabel>(*FWindow, "lblChecked").text(); }
+    QString Header() const { return Named<TPreviewHeader>(*FWindow, "lblPreview").FullText(); }
+    // The rows the tree shows now, by channel number.
+    QList<int> ShownChannels() const
+    {
+        QList<int> shown;
+        for (int number = 1; number <= 10; ++number)
+            if (View().visualRect(Channel(number)).isValid())
+                shown.append(number);
+        return shown;
+    }
 
     QModelIndex Root(int row) const { return Tree().index(row, 0); }
     QModelIndex Category(int root, int row) const { return Tree().index(row, 0, Root(root)); }
@@ -149,7 +161,7 @@ TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
     ASSERT_EQ(Captions(menus), (QStringList{"File", "View", "Check/Uncheck", "Options", "Help"}));
     EXPECT_EQ(Captions(menus[0]->menu()->actions()), (QStringList{"Open...", "Save As...", "Save", "Test Grab...", "Exit"}));
     EXPECT_EQ(Captions(menus[1]->menu()->actions()),
-              (QStringList{"Channel Info", "DVBViewer Media Server EPG", "XMLTV EPG", "-", "Grab/Preview DVB EPG",
+              (QStringList{"Channel Info", "DVBViewer Media Server EPG", "XMLTV EPG", "Guide", "-", "Grab/Preview DVB EPG",
                            "Grab/Preview MHW EPG", "Grab/Preview Extern EPG", "-", "View EPG from now and forward",
                            "View all EPG"}));
     EXPECT_EQ(Captions(menus[2]->menu()->actions()),
@@ -654,6 +666,93 @@ TEST_F(MainWindowTest, WithoutASessionBusTuneStaysDisabledAndNothingComplains)
     ASSERT_TRUE(NextPoll());
     EXPECT_FALSE(Act("actTune")->isEnabled());
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheFilterShowsMatchingChannelsLeavesMarksAndCountsAndEscEmptiesIt)
+{
+    Loaded();
+    Tick({1, 6});
+    FDocument.CheckState().SetModified(false);
+    View().collapseAll();
+    View().expand(Root(0));
+    const auto enabling = [this] {
+        return QList<bool>{Act("actFileSave")->isEnabled(), Act("actFileSaveAs")->isEnabled(),
+                           Act("actUncheckAll")->isEnabled(), Act("actTestGrab")->isEnabled()};
+    };
+    const QList<bool> enabledBefore = enabling();
+
+    // The key in the placeholder brings the focus into the box.
+    auto& field = Named<TChannelFilterField>(*FWindow, "edFilter");
+    EXPECT_EQ(field.placeholderText(), QStringLiteral("Filter channels by name (Ctrl+L)"));
+    Act("actFocusFilter")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&field] { return field.hasFocus(); }));
+
+    QTest::keyClicks(&field, QStringLiteral("RADIO"));
+    EXPECT_EQ(ShownChannels(), (QList<int>{2, 4, 6, 8}));
+    EXPECT_TRUE(View().isExpanded(Root(1)));
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 6}));
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 2"));
+    EXPECT_FALSE(Modified());
+    EXPECT_EQ(enabling(), enabledBefore);
+
+    // Ticking through the filtered tree is ticking.
+    ClickStateImage(Channel(8));
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 6, 8}));
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 3"));
+
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_EQ(ShownChannels(), (QList<int>{8, 9, 10}));
+    // Opened as before, plus the branch of the selected channel.
+    EXPECT_FALSE(View().isExpanded(Category(0, 0)));
+    EXPECT_EQ(View().SelectedNode(), Channel(8));
+    EXPECT_EQ(TickedChannels(), (QList<int>{1, 6, 8}));
+}
+
+TEST_F(MainWindowTest, ACtrlClickOnACheckBoxTogglesAsAClickDoes)
+{
+    Loaded();
+    View().expandAll();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        for (const int number : {2, 2, 5}) {
+            const QRect box = View().StateImageRect(Channel(number));
+            QTest::mouseClick(View().viewport(), Qt::LeftButton, modifiers, box.center());
+            EXPECT_EQ(View().SelectedNode(), Channel(number));
+        }
+        EXPECT_EQ(TickedChannels(), QList<int>{5});
+        ClickStateImage(Channel(5));
+    }
+    EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
+}
+
+TEST_F(MainWindowTest, OpeningAGrabFileOpensTheBranchesOfItsChannels)
+{
+    Loaded();
+    const QString name = Path("cable.grab");
+    WriteBytes(name, bom + "[Channels]\r\n562954315180009=x\r\n");
+    ASSERT_FALSE(View().isExpanded(Root(1)));
+    FPrompts.FileNames = {name};
+    Act("actFileOpen")->trigger();
+    EXPECT_EQ(TickedChannels(), QList<int>{9});
+    EXPECT_TRUE(View().isExpanded(Root(1)));
+    EXPECT_TRUE(View().isExpanded(Category(1, 0)));
+    // Nothing is closed.
+    EXPECT_TRUE(View().isExpanded(Root(0)));
+}
+
+TEST_F(MainWindowTest, TheLineAboveThePaneSaysWhatItShowsAndWhenTheSelectionIsElsewhere)
+{
+    Loaded();
+    EXPECT_EQ(Header(), QStringLiteral("Root \"Sat\": no preview"));
+    ClickText(Channel(3));
+    EXPECT_EQ(Header(), QStringLiteral("[3] Three Pay TV \u00b7 Channel Info"));
+    // A click on a box selects without showing.
+    ClickStateImage(Channel(2));
+    EXPECT_EQ(Header(), QStringLiteral("[2] Two Radio: not shown yet; below: [3] Three Pay TV \u00b7 Channel Info"));
+    Select(Category(0, 1));
+    EXPECT_EQ(Header(), QStringLiteral("Category \"Sports\": no preview; below: [3] Three Pay TV \u00b7 Channel Info"));
+    Select(Channel(3));
+    EXPECT_EQ(Header(), QStringLiteral("[3] Three Pay TV \u00b7 Channel Info"));
 }
 
 } // namespace

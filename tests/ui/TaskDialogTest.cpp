@@ -148,25 +148,27 @@ TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
 
 TEST_F(TaskDialogTest, ReopensWhereAndAsLargeAsItWasLastHidden)
 {
+    // Within the offscreen platform's screen of 800 by 600, frame included.
+    FPlace = {150, 100, 310, 616};
     FDialog.TestGrab(Job({}, Path("out.xml")));
     FDialog.show();
-    EXPECT_EQ(FDialog.pos(), QPoint(200, 100));
+    EXPECT_EQ(FDialog.pos(), QPoint(150, 100));
     EXPECT_EQ(FDialog.size(), QSize(616, 310));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Messages().last(), "Success!");
 
-    FDialog.move(260, 140);
+    FDialog.move(60, 140);
     FDialog.resize(700, 420);
     QTest::mouseClick(Button("btnCancelOK"), Qt::LeftButton);
     EXPECT_FALSE(FDialog.isVisible());
-    EXPECT_EQ(FPlace.Left, 260);
+    EXPECT_EQ(FPlace.Left, 60);
     EXPECT_EQ(FPlace.Top, 140);
     EXPECT_EQ(FPlace.ClientWidth, 700);
     EXPECT_EQ(FPlace.ClientHeight, 420);
 
     FDialog.TestGrab(Job({}, Path("out.xml")));
     FDialog.show();
-    EXPECT_EQ(FDialog.pos(), QPoint(260, 140));
+    EXPECT_EQ(FDialog.pos(), QPoint(60, 140));
     EXPECT_EQ(FDialog.size(), QSize(700, 420));
     ASSERT_TRUE(WaitForEnd());
 }

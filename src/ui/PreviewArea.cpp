@@ -1,0 +1,125 @@
+#include "ui/PreviewArea.h"
+
+#include "ui/ChannelTree.h"
+#include "ui/GuideTable.h"
+#include "ui/PreviewPane.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString separator = QStringLiteral(" · ");
+
+QString ViewName(TPreviewView view)
+{
+    switch (view) {
+    case TPreviewView::ChannelInfo:
+        return QStringLiteral("Channel Info");
+    case TPreviewView::ServerEpg:
+        return QStringLiteral("DVBViewer Media Server EPG");
+    case TPreviewView::XmltvEpg:
+        return QStringLiteral("XMLTV EPG");
+    case TPreviewView::Guide:
+        return QStringLiteral("Guide");
+    }
+    return {};
+}
+
+QString NodeLabel(const QModelIndex& node) { return node.data().toString(); }
+
+} // namespace
+
+QString PreviewSubject(const QString& channelLabel, const TPreviewChoice& choice)
+{
+    QString subject = channelLabel + separator + ViewName(choice.View);
+    if (choice.View != TPreviewView::ChannelInfo)
+        subject += separator + EPGTypeNames[choice.Kind] + separator
+                   + (choice.Range == TPreviewRange::FromNow ? QStringLiteral("from now on") : QStringLiteral("all EPG"));
+    return subject;
+}
+
+QString EpgStatusSubject(const QString& channelLabel) { return channelLabel + separator + QStringLiteral("EPG Status"); }
+
+QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected)
+{
+    if (!subject.isEmpty() && selected.isValid() && selected == shown)
+        return subject;
+    QString selection;
+    switch (TChannelTreeModel::Level(selected)) {
+    case -1:
+        selection = QStringLiteral("No channel selected");
+        break;
+    case 0:
+        selection = QStringLiteral("Root \"") + NodeLabel(selected) + QStringLiteral("\": no preview");
+        break;
+    case 1:
+        selection = QStringLiteral("Category \"") + NodeLabel(selected) + QStringLiteral("\": no preview");
+        break;
+    default:
+        selection = NodeLabel(selected) + QStringLiteral(": not shown yet");
+        break;
+    }
+    return subject.isEmpty() ? selection : selection + QStringLiteral("; below: ") + subject;
+}
+
+TPreviewHeader::TPreviewHeader(QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("lblPreview"));
+    // Names come from the server: never markup.
+    setTextFormat(Qt::PlainText);
+    // However long the line, it never widens the window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMargin(3);
+    Update();
+}
+
+void TPreviewHeader::SetShown(const QModelIndex& node, const QString& subject)
+{
+    FShown = node;
+    FSubject = subject;
+    Update();
+}
+
+void TPreviewHeader::SetSelected(const QModelIndex& node)
+{
+    FSelected = node;
+    Update();
+}
+
+void TPreviewHeader::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    Update();
+}
+
+void TPreviewHeader::Update()
+{
+    FText = PreviewHeaderText(FSubject, FShown, FSelected);
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, qMax(room, 0));
+    setText(shown);
+    setToolTip(shown == FText ? QString() : PlainToolTip(FText));
+}
+
+TPreviewArea::TPreviewArea(TPreviewPane* pane, QWidget* parent)
+    : QWidget(parent), FHeader(new TPreviewHeader), FStack(new QStackedWidget), FPane(pane), FGuide(new TGuideTable)
+{
+    FStack->addWidget(FPane);
+    FStack->addWidget(FGuide);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FHeader);
+    layout->addWidget(FStack, 1);
+}
+
+void TPreviewArea::ShowText() { FStack->setCurrentWidget(FPane); }
+
+void TPreviewArea::ShowGuide(std::vector<TGuideProgramme> programmes)
+{
+    FGuide->SetProgrammes(std::move(programmes));
+    FStack->setCurrentWidget(FGuide);
+}
+
+bool TPreviewArea::ShowsGuide() const { return FStack->currentWidget() == FGuide; }
