@@ -140,7 +140,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
     const TSimServer server;
     const QByteArray port = QByteArray::number(server.Port());
     // Favourites first, as tvlistor --list-channels lists them.
-    const QString favourites = "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
+    const QString favourites = "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"
                                "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
                                "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
                                "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n";
@@ -160,7 +160,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
         // The file now holds every channel: keep all but the first, and the rest of the settings.
         {"defaults kept", "\n\n\n\n\nno\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\n", allChannels.section("\r\n", 1)},
         {"cleared and asked again", "\n\n-\n-\nMHW\n2\nyes\nnone\n", "UserName=\r\nPassword=\r\nEPGType=2\r\n",
-         "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"},
+         "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -179,7 +179,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
     EXPECT_TRUE(again.Err.startsWith(QStringLiteral("Media server address [127.0.0.1]: Port of its web interface [%1]: User name "
                                                     "(- for none) []: Password (not shown) [none]: EPG kind: 0 DVB, 1 MHW, 2 "
                                                     "Extern [2]: Connecting to http://127.0.0.1:%1/ ...\nDVBViewer Media Server "
-                                                    "2.1.6.0\nGrab Das Erste HD\\ARD\\Astra 19.2°E? yes, no, all, none [yes]: ")
+                                                    "2.1.6.0\nGrab Das Erste HD\\Nachrichten & Info\\Favourites? yes, no, all, none [yes]: ")
                                          .arg(server.Port())))
         << again.Err.toStdString();
     EXPECT_TRUE(again.Err.endsWith(QStringLiteral("1 of 7 channels written to %1\n").arg(DefaultConfig()))) << again.Err.toStdString();
@@ -258,7 +258,7 @@ TEST_F(GrabberRunTest, ListChannelsIsAValidChannelDocument)
     EXPECT_EQ(run.Err, "tv_grab_zz_tvlistor: 7 channels written to standard output\n");
     EXPECT_TRUE(run.Out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv generator-info-name=\"Tvlistor\" "
                                    "source-info-name=\"DVBViewer Media Server\">\r\n  <channel id=\"562954315180093.DMS\">\r\n"
-                                   "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n  </channel>\r\n"));
+                                   "    <display-name>Das Erste HD\\Nachrichten &amp; Info\\Favourites</display-name>\r\n  </channel>\r\n"));
     EXPECT_EQ(run.Out.count("<channel id="), 7);
     EXPECT_TRUE(run.Out.contains("<display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>"));
     EXPECT_TRUE(run.Out.endsWith("  </channel>\r\n</tv>\r\n"));

@@ -672,7 +672,7 @@ TEST_F(MainWindowTest, TheFilterShowsMatchingChannelsLeavesMarksAndCountsAndEscE
 {
     Loaded();
     Tick({1, 6});
-    FDocument.CheckState().SetModified(false);
+    FDocument.ChannelManager().CheckState().SetModified(false);
     View().collapseAll();
     View().expand(Root(0));
     const auto enabling = [this] {
