@@ -72,19 +72,6 @@ std::string ListIndexOutOfBounds(long long index)
 
 namespace {
 
-enum TErrorCode {
-    ecExpected = 2,
-    ecNameStart = 3,
-    ecListIndex = 4,
-    ecDoctype = 5,
-    ecCData = 6,
-    ecAttributeValue = 7,
-    ecNotClosed = 8,
-    ecMultipleRoots = 9,
-    ecEndTagWithoutElement = 12,
-    ecTooDeep = 13,
-};
-
 std::string_view TrimControls(std::string_view text)
 {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
@@ -226,18 +213,30 @@ public:
             Document();
         } catch (const ERwTextParserEOF& e) {
             FUnexpectedEOF = unexpectedEOF = true;
-            H.FatalError(*this, e.what());
+            Report(ecUnexpectedEOF, e);
+            throw;
+        } catch (const ERwException& e) {
+            Report(static_cast<TRwXMLErrorCode>(e.ErrorCode()), e);
             throw;
         } catch (const std::exception& e) {
-            H.FatalError(*this, e.what());
+            Report(ecHandler, e);
             throw;
         }
     }
 
-    long long LineNr() const override { return PositionOf(FUnexpectedEOF ? FRecorded : p).first; }
-    long long ColNr() const override { return PositionOf(FUnexpectedEOF ? FRecorded : p).second; }
+    long long LineNr() const override { return PositionOf(Stopped()).first; }
+    long long ColNr() const override { return PositionOf(Stopped()).second; }
 
 private:
+    // Where the parse stopped: where the construct began that the input ended in, else the current
+    // character.
+    const char* Stopped() const { return FUnexpectedEOF ? FRecorded : p; }
+
+    void Report(TRwXMLErrorCode code, const std::exception& e)
+    {
+        H.FatalError(*this, {code, static_cast<std::size_t>(Stopped() - FBegin), e.what()});
+    }
+
     const char* const FBegin;
     const char* const FEnd;
     const char* p; // the current character
@@ -408,7 +407,7 @@ private:
 
     std::string_view CurrentText() const { return Text(p, p + CharLength(p)); }
 
-    [[noreturn]] static void Fail(int code, const std::string& message) { throw ERwXMLParseError(message, code); }
+    [[noreturn]] static void Fail(TRwXMLErrorCode code, const std::string& message) { throw ERwXMLParseError(message, code); }
 
     void Expect(char c)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xml/XmlError.h"
+
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -123,9 +125,9 @@ public:
     virtual void EndDTD() {}
     virtual void StartCDATA() {}
     virtual void EndCDATA() {}
-    // Raised once when a parse fails, with the failing exception's message. If it returns, that
-    // exception continues outward; if it throws, its own exception does.
-    virtual void FatalError(const TRwSAXLocator& /*locator*/, std::string_view /*message*/) {}
+    // Raised once when a parse fails, with the failing exception's code, place and message. If it
+    // returns, that exception continues outward; if it throws, its own exception does.
+    virtual void FatalError(const TRwSAXLocator& /*locator*/, const TRwXMLError& /*error*/) {}
 };
 
 struct TRwSAXWorkspace;

@@ -34,14 +34,13 @@ bool HasVisibleCharacter(std::string_view text)
 }
 
 // A parse failure's message may quote the reply, and decoding may turn references in the quote into
-// line breaks: only the line break the parser's own texts begin with stays, and the rest is
-// bounded, so a reply can neither write lines into a run log nor flood it.
-std::string SafeMessage(std::string_view message)
+// line breaks: only the line break of the parser's own heading stays, and the rest is bounded, so a
+// reply can neither write lines into a run log nor flood it.
+std::string SafeMessage(TRwXMLErrorCode code, std::string_view message)
 {
     constexpr std::size_t maxCharacters = 300;
-    const std::string_view prefix = message.starts_with(RwXMLMessages::NotWellformed) ? RwXMLMessages::NotWellformed
-                                                                                      : std::string_view();
-    return std::string(prefix) + Excerpt(message.substr(prefix.size()), maxCharacters);
+    const std::size_t heading = HasNotWellformedHeading(code) ? RwXMLMessages::NotWellformed.size() : 0;
+    return std::string(message.substr(0, heading)) + Excerpt(message.substr(heading), maxCharacters);
 }
 
 } // namespace
@@ -193,18 +192,26 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     void StartCDATA() override { IsCData = true; }
     void EndCDATA() override { IsCData = false; }
 
-    [[noreturn]] void FatalError(const TRwSAXLocator& locator, std::string_view message) override
+    [[noreturn]] void FatalError(const TRwSAXLocator& locator, const TRwXMLError& error) override
     {
         // Whatever ended the parse, the run it belongs to is ending.
         CheckStop();
-        std::string text;
-        try {
-            text = DecodeReferences(message);
-        } catch (const EXmlConvertError&) {
-            // A message that happens to hold a broken reference still names the real failure.
-            text = message;
+        QString message;
+        if (NamesEqual(R.NodeNames[0], "html")) {
+            // A web page in place of the server's reply (a proxy's, a router's, another server's):
+            // whatever failed in it, the real fault is that it is not the server's XML.
+            message = QStringLiteral("The reply is an HTML page, not the media server's XML.");
+        } else {
+            std::string text;
+            try {
+                text = DecodeReferences(error.Message);
+            } catch (const EXmlConvertError&) {
+                // A message that happens to hold a broken reference still names the real failure.
+                text = error.Message;
+            }
+            message = QString::fromStdString(SafeMessage(error.Code, text));
         }
-        throw EXmlParseError(QStringLiteral("XML Error:") + QString::fromStdString(SafeMessage(text)), locator.LineNr(),
+        throw EXmlParseError(QStringLiteral("XML Error:") + message, error.Code, error.Offset, locator.LineNr(),
                              locator.ColNr());
     }
 };
@@ -224,6 +231,7 @@ void TCustomXmlReader::ParseUTF8String(const QByteArray& s8, const std::atomic<b
 void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const std::atomic<bool>* stop)
 {
     FLevel = -1;
+    NodeNames[0].clear(); // no root element read yet
     FParser->Stop = stop;
     FParser->IsCData = false;
     FParser->EndRun();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Exceptions.h"
+#include "xml/XmlError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,19 +14,23 @@
 #include <string_view>
 #include <vector>
 
-// A reply the parser could not read: Exception "XML Error:..." as ever, plus where the parser
-// stopped (line from 1, column as the parser counts it), for whoever shows or tests more than the
-// message.
+// A reply the parser could not read: Exception "XML Error:..." as ever, plus why (the parser's code,
+// ecHandler when a reader or the decoding failed) and where the parser stopped (byte offset, line
+// from 1, column as the parser counts it), for whoever shows, tests or decides more than the message.
 class EXmlParseError : public Exception {
 public:
-    EXmlParseError(const QString& message, long long line, long long column)
-        : Exception(message), FLine(line), FColumn(column)
+    EXmlParseError(const QString& message, TRwXMLErrorCode code, std::size_t offset, long long line, long long column)
+        : Exception(message), FCode(code), FOffset(offset), FLine(line), FColumn(column)
     {
     }
+    TRwXMLErrorCode Code() const { return FCode; }
+    std::size_t Offset() const { return FOffset; }
     long long Line() const { return FLine; }
     long long Column() const { return FColumn; }
 
 private:
+    TRwXMLErrorCode FCode;
+    std::size_t FOffset;
     long long FLine;
     long long FColumn;
 };

@@ -1005,6 +1005,19 @@ TEST_F(UnattendedRunTest, ParserMessagesQuoteTheReplyOnlyAsAShortEscapedExcerpt)
     }
 }
 
+// A web page (a proxy's or a router's login page) where the EPG should be: the error line says so
+// instead of what the page's elements failed in.
+TEST_F(UnattendedRunTest, AnHtmlPageInPlaceOfTheEpgIsNamedAsSuch)
+{
+    const TCannedServer server(Reply200("<!DOCTYPE html>\n<html lang=\"en\">\n<head><title>Log in</title></head>\n"
+                                        "<body><h1>Please log in</h1></body>\n</html>\n"));
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"100=x"});
+    EXPECT_EQ(Run({"a.grab", "out.xml"}), 1);
+    EXPECT_EQ(LogLines("a.grab").last(),
+              "ERROR: MESSAGE:  Exception:XML Error:The reply is an HTML page, not the media server's XML.");
+}
+
 TEST_F(UnattendedRunTest, DeepNestingFailsTheGrabWithAParseError)
 {
     QByteArray reply = "<epg><programme start=\"20130417200000\" stop=\"20130417211500\">";

@@ -12,6 +12,8 @@ class TRecorder : public TRwSAXHandler {
 public:
     std::string Events;
     std::string FatalMessage;
+    TRwXMLErrorCode FatalCode = ecHandler;
+    std::size_t FatalOffset = 0;
     long long FatalLine = 0, FatalCol = 0;
 
     void StartDocument() override { Add("startdoc"); }
@@ -44,9 +46,11 @@ public:
     void EndDTD() override { Add(")dtd"); }
     void StartCDATA() override { Add("cdata("); }
     void EndCDATA() override { Add(")cdata"); }
-    void FatalError(const TRwSAXLocator& locator, std::string_view message) override
+    void FatalError(const TRwSAXLocator& locator, const TRwXMLError& error) override
     {
-        FatalMessage = message;
+        FatalMessage = error.Message;
+        FatalCode = error.Code;
+        FatalOffset = error.Offset;
         FatalLine = locator.LineNr();
         FatalCol = locator.ColNr();
     }
@@ -80,6 +84,10 @@ TOutcome Parse(std::string_view document)
     } catch (const std::exception& e) {
         outcome.Error = e.what();
         EXPECT_EQ(recorder.FatalMessage, outcome.Error) << "the handler hears of every failure once";
+        // Receivers keep the heading's line break by the code alone, so code and message must agree.
+        EXPECT_EQ(HasNotWellformedHeading(recorder.FatalCode), outcome.Error.starts_with("The document is not wellformed!\r\n"))
+            << "code " << recorder.FatalCode;
+        EXPECT_LE(recorder.FatalOffset, document.size());
     }
     outcome.Events = recorder.Events;
     return outcome;
@@ -336,6 +344,8 @@ TEST(SaxParser, LocatorPointsAtTheConstructThatRanOut)
     // the text run begins with the line feed after <a>
     EXPECT_EQ(recorder.FatalLine, 2);
     EXPECT_EQ(recorder.FatalCol, 6);
+    EXPECT_EQ(recorder.FatalCode, ecUnexpectedEOF);
+    EXPECT_EQ(recorder.FatalOffset, document.find("\n  text"));
 }
 
 TEST(SaxParser, HandlerExceptionEndsTheParse)
@@ -354,6 +364,7 @@ TEST(SaxParser, HandlerExceptionEndsTheParse)
     EXPECT_THROW(parser.ParseBuffer(document.data(), document.size(), thrower), std::runtime_error);
     EXPECT_EQ(thrower.Events, "startdoc <a> <b>");
     EXPECT_EQ(thrower.FatalMessage, "stop");
+    EXPECT_EQ(thrower.FatalCode, ecHandler);
 
     // the same parser reads the next document from a clean state
     TRecorder recorder;
@@ -377,7 +388,7 @@ TEST(SaxParser, AttributeList)
                 a.Value(3);
                 ADD_FAILURE() << "no exception";
             } catch (const ERwXMLParseError& e) {
-                EXPECT_EQ(e.ErrorCode(), 4);
+                EXPECT_EQ(e.ErrorCode(), ecListIndex);
                 EXPECT_STREQ(e.what(), "List index (3) out of bounds!");
             }
         }

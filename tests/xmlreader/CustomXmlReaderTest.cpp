@@ -147,26 +147,62 @@ TEST(CustomXmlReader, FailuresBecomeXmlErrors)
     }
 }
 
-TEST(CustomXmlReader, ParseErrorsTellWhereTheParserStopped)
+TEST(CustomXmlReader, ParseErrorsTellWhyAndWhereTheParserStopped)
 {
     const struct {
         std::string Document;
+        TRwXMLErrorCode Code;
+        std::size_t Offset;
         long long Line;
         long long Column;
     } cases[] = {
-        {"<r>\r\n  <b x=1/>\r\n</r>", 2, 10},
-        {"<r>\n\n\n  <!X>", 4, 4},
-        {"<a/><b/>", 1, 4},
+        {"<r>\r\n  <b x=1/>\r\n</r>", ecAttributeValue, 14, 2, 10},
+        {"<r>\n\n\n  <!X>", ecCData, 9, 4, 4},
+        {"<a/><b/>", ecMultipleRoots, 4, 1, 4},
+        {"<a>text", ecUnexpectedEOF, 3, 1, 4},
+        {"<r><b/></r>", ecHandler, 6, 1, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Document);
         TLoggingReader reader;
+        reader.ThrowAt = "b";
         try {
             reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
             ADD_FAILURE() << "no exception";
         } catch (const EXmlParseError& e) {
             EXPECT_EQ(e.ClassName(), "Exception");
+            EXPECT_EQ(e.Code(), c.Code);
+            EXPECT_EQ(e.Offset(), c.Offset);
             EXPECT_EQ(std::make_pair(e.Line(), e.Column()), std::make_pair(c.Line, c.Column));
+        }
+    }
+}
+
+// A web page in place of the server's XML is named as such, whatever failed in it; a page the reader
+// reads through, or a document of another root, is not.
+TEST(CustomXmlReader, AnHtmlPageThatFailsIsNamedAsSuch)
+{
+    const std::string page = "<!DOCTYPE html>\n<HTML><head><title>Log in</title></head><body>";
+    const std::string htmlMessage = "XML Error:The reply is an HTML page, not the media server's XML.";
+    const struct {
+        std::string Document;
+        std::string Message; // empty: the parse succeeds
+    } cases[] = {
+        {page + "<b>x</b></body></HTML>", htmlMessage},
+        {page + "<input disabled></body></HTML>", htmlMessage},
+        {page + "<p>x</p></body></HTML>", ""},
+        {"<r><b/></r>", "XML Error:stop <now>"},
+        {"<r><input disabled></r>", "XML Error:The document is not wellformed!\r\nMissing attribute value."},
+    };
+    TLoggingReader reader;
+    reader.ThrowAt = "b";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Document);
+        try {
+            reader.ParseUTF8String(QByteArray::fromStdString(c.Document));
+            EXPECT_EQ(c.Message, "");
+        } catch (const EXmlParseError& e) {
+            EXPECT_EQ(e.Message(), QString::fromStdString(c.Message));
         }
     }
 }
