@@ -1,6 +1,7 @@
 // The XMLTV grabber face end to end: the real executable called as tv_grab_zz_tvlistor, against
 // the stand-in server, judged by XMLTV's own tools where they are installed.
 
+#include "base/Version.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
@@ -105,7 +106,7 @@ TEST_F(GrabberRunTest, OptionsAnswerAsXmltvExpects)
     } cases[] = {
         {{"--description"}, 0, "DVBViewer Media Server (Tvlistor)\n", ""},
         {{"--capabilities"}, 0, "baseline\nmanualconfig\n", ""},
-        {{"--version"}, 0, "tv_grab_zz_tvlistor 0.1.1.1\n", ""},
+        {{"--version"}, 0, "tv_grab_zz_tvlistor " + ProgramVersion.toUtf8() + "\n", ""},
         {{"--help"}, 0, "Usage: tv_grab_zz_tvlistor [--config-file FILE] ...", ""},
         {{"-description"}, 0, "DVBViewer Media Server (Tvlistor)\n", ""},
         {{"--ahdmegkeja"}, 1, "", "tv_grab_zz_tvlistor: Unknown option 'ahdmegkeja'.\n\nUsage: tv_grab_zz_tvlistor"},

@@ -4,6 +4,7 @@
 
 #include "app/WindowStartup.h"
 #include "base/MemIniFile.h"
+#include "base/Version.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
@@ -53,7 +54,7 @@ TEST_F(WindowStartupTest, AnAnsweringServerGivesTheListAndTheCaption)
     Begin(server);
     ASSERT_TRUE(Finished());
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 2);
-    EXPECT_EQ(FWindow.windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 (Ctrl+F12)"));
+    EXPECT_EQ(FWindow.windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - %1 (Ctrl+F12)").arg(ProgramVersion));
     EXPECT_EQ(server.RequestLines(), (QStringList{versionRequest, QStringLiteral("GET /api/getconfigfile.html?file=favourites.xml HTTP/1.1"),
                                                   channelListRequest}));
     EXPECT_TRUE(FPrompts.Errors.isEmpty());

@@ -3,6 +3,8 @@
 // enabling, caption and the end of the window.
 
 #include "base/MemIniFile.h"
+#include "base/ProgramFolder.h"
+#include "base/Version.h"
 #include "channels/ChannelManager.h"
 #include "player/PlayerWatcher.h"
 #include "ui/GrabFileDocument.h"
@@ -545,14 +547,15 @@ TEST_F(MainWindowTest, TheCaptionNamesAFileInTheProgramFolderByNameAlone)
     FPrompts.FileNames = {inside};
     Act("actFileSaveAs")->trigger();
     QFile::remove(inside);
-    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [caption-%1.grab] (Ctrl+F12)")
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - %1 - [caption-%2.grab] (Ctrl+F12)")
+                                          .arg(ProgramVersion)
                                           .arg(QCoreApplication::applicationPid()));
 
     const QString outside = Path("elsewhere.grab");
     FPrompts.FileNames = {outside};
     Act("actFileSaveAs")->trigger();
     EXPECT_EQ(FWindow->windowTitle(),
-              QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - 0.1.1.1 - [") + outside + QStringLiteral("] (Ctrl+F12)"));
+              QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - ") + ProgramVersion + QStringLiteral(" - [") + outside + QStringLiteral("] (Ctrl+F12)"));
 }
 
 TEST_F(MainWindowTest, ABadKeyInAnOpenedFileChangesNothing)
