@@ -4,12 +4,12 @@
 // thread, as the window once did it: its stall is the whole request, parse and display. Each figure
 // is the best of three runs, as the machine may be shared.
 
-#include "Replies.h"
 #include "app/WindowStartup.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "epg/ChannelPreview.h"
+#include "Replies.h"
+#include "server/RequestNumber.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewPane.h"

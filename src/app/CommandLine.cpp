@@ -5,10 +5,12 @@
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
+#include "base/ProgramFolder.h"
 #include "base/RunLog.h"
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
 #include "epg/Genres.h"
+#include "ui/HelpPage.h"
 
 #include <QCoreApplication>
 #include <QFile>

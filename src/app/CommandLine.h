@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Globals.h"
 #include "base/Settings.h"
+#include "server/EpgKind.h"
 
 #include <QList>
 #include <QString>

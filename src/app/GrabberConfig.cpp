@@ -1,12 +1,13 @@
 #include "app/GrabberConfig.h"
 
-#include "app/GrabberRun.h"
 #include "app/ListChannels.h"
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
+#include "server/ConnectionHint.h"
+#include "server/HttpGet.h"
 #include "server/VersionProbe.h"
 
 #include <QDir>
@@ -159,6 +160,13 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
     for (const TGrabEntry& entry : config.Channels)
         ini.WriteString(GrabFileSection, entry.Key, entry.Value);
     WriteFileAtomically(fileName, ini.ToBytes(), TFileAccess::OwnerOnly);
+}
+
+void ReportGrabberFailure(const std::exception& e, const QString& configFile)
+{
+    const auto* failure = dynamic_cast<const EGetError*>(&e);
+    const QString line = GrabberName + QStringLiteral(": ") + (failure ? ConnectionHint(failure->Failure(), configFile) : ExceptionMessage(e));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 int ConfigureGrabber(const QString& fileName, std::FILE* input)

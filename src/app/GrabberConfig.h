@@ -1,13 +1,17 @@
 #pragma once
 
 #include "base/Connection.h"
-#include "base/Globals.h"
 #include "channels/GrabFile.h"
+#include "server/EpgKind.h"
 
 #include <QList>
 #include <QString>
 
 #include <cstdio>
+#include <exception>
+
+// The name under which the program is an XMLTV grabber.
+inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
 
 // The grabber face's own configuration file: an ini document, UTF-8 with a byte-order mark,
 //   [Server]   IP, Port, UserName, Password, EPGType (0 DVB, 1 MHW, 2 Extern)
@@ -32,3 +36,7 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);
 // asks for each channel, then writes the file. Returns the exit code; a failure is one line on
 // standard error and writes nothing.
 int ConfigureGrabber(const QString& fileName, std::FILE* input);
+
+// The one line on standard error that ends a failed grabber run: what was tried and what to check
+// when the media server could not be reached, otherwise the error's message.
+void ReportGrabberFailure(const std::exception& e, const QString& configFile);

@@ -5,12 +5,11 @@
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "base/Version.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "epg/GrabberGuide.h"
 #include "epg/XmltvText.h"
-#include "server/ConnectionHint.h"
-#include "server/HttpGet.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -180,12 +179,6 @@ bool IsGrabberCall(int argc, char* argv[])
     // The name called, not the executable a link leads to.
     return (argc > 0 && QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() == GrabberName)
         || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
-}
-
-void ReportGrabberFailure(const std::exception& e, const QString& configFile)
-{
-    const auto* failure = dynamic_cast<const EGetError*>(&e);
-    PrintLine(GrabberName + QStringLiteral(": ") + (failure ? ConnectionHint(failure->Failure(), configFile) : ExceptionMessage(e)));
 }
 
 int RunGrabber(const QStringList& arguments)

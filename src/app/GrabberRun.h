@@ -3,11 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
-
-// The name under which the program is an XMLTV grabber.
-inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
-
 // Whether the program was called as the grabber: by that name, or with --grabber first.
 bool IsGrabberCall(int argc, char* argv[]);
 
@@ -20,7 +15,3 @@ void SilenceQtMessages();
 // options of XMLTV's baseline and manualconfig capabilities. Returns the exit code; a failure is
 // one line on standard error. Writes nothing but the configuration file and --output.
 int RunGrabber(const QStringList& arguments);
-
-// The one line on standard error that ends a failed grabber run: what was tried and what to check
-// when the media server could not be reached, otherwise the error's message.
-void ReportGrabberFailure(const std::exception& e, const QString& configFile);

@@ -3,7 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "app/WindowStartup.h"
-#include "base/Globals.h"
+#include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
 #include "epg/Genres.h"

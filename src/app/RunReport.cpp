@@ -2,12 +2,12 @@
 
 #include "app/CommandLine.h"
 #include "app/Usage.h"
-#include "base/Globals.h"
 #include "base/RunLog.h"
 #include "base/Settings.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "server/ConnectionHint.h"
+#include "server/EpgKind.h"
 
 #include <cstdio>
 

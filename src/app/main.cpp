@@ -1,4 +1,3 @@
-#include "base/Globals.h"
 #include "app/CommandLine.h"
 #include "app/GrabberRun.h"
 #include "app/ListChannels.h"
@@ -6,6 +5,7 @@
 #include "app/UnattendedRun.h"
 #include "app/Usage.h"
 #include "base/ProgramFiles.h"
+#include "base/Version.h"
 
 #include <QCoreApplication>
 

@@ -36,3 +36,8 @@ QString ExceptionMessage(const std::exception& e)
         return own->Message();
     return QString::fromUtf8(e.what());
 }
+
+QString ErrorLine(const std::exception& e)
+{
+    return QStringLiteral("ERROR: MESSAGE:  ") + ExceptionClassName(e) + u':' + ExceptionMessage(e);
+}

@@ -56,3 +56,6 @@ QString InvalidIntegerMessage(const QString& text);
 // Class name and message of any exception, so error lines can be built from what was caught.
 QString ExceptionClassName(const std::exception& e);
 QString ExceptionMessage(const std::exception& e);
+
+// "ERROR: MESSAGE:  " + class name + ":" + message.
+QString ErrorLine(const std::exception& e);

@@ -1,6 +1,6 @@
 #include "base/ProgramFiles.h"
 
-#include "base/Globals.h"
+#include "base/ProgramFolder.h"
 #include "base/Settings.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Globals.h"
+#include "server/RequestNumber.h"
 
 #include <QString>
 #include <QStringList>

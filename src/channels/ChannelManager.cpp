@@ -96,3 +96,10 @@ void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
                                 OneLine(channel->Name + u'\\' + channel->Category + u'\\' + channel->Root));
     }
 }
+
+void SaveGrabFile(const TChannelManager& manager, const QString& fileName)
+{
+    TMemIniFile grabFile; // never read from the target: a save replaces the whole file
+    manager.CheckedToMemIniFile(grabFile);
+    WriteFileAtomically(fileName, grabFile.ToBytes());
+}

@@ -55,3 +55,7 @@ private:
     QHash<QString, std::size_t> FRootIndex; // case-folded name -> index in FRoots
     TCheckState FCheckState;
 };
+
+// Writes the manager's ticked channels as a new grab file, whatever the file held, in one atomic
+// step. Raises EFCreateError when the file cannot be written; the old file then stays.
+void SaveGrabFile(const TChannelManager& manager, const QString& fileName);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-class TChannelManager;
 class TMemIniFile;
 
 // A grab file is an ini document whose one section lists the channels to grab: key the channel's
@@ -21,10 +20,6 @@ struct TGrabEntry {
 // The lines of the channel section in file order; a line without "=" is an entry with an empty
 // key, so it fails the key conversion instead of vanishing.
 QList<TGrabEntry> GrabEntries(const TMemIniFile& grabFile);
-
-// Writes the manager's ticked channels as a new grab file, whatever the file held, in one atomic
-// step. Raises EFCreateError when the file cannot be written; the old file then stays.
-void SaveGrabFile(const TChannelManager& manager, const QString& fileName);
 
 // The EPG channel ids a grab file names (a missing file names none). Every key is converted
 // before anything is returned, so one bad key fails the whole open with EConvertError.

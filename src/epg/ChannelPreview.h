@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Globals.h"
 #include "epg/DMSEpgReaders.h"
+#include "server/EpgKind.h"
 
 #include <QDateTime>
 #include <QLocale>

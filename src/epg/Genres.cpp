@@ -1,6 +1,5 @@
 #include "epg/Genres.h"
 
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
 #include "xml/EntityReferences.h"

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "base/Version.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
@@ -10,6 +11,7 @@
 #include "epg/XmltvText.h"
 #include "server/EpgRequest.h"
 #include "server/PrefetchedReplies.h"
+#include "server/RequestNumber.h"
 
 #include <QDateTime>
 #include <QFile>

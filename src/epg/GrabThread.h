@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/Connection.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
 #include "channels/GrabFile.h"
+#include "server/EpgKind.h"
 #include "server/HttpGet.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/Globals.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
+#include "server/EpgKind.h"
 
 #include <QByteArray>
 #include <QDate>

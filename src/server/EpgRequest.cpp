@@ -1,5 +1,6 @@
 #include "server/EpgRequest.h"
 
+#include "server/RequestNumber.h"
 #include "server/RequestPaths.h"
 
 QString EpgRequestURL(const QString& baseURL, std::int64_t epgChannelId, TDMSGetEPG kind,

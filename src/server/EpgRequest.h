@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Globals.h"
+#include "server/EpgKind.h"
 
 #include <QDateTime>
 #include <QLocale>

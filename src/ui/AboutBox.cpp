@@ -1,8 +1,9 @@
 #include "ui/AboutBox.h"
 
-#include "base/Globals.h"
 #include "base/ProgramFiles.h"
 #include "base/Settings.h"
+#include "base/Version.h"
+#include "ui/HelpPage.h"
 #include "ui/Icons.h"
 
 #include <QDesktopServices>

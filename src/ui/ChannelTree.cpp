@@ -109,26 +109,6 @@ private:
 
 } // namespace
 
-TMarkAction MarkAction(const TCheckPass& pass, const TDVBVChannel& channel)
-{
-    switch (pass.Mode) {
-    case tmUnCheckAll:
-        return TMarkAction::Uncheck;
-    case tmCheckAll:
-        return TMarkAction::Check;
-    case tmToggleAll:
-        return TMarkAction::Toggle;
-    case tmFileOpened:
-        return pass.OpenedChannels.contains(channel.rEPGChannelID.ID) ? TMarkAction::Check : TMarkAction::Uncheck;
-    case tmCheckCategories:
-    case tmUncheckCategories:
-        if (channel.Root != pass.Root || !pass.TickedCategories.contains(channel.Category, Qt::CaseInsensitive))
-            return TMarkAction::None;
-        return pass.Mode == tmCheckCategories ? TMarkAction::Check : TMarkAction::Uncheck;
-    }
-    return TMarkAction::None;
-}
-
 int ChannelImageIndex(const TDVBVChannel& channel) { return ChannelKind(channel) + 1; }
 
 int ChannelSelectedImageIndex(const TDVBVChannel& channel) { return channel.IsFavorite ? 14 : 13; }

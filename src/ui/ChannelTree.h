@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channels/CheckPass.h"
+
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -17,23 +19,6 @@ class QAbstractItemView;
 class QMenu;
 class TChannelManager;
 class TDVBVChannel;
-
-// What a pass over every channel of the tree does (the main window's ChangeAllChecking).
-enum TCheckMode { tmUnCheckAll, tmCheckAll, tmToggleAll, tmFileOpened, tmCheckCategories, tmUncheckCategories };
-
-// One pass and what it needs besides its mode: the ids of an opened grab file, or the root and the
-// categories ticked in the check-by-category window.
-struct TCheckPass {
-    TCheckMode Mode = tmCheckAll;
-    QSet<std::int64_t> OpenedChannels;
-    QString Root;
-    QStringList TickedCategories;
-};
-
-enum class TMarkAction { None, Check, Uncheck, Toggle };
-// What the pass does to one channel. The root must match exactly, letter case included, while the
-// category matches in any case: the tree files "Sat" and "SAT" under one root, a pass does not.
-TMarkAction MarkAction(const TCheckPass& pass, const TDVBVChannel& channel);
 
 // The pictures of a channel node: 1 to 8 by kind (radio +1, encrypted +2, favourite +4), and the one
 // shown while it is selected: 14 for a favourite, 13 otherwise.

@@ -1,6 +1,7 @@
 #include "ui/CheckCategories.h"
 
 #include "channels/ChannelManager.h"
+#include "ui/ChannelTree.h"
 #include "ui/SizeGripPanel.h"
 
 #include <QComboBox>

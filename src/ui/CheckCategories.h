@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ChannelTree.h"
+#include "channels/CheckPass.h"
 #include "ui/WindowGeometry.h"
 
 #include <QDialog>

@@ -1,6 +1,7 @@
 #include "ui/GrabFileDocument.h"
 
-#include "base/Globals.h"
+#include "base/ProgramFolder.h"
+#include "base/Version.h"
 #include "channels/GrabFile.h"
 
 QString MainCaption(const QString& grabFileName)

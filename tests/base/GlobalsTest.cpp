@@ -1,7 +1,8 @@
 #include "base/Connection.h"
 #include "base/Exceptions.h"
-#include "base/Globals.h"
+#include "base/ProgramFolder.h"
 #include "base/RunLog.h"
+#include "server/RequestNumber.h"
 
 #include <QCoreApplication>
 

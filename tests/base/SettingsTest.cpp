@@ -1,6 +1,6 @@
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
+#include "base/ProgramFolder.h"
 #include "base/Settings.h"
 
 #include "support/ScopedEnvironment.h"

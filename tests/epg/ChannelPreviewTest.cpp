@@ -1,8 +1,9 @@
 #include "base/Exceptions.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFolder.h"
 #include "channels/Channel.h"
 #include "epg/ChannelPreview.h"
+#include "server/RequestNumber.h"
 
 #include "support/CannedServer.h"
 #include "support/SimServer.h"

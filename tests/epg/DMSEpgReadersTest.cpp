@@ -1,8 +1,8 @@
 #include "epg/DMSEpgReaders.h"
 
 #include "base/Exceptions.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFolder.h"
 #include "epg/TimeZone.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #include "epg/Genres.h"
 
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFolder.h"
 
 #include <QFile>
 

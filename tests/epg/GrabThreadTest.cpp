@@ -1,6 +1,7 @@
-#include "base/Globals.h"
 #include "epg/GrabThread.h"
+#include "base/Version.h"
 #include "epg/ProgressSink.h"
+#include "server/EpgKind.h"
 #include "server/EpgRequest.h"
 
 #include "support/SimServer.h"

@@ -1,10 +1,10 @@
 // The main window with its previews, EPG status, test grab and check-by-category window, against
 // the stand-in server's sample data.
 
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/ChannelListLoad.h"
 #include "epg/Genres.h"
+#include "server/RequestNumber.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/GuideTable.h"

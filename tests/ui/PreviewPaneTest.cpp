@@ -1,7 +1,8 @@
 #include "base/Exceptions.h"
-#include "base/Globals.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFolder.h"
 #include "channels/Channel.h"
+#include "server/RequestNumber.h"
 #include "ui/PreviewPane.h"
 
 #include "QtPrinters.h"

@@ -1,0 +1,18 @@
+#include "base/ProgramFolder.h"
+
+#include <QCoreApplication>
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
+
+QString ExpandToProgramFolder(const QString& fileName)
+{
+    return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
+}
+
+QString StripProgramFolder(const QString& path)
+{
+    const int slash = path.lastIndexOf(u'/');
+    if (slash >= 0 && path.left(slash + 1) == ProgramFolder())
+        return path.mid(slash + 1);
+    return path;
+}

@@ -1,0 +1,5 @@
+#include "ui/HelpPage.h"
+
+#include "base/ProgramFiles.h"
+
+QString HelpFileName() { return DataFileName(QStringLiteral("Tvlistor.html")); }
