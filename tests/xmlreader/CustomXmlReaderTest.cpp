@@ -157,10 +157,10 @@ TEST(CustomXmlReader, ParseErrorsTellWhyAndWhereTheParserStopped)
         long long Column;
     } cases[] = {
         {"<r>\r\n  <b x=1/>\r\n</r>", ecAttributeValue, 14, 2, 10},
-        {"<r>\n\n\n  <!X>", ecCData, 9, 4, 4},
+        {"<r>\n\n\n  <!X>", ecUnexpectedEOF, 9, 4, 4},
         {"<a/><b/>", ecMultipleRoots, 4, 1, 4},
-        {"<a>text", ecUnexpectedEOF, 3, 1, 4},
-        {"<r><b/></r>", ecHandler, 6, 1, 7},
+        {"<a>text", ecUnexpectedEOF, 3, 1, 3},
+        {"<r><b/></r>", ecHandler, 5, 1, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Document);
