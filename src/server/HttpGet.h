@@ -13,6 +13,7 @@
 enum class TGetStep {
     Open,      // no request could be made ("InternetOpen")
     Reply,     // no complete reply: no connection, no answer, too many redirects ("HttpQueryInfo")
+    Protocol,  // an answer that is no HTTP reply, or no final one after many interim ones ("HttpQueryInfo")
     Status,    // a reply whose status is neither 200 nor 302
     Read,      // the body broke off ("InternetReadFile")
     TimeLimit, // the reply took longer than TVLISTOR_HTTP_TIMEOUT_SECONDS
@@ -54,10 +55,13 @@ private:
 // with EAbort "Aborted by user". Safe to call from any thread.
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 
-// Requests one after another, as HttpGet makes them, over connections kept open between them: a
+// Requests one after another, as HttpGet makes them, over a connection kept open between them: a
 // grab's thousand requests to one server then pay for one connection, not a thousand. Nothing
-// else of a request carries over to the next (credentials, challenges, redirects). One thread at a
-// time.
+// else of a request carries over to the next (credentials, challenges, redirects). A kept
+// connection never carries stray bytes into the next request: one with unread bytes or closed by
+// the server is retired before the request goes out; a request whose reply on a kept connection
+// was no reply, or had more behind it, is asked again on a fresh connection. A server that sent
+// bytes nobody asked for gets a fresh connection for every later request. One thread at a time.
 class THttpSession {
 public:
     THttpSession();
@@ -71,12 +75,19 @@ public:
     void Abandon() { FAbandoned = true; }
 
 private:
+    // Closes the kept connection when it cannot carry a request (see above).
+    void RetireUnsoundConnection();
+
     struct THandleCleanup {
         void operator()(void* handle) const;
     };
     // The libcurl handle, which owns the open connections.
     std::unique_ptr<void, THandleCleanup> FHandle;
     std::atomic<bool> FAbandoned = false;
+    // False once the server has sent what nobody asked for.
+    bool FKeepConnections = true;
+    // The server kept quiet after a reply for a moment before its connection was first reused.
+    bool FServerKeptQuiet = false;
 };
 
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
