@@ -23,9 +23,10 @@ QString ConnectionHint(const TGetFailure& failure, const QString& settingsFileNa
                               "and Port in %3 name it.")
             .arg(address, reason, settingsFileName);
     case TGetStep::Protocol:
-        return QStringLiteral("The media server at %1 answered, but not with a valid HTTP reply (%2): check that IP and "
-                              "Port in %3 name the server's web interface.")
-            .arg(address, reason, settingsFileName);
+        // libcurl's words ("Unsupported protocol") would send a reader after the URL's scheme.
+        return QStringLiteral("The media server at %1 answered, but not with a valid HTTP reply: check that IP and Port in "
+                              "%2 name the server's web interface.")
+            .arg(address, settingsFileName);
     case TGetStep::Read:
         return QStringLiteral("The reply of the media server at %1 broke off (%2): check the server and the network to it.")
             .arg(address, reason);

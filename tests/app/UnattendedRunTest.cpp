@@ -1368,6 +1368,7 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
     const TSimServer guarded({"--user", "tv", "--password", "right"});
     const TCannedServer redirecting("HTTP/1.1 302 Found\r\nLocation: " + guarded.BaseURL().toUtf8()
                                     + "api/version.html\r\nContent-Length: 0\r\n\r\n");
+    const TCannedServer notHttp("\r\n");
     WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
     const QString f = Folder();
     const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
@@ -1387,6 +1388,12 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
                                     "check UserName and Password in %2tvlistor.ini.").arg(guarded.Port()).arg(f),
                      failed}},
         {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
+        // It answered: "no reply" would be untrue.
+        {"an answer that is not HTTP", SettingsText(notHttp.Port()), 1,
+         {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 1",
+          QStringLiteral("tvlistor: The media server at http://127.0.0.1:%1/ answered, but not with a valid HTTP reply: check "
+                         "that IP and Port in %2tvlistor.ini name the server's web interface.").arg(notHttp.Port()).arg(f),
+          failed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
