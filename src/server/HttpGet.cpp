@@ -18,11 +18,6 @@
 namespace {
 
 constexpr long ConnectTimeoutSeconds = 60;
-constexpr long DefaultStallSeconds = 30;
-// Far above any real server's reply, low enough that a server sending without end cannot keep a
-// grab alive all night or take the machine's memory.
-constexpr long DefaultTotalSeconds = 900;
-constexpr long DefaultMaxReplyMB = 256;
 constexpr long MaxRedirects = 10;
 // Interim (1xx) responses a request accepts before its final one: a server normally sends one at
 // most, and without a bound one that sends them without end keeps the request from ever ending.
@@ -38,10 +33,6 @@ long PositiveEnvironmentValue(const char* name, long fallback)
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
 }
-
-long StallSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_STALL_SECONDS", DefaultStallSeconds); }
-long TotalSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_TIMEOUT_SECONDS", DefaultTotalSeconds); }
-long MaxReplyMB() { return PositiveEnvironmentValue("TVLISTOR_HTTP_MAX_REPLY_MB", DefaultMaxReplyMB); }
 
 // Why the request itself ended a transfer that libcurl would have gone on with.
 enum class TEndReason { None, Stopped, Deadline, TooLarge, EndlessInterim };
@@ -331,13 +322,25 @@ std::optional<QString> SystemHttpProxy(const QString& scheme)
     return text;
 }
 
+THttpOptions THttpOptions::FromEnvironment()
+{
+    const THttpOptions defaults;
+    // libcurl's own order: no_proxy first, then NO_PROXY.
+    const char* noProxy = qEnvironmentVariableIsSet("no_proxy") ? "no_proxy" : "NO_PROXY";
+    return {.StallSeconds = PositiveEnvironmentValue("TVLISTOR_HTTP_STALL_SECONDS", defaults.StallSeconds),
+            .TotalSeconds = PositiveEnvironmentValue("TVLISTOR_HTTP_TIMEOUT_SECONDS", defaults.TotalSeconds),
+            .MaxReplyMB = PositiveEnvironmentValue("TVLISTOR_HTTP_MAX_REPLY_MB", defaults.MaxReplyMB),
+            .Proxy = SystemHttpProxy(QStringLiteral("http")),
+            .NoProxy = qgetenv(noProxy)};
+}
+
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
 {
-    THttpSession session;
+    THttpSession session(THttpOptions::FromEnvironment());
     return session.Get(url, stop);
 }
 
-THttpSession::THttpSession() = default;
+THttpSession::THttpSession(THttpOptions options) : FOptions(std::move(options)) {}
 THttpSession::~THttpSession() = default;
 
 void THttpSession::THandleCleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
@@ -348,14 +351,12 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
     QByteArray address = url.toLocal8Bit();
     if (!address.toLower().contains("http://"))
         address.prepend("http://");
-    const std::optional<QString> proxy = SystemHttpProxy(QStringLiteral("http"));
 
     std::unique_ptr<curl_slist, TCurlCleanup> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
 
-    const long totalSeconds = TotalSeconds();
-    const long maxReplyMB = MaxReplyMB();
-    const long stallSeconds = StallSeconds();
+    const long totalSeconds = FOptions.TotalSeconds;
+    const long maxReplyMB = FOptions.MaxReplyMB;
     TLimits limits{.Stop = stop,
                    .Abandoned = &FAbandoned,
                    .Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds),
@@ -363,8 +364,9 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
     TTransfer transfer;
     // The proxy text is a proxy list, whose entries for other schemes ("ftp=f:21") leave http
     // without a proxy. Given no proxy, libcurl would read http_proxy itself and take a list such as
-    // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. no_proxy
-    // is honoured either way.
+    // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. Proxy and
+    // no_proxy are always given, so libcurl reads neither from the environment itself.
+    const std::optional<QString>& proxy = FOptions.Proxy;
     const QByteArray proxyText = proxy && !proxy->contains(u'=') ? proxy->toLocal8Bit() : QByteArray("");
 
     // Redirects are followed here, not by libcurl, which drops the body of a redirect it then
@@ -391,7 +393,7 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
         // Under one byte a second for the whole bound is a stalled server.
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, FOptions.StallSeconds);
         // Time-outs by signal are unsafe with threads.
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         // Only the last connection stays open, the one RetireUnsoundConnection looks at.
@@ -406,6 +408,7 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, FOptions.NoProxy.constData());
         curl_easy_setopt(h, CURLOPT_URL, target.constData());
         transfer = TTransfer();
         transfer.Limits = &limits;
