@@ -22,6 +22,11 @@ QString ConnectionHint(const TGetFailure& failure, const QString& settingsFileNa
         return QStringLiteral("No reply from the media server at %1 (%2): check that the server is running and that IP "
                               "and Port in %3 name it.")
             .arg(address, reason, settingsFileName);
+    case TGetStep::Protocol:
+        // libcurl's words ("Unsupported protocol") would send a reader after the URL's scheme.
+        return QStringLiteral("The media server at %1 answered, but not with a valid HTTP reply: check that IP and Port in "
+                              "%2 name the server's web interface.")
+            .arg(address, settingsFileName);
     case TGetStep::Read:
         return QStringLiteral("The reply of the media server at %1 broke off (%2): check the server and the network to it.")
             .arg(address, reason);

@@ -4,7 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -14,12 +18,13 @@
 namespace {
 
 constexpr long ConnectTimeoutSeconds = 60;
-constexpr long DefaultStallSeconds = 30;
-// Far above any real server's reply, low enough that a server sending without end cannot keep a
-// grab alive all night or take the machine's memory.
-constexpr long DefaultTotalSeconds = 900;
-constexpr long DefaultMaxReplyMB = 256;
 constexpr long MaxRedirects = 10;
+// Interim (1xx) responses a request accepts before its final one: a server normally sends one at
+// most, and without a bound one that sends them without end keeps the request from ever ending.
+constexpr int MaxInterimResponses = 10;
+// How long a server must keep quiet after its first reply before its connection is reused: a
+// moment once per session, far longer than a server's own stray write takes to arrive.
+constexpr int FirstReuseQuietMilliseconds = 50;
 constexpr const char* AgentName = "Kelvo";
 
 long PositiveEnvironmentValue(const char* name, long fallback)
@@ -29,12 +34,8 @@ long PositiveEnvironmentValue(const char* name, long fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-long StallSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_STALL_SECONDS", DefaultStallSeconds); }
-long TotalSeconds() { return PositiveEnvironmentValue("TVLISTOR_HTTP_TIMEOUT_SECONDS", DefaultTotalSeconds); }
-long MaxReplyMB() { return PositiveEnvironmentValue("TVLISTOR_HTTP_MAX_REPLY_MB", DefaultMaxReplyMB); }
-
 // Why the request itself ended a transfer that libcurl would have gone on with.
-enum class TEndReason { None, Stopped, Deadline, TooLarge };
+enum class TEndReason { None, Stopped, Deadline, TooLarge, EndlessInterim };
 
 struct TLimits {
     const std::atomic<bool>* Stop = nullptr;
@@ -54,6 +55,13 @@ struct TTransfer {
     qsizetype AnnouncedBytes = 0;
     // The last response's header block has arrived.
     bool HeadersComplete = false;
+    // Interim (1xx) responses before this one.
+    int InterimResponses = 0;
+    // The response says the server closes the connection after it (HTTP/1.0 unless it asks to keep
+    // it, or "Connection: close").
+    bool ServerCloses = false;
+    // Content-Length or chunked: the end of the body is known without the connection closing.
+    bool LengthKnown = false;
 };
 
 // The statuses followed when they carry a Location.
@@ -62,22 +70,39 @@ bool IsFollowedRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QByteArray LowerCase(std::string_view text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())).toLower(); }
+
 std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void* context)
 {
     auto& transfer = *static_cast<TTransfer*>(context);
     const std::string_view line(data, size * count);
+    const auto startsWith = [line](std::string_view name) {
+        return line.size() > name.size() && QByteArrayView(line.substr(0, name.size())).compare(name, Qt::CaseInsensitive) == 0;
+    };
     if (line.starts_with("HTTP/")) {
         TLimits* limits = transfer.Limits;
+        const int interim = transfer.InterimResponses + (transfer.Status >= 100 && transfer.Status < 200 ? 1 : 0);
+        if (interim > MaxInterimResponses) {
+            limits->Reason = TEndReason::EndlessInterim;
+            return 0;
+        }
         transfer = TTransfer();
         transfer.Limits = limits;
+        transfer.InterimResponses = interim;
+        transfer.ServerCloses = line.starts_with("HTTP/1.0");
         const std::size_t blank = line.find(' ');
         if (blank != std::string_view::npos)
             transfer.Status = std::strtol(line.data() + blank + 1, nullptr, 10);
     } else if (line == "\r\n" || line == "\n") {
         transfer.HeadersComplete = true;
-    } else if (constexpr std::string_view name = "content-length:";
-               line.size() > name.size() && QByteArrayView(line.substr(0, name.size())).compare(name, Qt::CaseInsensitive) == 0) {
+    } else if (constexpr std::string_view name = "content-length:"; startsWith(name)) {
         transfer.AnnouncedBytes = std::max<qsizetype>(0, std::strtoll(line.data() + name.size(), nullptr, 10));
+        transfer.LengthKnown = true;
+    } else if (startsWith("transfer-encoding:")) {
+        transfer.LengthKnown = LowerCase(line).contains("chunked");
+    } else if (startsWith("connection:")) {
+        const QByteArray value = LowerCase(line);
+        transfer.ServerCloses = value.contains("close") || (transfer.ServerCloses && !value.contains("keep-alive"));
     }
     return size * count;
 }
@@ -120,6 +145,7 @@ QString StepText(const TGetFailure& failure)
     case TGetStep::Read:
         return QStringLiteral("InternetReadFile");
     case TGetStep::Reply:
+    case TGetStep::Protocol:
     case TGetStep::TimeLimit:
     case TGetStep::SizeLimit:
         break;
@@ -165,6 +191,8 @@ void RaiseIfLimitReached(const TLimits& limits, long totalSeconds, long maxReply
         throw EGetError({.Step = TGetStep::SizeLimit, .CurlCode = CURLE_WRITE_ERROR, .Address = ServerAddress(url)},
                         QStringLiteral("Get Error: the reply is larger than %1 MB (TVLISTOR_HTTP_MAX_REPLY_MB)")
                             .arg(maxReplyMB));
+    case TEndReason::EndlessInterim:
+        RaiseGetError({.Step = TGetStep::Protocol, .CurlCode = CURLE_WEIRD_SERVER_REPLY, .Address = ServerAddress(url)});
     }
 }
 
@@ -227,6 +255,47 @@ std::optional<QByteArray> RedirectTarget(CURL* request, long status, CURLU* firs
     return UrlPart(target.get(), CURLUPART_URL);
 }
 
+// The socket of the connection the last request left open, if any.
+curl_socket_t KeptSocket(CURL* handle)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    return curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK ? socket : CURL_SOCKET_BAD;
+}
+
+enum class TConnectionState { None, Idle, UnreadBytes, ClosedByPeer };
+
+// A look at a kept connection that takes nothing off it and never waits.
+TConnectionState StateOf(curl_socket_t socket)
+{
+    if (socket == CURL_SOCKET_BAD)
+        return TConnectionState::None;
+    char byte;
+    const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got > 0)
+        return TConnectionState::UnreadBytes;
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? TConnectionState::Idle : TConnectionState::ClosedByPeer;
+}
+
+// Whether what a request on a kept connection read can be the server's answer to it: a whole reply
+// with nothing after it. More bytes behind it, already waiting or dropped by libcurl as excess
+// (the connection is gone though the reply neither ended it nor said so), mean the server sent
+// more replies than it was asked for, and this one may be an earlier request's extra.
+bool IsAnswerOfItsOwn(CURL* handle, CURLcode result, const TTransfer& transfer)
+{
+    if (result != CURLE_OK)
+        return transfer.HeadersComplete;
+    switch (StateOf(KeptSocket(handle))) {
+    case TConnectionState::None:
+        return transfer.ServerCloses || !transfer.LengthKnown;
+    case TConnectionState::UnreadBytes:
+        return false;
+    case TConnectionState::Idle:
+    case TConnectionState::ClosedByPeer:
+        break;
+    }
+    return true;
+}
+
 void InitCurlOnce()
 {
     static std::once_flag once;
@@ -253,13 +322,25 @@ std::optional<QString> SystemHttpProxy(const QString& scheme)
     return text;
 }
 
+THttpOptions THttpOptions::FromEnvironment()
+{
+    const THttpOptions defaults;
+    // libcurl's own order: no_proxy first, then NO_PROXY.
+    const char* noProxy = qEnvironmentVariableIsSet("no_proxy") ? "no_proxy" : "NO_PROXY";
+    return {.StallSeconds = PositiveEnvironmentValue("TVLISTOR_HTTP_STALL_SECONDS", defaults.StallSeconds),
+            .TotalSeconds = PositiveEnvironmentValue("TVLISTOR_HTTP_TIMEOUT_SECONDS", defaults.TotalSeconds),
+            .MaxReplyMB = PositiveEnvironmentValue("TVLISTOR_HTTP_MAX_REPLY_MB", defaults.MaxReplyMB),
+            .Proxy = SystemHttpProxy(QStringLiteral("http")),
+            .NoProxy = qgetenv(noProxy)};
+}
+
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
 {
-    THttpSession session;
+    THttpSession session(THttpOptions::FromEnvironment());
     return session.Get(url, stop);
 }
 
-THttpSession::THttpSession() = default;
+THttpSession::THttpSession(THttpOptions options) : FOptions(std::move(options)) {}
 THttpSession::~THttpSession() = default;
 
 void THttpSession::THandleCleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
@@ -270,18 +351,12 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
     QByteArray address = url.toLocal8Bit();
     if (!address.toLower().contains("http://"))
         address.prepend("http://");
-    const std::optional<QString> proxy = SystemHttpProxy(QStringLiteral("http"));
 
-    if (!FHandle)
-        FHandle.reset(curl_easy_init());
-    if (!FHandle)
-        RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(address)});
     std::unique_ptr<curl_slist, TCurlCleanup> headers(curl_slist_append(nullptr, "Cache-Control: no-cache"));
     headers.reset(curl_slist_append(headers.release(), "Pragma: no-cache"));
 
-    const long totalSeconds = TotalSeconds();
-    const long maxReplyMB = MaxReplyMB();
-    const long stallSeconds = StallSeconds();
+    const long totalSeconds = FOptions.TotalSeconds;
+    const long maxReplyMB = FOptions.MaxReplyMB;
     TLimits limits{.Stop = stop,
                    .Abandoned = &FAbandoned,
                    .Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(totalSeconds),
@@ -289,19 +364,26 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
     TTransfer transfer;
     // The proxy text is a proxy list, whose entries for other schemes ("ftp=f:21") leave http
     // without a proxy. Given no proxy, libcurl would read http_proxy itself and take a list such as
-    // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. no_proxy
-    // is honoured either way.
+    // "http=;https=p:1" whole for a host name: no http proxy means a direct connection. Proxy and
+    // no_proxy are always given, so libcurl reads neither from the environment itself.
+    const std::optional<QString>& proxy = FOptions.Proxy;
     const QByteArray proxyText = proxy && !proxy->contains(u'=') ? proxy->toLocal8Bit() : QByteArray("");
 
     // Redirects are followed here, not by libcurl, which drops the body of a redirect it then
     // cannot follow: any 302 not followed is the final reply, and its body the result. Each request
     // starts from a reset handle, so nothing of one request carries over to the next but the open
-    // connections.
-    CURL* h = FHandle.get();
+    // connection.
     const TUrl first = ParseUrl(address.constData());
     QByteArray target = address;
     CURLcode result;
-    for (int redirects = 0;; ++redirects) {
+    bool connected = false;
+    for (int redirects = 0;;) {
+        RetireUnsoundConnection();
+        if (!FHandle)
+            FHandle.reset(curl_easy_init());
+        if (!FHandle)
+            RaiseGetError({.Step = TGetStep::Open, .CurlCode = CURLE_FAILED_INIT, .Address = ServerAddress(address)});
+        CURL* h = FHandle.get();
         curl_easy_reset(h);
         curl_easy_setopt(h, CURLOPT_USERAGENT, AgentName);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
@@ -311,9 +393,13 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
         // Under one byte a second for the whole bound is a stalled server.
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, FOptions.StallSeconds);
         // Time-outs by signal are unsafe with threads.
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        // Only the last connection stays open, the one RetireUnsoundConnection looks at.
+        curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, FKeepConnections ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, FKeepConnections ? 0L : 1L);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReceiveHeader);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
@@ -322,11 +408,23 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &limits);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_PROXY, proxyText.constData());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, FOptions.NoProxy.constData());
         curl_easy_setopt(h, CURLOPT_URL, target.constData());
         transfer = TTransfer();
         transfer.Limits = &limits;
         result = curl_easy_perform(h);
         RaiseIfLimitReached(limits, totalSeconds, maxReplyMB, target);
+        long newConnections = 0;
+        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
+        char* peer = nullptr;
+        connected = curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &peer) == CURLE_OK && peer != nullptr && *peer != '\0';
+        // On a kept connection, a reply the server cannot have sent for this request (it came with or
+        // before more than one reply, or was no reply at all) is asked for again on a fresh
+        // connection; the server that sent it gets a fresh connection for every later request.
+        if (newConnections == 0 && connected && !IsAnswerOfItsOwn(h, result, transfer)) {
+            FKeepConnections = false;
+            continue;
+        }
         const std::optional<QByteArray> next = result == CURLE_OK && transfer.HeadersComplete
                                                    ? RedirectTarget(h, transfer.Status, first.get())
                                                    : std::nullopt;
@@ -334,14 +432,40 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
             break;
         if (redirects == MaxRedirects)
             RaiseGetError({.Step = TGetStep::Reply, .CurlCode = CURLE_TOO_MANY_REDIRECTS, .Address = ServerAddress(target)});
+        ++redirects;
         target = *next;
     }
-    if (!transfer.HeadersComplete)
-        RaiseGetError({.Step = TGetStep::Reply, .CurlCode = result, .Address = ServerAddress(target)});
+    if (!transfer.HeadersComplete) {
+        // Something came that is not an HTTP reply: the server answered, so "no reply" would be untrue.
+        const bool garbled = connected && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY);
+        RaiseGetError({.Step = garbled ? TGetStep::Protocol : TGetStep::Reply, .CurlCode = result, .Address = ServerAddress(target)});
+    }
     if (transfer.Status != 200 && transfer.Status != 302)
         RaiseGetError({.Step = TGetStep::Status, .CurlCode = result, .HttpStatus = transfer.Status, .Address = ServerAddress(target)});
     // A body that broke off would pass the lenient parser when cut after a closing tag.
     if (result != CURLE_OK)
         RaiseGetError({.Step = TGetStep::Read, .CurlCode = result, .Address = ServerAddress(target)});
     return transfer.Body;
+}
+
+void THttpSession::RetireUnsoundConnection()
+{
+    if (!FHandle)
+        return;
+    const curl_socket_t socket = KeptSocket(FHandle.get());
+    // A reply that arrives after the next request went out cannot be told from that request's
+    // answer, so before the first reuse the server gets a moment to show whether it sends what
+    // nobody asked for; one that does so after every reply is caught here, before any harm.
+    if (socket != CURL_SOCKET_BAD && !FServerKeptQuiet) {
+        pollfd wait{.fd = socket, .events = POLLIN, .revents = 0};
+        FServerKeptQuiet = poll(&wait, 1, FirstReuseQuietMilliseconds) == 0;
+    }
+    const TConnectionState state = StateOf(socket);
+    if (state == TConnectionState::None || state == TConnectionState::Idle)
+        return;
+    // The server answers only what it is asked: bytes waiting now came unasked.
+    if (state == TConnectionState::UnreadBytes)
+        FKeepConnections = false;
+    // A new handle closes the old one's connection; nothing else of it outlives a request.
+    FHandle.reset();
 }

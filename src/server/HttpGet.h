@@ -13,6 +13,7 @@
 enum class TGetStep {
     Open,      // no request could be made ("InternetOpen")
     Reply,     // no complete reply: no connection, no answer, too many redirects ("HttpQueryInfo")
+    Protocol,  // an answer that is no HTTP reply, or no final one after many interim ones ("HttpQueryInfo")
     Status,    // a reply whose status is neither 200 nor 302
     Read,      // the body broke off ("InternetReadFile")
     TimeLimit, // the reply took longer than TVLISTOR_HTTP_TIMEOUT_SECONDS
@@ -43,6 +44,25 @@ private:
     TGetFailure FFailure;
 };
 
+// How requests are bounded and which proxy they take, as the environment sets them; read once per
+// session, never inside a request.
+struct THttpOptions {
+    // TVLISTOR_HTTP_STALL_SECONDS: seconds without data after which a request ends.
+    long StallSeconds = 30;
+    // TVLISTOR_HTTP_TIMEOUT_SECONDS: far above any real server's reply, low enough that a server
+    // sending without end cannot keep a grab alive all night.
+    long TotalSeconds = 900;
+    // TVLISTOR_HTTP_MAX_REPLY_MB: nor take the machine's memory.
+    long MaxReplyMB = 256;
+    // SystemHttpProxy("http").
+    std::optional<QString> Proxy;
+    // no_proxy (else NO_PROXY): the hosts reached without the proxy.
+    QByteArray NoProxy;
+
+    // Unset, empty or non-positive limits keep their defaults.
+    static THttpOptions FromEnvironment();
+};
+
 // One HTTP GET of a whole URL; returns the reply body byte for byte. Credentials in the URL's user
 // information answer the server's Basic or Digest challenge and never travel in the request line.
 // Every failure raises EGetError "Get Error: WHAT failed. GetLastError = N", N being the libcurl
@@ -51,16 +71,20 @@ private:
 // (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 256).
 // Redirects to http or https URLs are followed (at most ten); a 302 that is not followed is the
 // final reply, its body the result. A set stop flag abandons the request within about a second
-// with EAbort "Aborted by user". Safe to call from any thread.
+// with EAbort "Aborted by user". Reads its options from the environment (THttpOptions). Safe to
+// call from any thread.
 QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 
-// Requests one after another, as HttpGet makes them, over connections kept open between them: a
+// Requests one after another, as HttpGet makes them, over a connection kept open between them: a
 // grab's thousand requests to one server then pay for one connection, not a thousand. Nothing
-// else of a request carries over to the next (credentials, challenges, redirects). One thread at a
-// time.
+// else of a request carries over to the next (credentials, challenges, redirects). A kept
+// connection never carries stray bytes into the next request: one with unread bytes or closed by
+// the server is retired before the request goes out; a request whose reply on a kept connection
+// was no reply, or had more behind it, is asked again on a fresh connection. A server that sent
+// bytes nobody asked for gets a fresh connection for every later request. One thread at a time.
 class THttpSession {
 public:
-    THttpSession();
+    explicit THttpSession(THttpOptions options = THttpOptions::FromEnvironment());
     ~THttpSession();
     THttpSession(const THttpSession&) = delete;
     THttpSession& operator=(const THttpSession&) = delete;
@@ -71,12 +95,20 @@ public:
     void Abandon() { FAbandoned = true; }
 
 private:
+    // Closes the kept connection when it cannot carry a request (see above).
+    void RetireUnsoundConnection();
+
     struct THandleCleanup {
         void operator()(void* handle) const;
     };
+    const THttpOptions FOptions;
     // The libcurl handle, which owns the open connections.
     std::unique_ptr<void, THandleCleanup> FHandle;
     std::atomic<bool> FAbandoned = false;
+    // False once the server has sent what nobody asked for.
+    bool FKeepConnections = true;
+    // The server kept quiet after a reply for a moment before its connection was first reused.
+    bool FServerKeptQuiet = false;
 };
 
 // The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -1048,6 +1049,53 @@ TEST_F(UnattendedRunTest, AGrabSendsAllItsRequestsOverOneConnection)
     EXPECT_EQ(server.Connections(), 1);
 }
 
+TEST_F(UnattendedRunTest, BytesNobodyAskedForNeverReachTheNextChannel)
+{
+    // Each channel's reply names the channel it was asked for; the extra reply is one nobody asked for.
+    const auto reply = [](const QByteArray& channel) {
+        const QByteArray body = epgHead + " <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"" + channel
+            + "\">\r\n  <titles><title>X-" + channel + "</title></titles>\r\n </programme>\r\n</epg>\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const struct {
+        const char* name;
+        QByteArray extra;
+        int delayMs;
+    } cases[] = {
+        {"a line end 5 ms after each reply", "\r\n", 5},
+        {"a whole second reply 1 ms after each reply", reply("666"), 1},
+        {"a whole second reply right behind each reply", reply("666"), 0},
+    };
+    WriteGrabFile("a.grab", {"611=a", "612=b", "613=c", "614=d", "615=e", "616=f"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArrayList asked;
+        const TCannedServer server(
+            [&](const QByteArray& requestLine) {
+                asked << QRegularExpression(QStringLiteral("channel=(\\d+)")).match(QString::fromLatin1(requestLine)).captured(1).toLatin1();
+                return TCannedServer::TAnswer{.Reply = reply(asked.last()), .Extra = c.extra, .Delay = std::chrono::milliseconds(c.delayMs)};
+            },
+            TCannedServer::KeepOpen);
+        WriteSettings(server.Port());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
+        EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+        // The channels in the grab file's order, each with its own programme.
+        const QString guide = QString::fromUtf8(TempDirTest::ReadBytes(Path("out.xml")));
+        QStringList programmes;
+        const QRegularExpression programme(QStringLiteral("<programme [^>]*channel=\"(\\d+)\\.DMS\">\\s*<title>([^<]*)<"));
+        for (const QRegularExpressionMatch& m : programme.globalMatch(guide))
+            programmes << m.captured(1) + u' ' + m.captured(2);
+        QStringList expected;
+        for (const QByteArray& channel : QSet<QByteArray>(asked.begin(), asked.end()).values())
+            expected << QString::fromLatin1(channel + " X-" + channel);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected.size(), 6);
+        QStringList sorted = programmes;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, expected) << qPrintable(guide);
+    }
+}
+
 TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
 {
     int deadPort;
@@ -1333,6 +1381,7 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
     const TSimServer guarded({"--user", "tv", "--password", "right"});
     const TCannedServer redirecting("HTTP/1.1 302 Found\r\nLocation: " + guarded.BaseURL().toUtf8()
                                     + "api/version.html\r\nContent-Length: 0\r\n\r\n");
+    const TCannedServer notHttp("\r\n");
     WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
     const QString f = Folder();
     const QString failed = "tvlistor: the grab failed (exit code 1), run log " + f + "a.grab.LOG";
@@ -1352,6 +1401,12 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
                                     "check UserName and Password in %2tvlistor.ini.").arg(guarded.Port()).arg(f),
                      failed}},
         {"no settings file", {}, 1, {f + "tvlistor.ini not found", failed}},
+        // It answered: "no reply" would be untrue.
+        {"an answer that is not HTTP", SettingsText(notHttp.Port()), 1,
+         {"ERROR: MESSAGE:  Exception:Get Error: HttpQueryInfo failed. GetLastError = 1",
+          QStringLiteral("tvlistor: The media server at http://127.0.0.1:%1/ answered, but not with a valid HTTP reply: check "
+                         "that IP and Port in %2tvlistor.ini name the server's web interface.").arg(notHttp.Port()).arg(f),
+          failed}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,10 @@ TEST(ConnectionHintTest, NamesTheAddressTriedAndWhatToCheck)
              + settings + "."},
         {{TGetStep::Status, 0, 404, address},
          "The m" + at.mid(5) + " answered with status 404: check that IP and Port in " + settings + " name the server's web interface."},
+        // The server answered, so "no reply" would be untrue.
+        {{TGetStep::Protocol, 1, 0, address},
+         "The m" + at.mid(5) + " answered, but not with a valid HTTP reply: check that IP and Port in "
+             + settings + " name the server's web interface."},
         {{TGetStep::Read, 56, 0, address},
          "The reply of " + at + " broke off (Failure when receiving data from the peer): check the server and the network to it."},
         {{TGetStep::SizeLimit, 23, 0, address},

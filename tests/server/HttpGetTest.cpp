@@ -444,3 +444,69 @@ TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)
         EXPECT_EQ(SystemHttpProxy(QStringLiteral("http")), c.Proxy);
     }
 }
+
+// A kept connection never carries what a server sent unasked into the next request: such bytes, or
+// a server that closed its side, retire the connection, and the request goes out on a fresh one.
+// Only a server that sent stray bytes loses kept connections for the rest of the session.
+TEST(HttpSession, StrayBytesRetireTheKeptConnection)
+{
+    const auto reply = [](const QByteArray& body, const QByteArray& headers = {}) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+    };
+    const struct {
+        const char* Name;
+        QByteArray Extra;
+        int DelayMs;
+        TCannedServer::TConnections Mode;
+        int Connections;
+    } cases[] = {
+        {"well-behaved", {}, 0, TCannedServer::KeepOpen, 1},
+        {"closes without saying so", {}, 0, TCannedServer::CloseEach, 4},
+        {"a line end after each reply", "\r\n", 5, TCannedServer::KeepOpen, 4},
+        {"a line end right behind each reply", "\r\n", 0, TCannedServer::KeepOpen, 4},
+        {"a whole reply after each reply", reply("<smuggled/>"), 1, TCannedServer::KeepOpen, 4},
+        {"a whole reply right behind each reply", reply("<smuggled/>"), 0, TCannedServer::KeepOpen, 4},
+        {"a whole reply that closes the connection", reply("<smuggled/>", "Connection: close\r\n"), 0, TCannedServer::KeepOpen, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCannedServer server(
+            [&](const QByteArray& requestLine) {
+                return TCannedServer::TAnswer{.Reply = reply(requestLine.split(' ').value(1)), .Extra = c.Extra,
+                                              .Delay = std::chrono::milliseconds(c.DelayMs)};
+            },
+            c.Mode);
+        THttpSession session;
+        for (int request = 1; request <= 4; ++request) {
+            const QByteArray path = "/api/epg.html?lvl=2&channel=" + QByteArray::number(request);
+            EXPECT_EQ(session.Get(QStringLiteral("http://127.0.0.1:%1").arg(server.Port()) + QString::fromLatin1(path)), path);
+        }
+        EXPECT_EQ(server.Connections(), c.Connections);
+    }
+}
+
+// A request ends with a true reason, whatever the server sends instead of a reply.
+TEST(HttpGet, AnAnswerThatIsNoHttpReplyIsSaidSo)
+{
+    QByteArray interims;
+    for (int i = 0; i < 100; ++i)
+        interims += "HTTP/1.1 100 Continue\r\n\r\n";
+    const struct {
+        const char* Name;
+        QByteArray Response;
+        TGetStep Step;
+        long CurlCode;
+    } cases[] = {
+        {"endless interim replies", interims + "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<r/>", TGetStep::Protocol, 8},
+        {"a line end and nothing more", "\r\n", TGetStep::Protocol, 1},
+        {"no HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n", TGetStep::Protocol, 1},
+        {"nothing", "", TGetStep::Reply, 52},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCannedServer server(c.Response);
+        const TGetFailure failure = FailureOf(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port()));
+        EXPECT_EQ(failure.Step, c.Step);
+        EXPECT_EQ(failure.CurlCode, c.CurlCode);
+    }
+}

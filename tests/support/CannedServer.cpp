@@ -8,8 +8,28 @@
 #include <cerrno>
 #include <stdexcept>
 
+namespace {
+
+// A client that has gone must not end the test process with SIGPIPE.
+void WriteAll(int connection, const QByteArray& bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t written = send(connection, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (written <= 0)
+            return;
+        sent += written;
+    }
+}
+
+} // namespace
+
 TCannedServer::TCannedServer(QByteArray response, TConnections connections)
-    : FResponse(std::move(response)), FMode(connections)
+    : TCannedServer([response = std::move(response)](const QByteArray&) { return TAnswer{.Reply = response, .Extra = {}, .Delay = {}}; }, connections)
+{
+}
+
+TCannedServer::TCannedServer(TAnswerer answerer, TConnections connections)
+    : FAnswerer(std::move(answerer)), FMode(connections)
 {
     FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -35,7 +55,7 @@ TCannedServer::~TCannedServer()
     close(FListener);
 }
 
-bool TCannedServer::ReadRequest(int connection, QByteArray& received) const
+bool TCannedServer::ReadRequest(int connection, QByteArray& received, QByteArray& requestLine) const
 {
     // The request ends with its blank line; GET carries no body.
     char buffer[4096];
@@ -49,6 +69,7 @@ bool TCannedServer::ReadRequest(int connection, QByteArray& received) const
             return false;
         received.append(buffer, got);
     }
+    requestLine = received.left(received.indexOf("\r\n"));
     received.remove(0, end + 4);
     return true;
 }
@@ -59,15 +80,15 @@ void TCannedServer::Serve()
         ++FConnections;
         const timeval wake{.tv_sec = 0, .tv_usec = 100'000};
         setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
-        QByteArray received;
+        QByteArray received, requestLine;
         bool answered = false;
-        while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received)) {
+        while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received, requestLine)) {
             answered = true;
-            for (qsizetype sent = 0; sent < FResponse.size();) {
-                const ssize_t written = write(connection, FResponse.constData() + sent, static_cast<std::size_t>(FResponse.size() - sent));
-                if (written <= 0)
-                    break;
-                sent += written;
+            const TAnswer answer = FAnswerer(requestLine);
+            WriteAll(connection, answer.Reply);
+            if (!answer.Extra.isEmpty()) {
+                std::this_thread::sleep_for(answer.Delay);
+                WriteAll(connection, answer.Extra);
             }
         }
     }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 // An HTTP server on 127.0.0.1 (port picked by the system) that answers every request with the same
@@ -12,7 +14,18 @@
 class TCannedServer {
 public:
     enum TConnections { CloseEach, KeepOpen };
+    // What the server sends for one request: the reply, then, Delay later and before it reads the
+    // next request, Extra bytes nobody asked for (a hostile or broken server).
+    struct TAnswer {
+        QByteArray Reply;
+        QByteArray Extra;
+        std::chrono::milliseconds Delay{0};
+    };
+    // Gets the request line ("GET /api/... HTTP/1.1").
+    using TAnswerer = std::function<TAnswer(const QByteArray& requestLine)>;
+
     explicit TCannedServer(QByteArray response, TConnections connections = CloseEach);
+    TCannedServer(TAnswerer answerer, TConnections connections);
     ~TCannedServer();
     TCannedServer(const TCannedServer&) = delete;
     TCannedServer& operator=(const TCannedServer&) = delete;
@@ -23,11 +36,11 @@ public:
 
 private:
     void Serve();
-    // Takes one request off what the connection brought; false when the client closed first or
-    // the server is being destroyed.
-    bool ReadRequest(int connection, QByteArray& received) const;
+    // Takes one request off what the connection brought and gives its request line; false when the
+    // client closed first or the server is being destroyed.
+    bool ReadRequest(int connection, QByteArray& received, QByteArray& requestLine) const;
 
-    const QByteArray FResponse;
+    const TAnswerer FAnswerer;
     const TConnections FMode;
     std::atomic<int> FConnections = 0;
     std::atomic<bool> FStopping = false;
