@@ -1,4 +1,5 @@
 #include "base/Globals.h"
+#include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 #include "server/EpgRequest.h"
@@ -52,7 +53,8 @@ protected:
 
     TGrabJob Job(const QList<TGrabEntry>& channels, const TConnection& connection, TDMSGetEPG kind = deDVB) const
     {
-        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection};
+        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection,
+                .Genres = TMemIniFile(GenreFileName())};
     }
 
     static std::unique_ptr<TProgressSink> CollectInto(QStringList& lines)
