@@ -4,6 +4,7 @@
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
+#include "base/Settings.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "server/ConnectionHint.h"
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <termios.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -56,13 +58,15 @@ std::optional<QString> ReadSecretLine(std::FILE* input)
         return ReadLine(input);
     struct termios silent = savedTerminal;
     silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    const auto previousInt = std::signal(SIGINT, RestoreEchoAndDie);
-    const auto previousTerm = std::signal(SIGTERM, RestoreEchoAndDie);
+    const int interruptions[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+    std::vector<void (*)(int)> previous;
+    for (const int signal : interruptions)
+        previous.push_back(std::signal(signal, RestoreEchoAndDie));
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     std::optional<QString> line = ReadLine(input);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        std::signal(interruptions[i], previous[i]);
     std::fprintf(stderr, "\n");
     return line;
 }
@@ -133,11 +137,7 @@ TGrabberConfig ReadGrabberConfig(const QString& fileName)
         throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
     const TMemIniFile ini(fileName, TIniEncoding::UTF8);
     TGrabberConfig config;
-    TConnection& connection = config.Connection;
-    connection.IP = ini.ReadString(serverSection, QStringLiteral("IP"), connection.IP);
-    connection.Port = ini.ReadString(serverSection, QStringLiteral("Port"), connection.Port);
-    connection.UserName = ini.ReadString(serverSection, QStringLiteral("UserName"), QString());
-    connection.Password = ini.ReadString(serverSection, QStringLiteral("Password"), connection.Password);
+    config.Connection = ReadConnection(ini, serverSection);
     const int kind = ini.ReadInteger(serverSection, QStringLiteral("EPGType"), deDVB);
     if (kind < deDVB || kind > deExtern)
         throw EConvertError(QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(fileName));

@@ -2,12 +2,15 @@
 
 #include "app/GrabberConfig.h"
 #include "app/ListChannels.h"
+#include "app/StopSignals.h"
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "base/MemIniFile.h"
 #include "base/Version.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
+#include "epg/Genres.h"
 #include "epg/GrabberGuide.h"
 #include "epg/XmltvText.h"
 
@@ -17,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,10 @@
 
 namespace {
 
+// DVB's event schedule reaches 64 days ahead at most, and no other source the server reads
+// holds more: more days, or an offset further away, could only ask for nothing.
+constexpr int MaxDays = 64;
+
 const char GrabberUsage[] =
     "Usage: tv_grab_zz_tvlistor [--config-file FILE] [--days N] [--offset N] [--output FILE] [--quiet]\n"
     "       tv_grab_zz_tvlistor --configure [--config-file FILE]\n"
@@ -38,8 +47,10 @@ const char GrabberUsage[] =
     "An XMLTV grabber for the programme guide of a DVBViewer Media Server, for TV back-ends such as\n"
     "tvheadend and MythTV. --configure asks for the server and the channels and writes FILE\n"
     "(default ~/.xmltv/tv_grab_zz_tvlistor.conf). A grab writes the guide of the configured channels\n"
-    "from local midnight of today plus --offset days (default 0), for --days days (default: all the\n"
-    "server has), to standard output or FILE. --quiet: nothing on standard error unless it fails.\n"
+    "from local midnight of today plus --offset days (default 0, at most 64 either way), for --days\n"
+    "days (default: all the server has; at most 64, what DVB's schedule can hold), to standard output\n"
+    "or FILE. --quiet: nothing on standard error unless it fails. SIGTERM, SIGINT or SIGQUIT end a\n"
+    "run without leaving a part of FILE behind.\n"
     "--list-channels writes every channel of the server. Exit code 0 on success, 1 otherwise.\n";
 
 void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
@@ -87,13 +98,19 @@ public:
             throw EInOutError(QStringLiteral("Cannot write to a temporary file in %1. %2").arg(QDir::tempPath(), SystemErrorText(errno)));
     }
 
-    // Everything added, to fd; false with errno set on failure.
-    bool CopyTo(int fd) const
+    // Everything added, to fd; false with errno set on failure, ECANCELED once stop is set.
+    bool CopyTo(int fd, const std::atomic<bool>& stop) const
     {
+        // Slices small enough that a stop never waits long.
+        constexpr std::size_t sliceSize = std::size_t{8} << 20;
         off_t offset = 0;
         // The kernel copies without a detour through this process where it can.
         for (ssize_t sent = 1; sent != 0;) {
-            sent = ::sendfile(fd, FHandle, &offset, std::size_t{1} << 30);
+            if (stop) {
+                errno = ECANCELED;
+                return false;
+            }
+            sent = ::sendfile(fd, FHandle, &offset, sliceSize);
             if (sent < 0 && errno == EINTR)
                 continue;
             if (sent < 0 && errno != EINVAL && errno != ENOSYS)
@@ -105,6 +122,10 @@ public:
             return true;
         QByteArray buffer(1 << 18, Qt::Uninitialized);
         for (;;) {
+            if (stop) {
+                errno = ECANCELED;
+                return false;
+            }
             const ssize_t got = ::pread(FHandle, buffer.data(), static_cast<size_t>(buffer.size()), offset);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -122,12 +143,23 @@ private:
 
 QString Target(const QString& output) { return output.isEmpty() ? QStringLiteral("standard output") : output; }
 
+// Under a stop, whatever failed (a write cut short, say) failed because of it.
+void ReportFailure(const std::exception& e, const QString& configFile, const std::atomic<bool>& stop)
+{
+    if (stop)
+        PrintLine(GrabberName + QStringLiteral(": Aborted by user"));
+    else
+        ReportGrabberFailure(e, configFile);
+}
+
 int ListChannels(const QString& configFile, const QString& output, bool quiet)
 {
+    std::atomic<bool> stop = false;
+    const TStopFlagSignals stopSignals(stop);
     try {
         const TGrabberConfig config = ReadGrabberConfig(configFile);
         TChannelManager manager;
-        LoadChannelList(manager, config.Connection.BaseURL());
+        LoadChannelList(manager, config.Connection.BaseURL(), &stop);
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
@@ -138,22 +170,25 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet)
             PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportGrabberFailure(e, configFile);
+        ReportFailure(e, configFile, stop);
         return 1;
     }
 }
 
 int Grab(const QString& configFile, const QString& output, int offset, std::optional<int> days, bool quiet)
 {
+    std::atomic<bool> stop = false;
+    const TStopFlagSignals stopSignals(stop);
     try {
         const TGrabberConfig config = ReadGrabberConfig(configFile);
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), config.Kind, config.Channels, QDate::currentDate().addDays(offset), days},
-                                                 [&spool](const QByteArray& programmes) { spool.Add(programmes); });
+        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), config.Kind, config.Channels,
+                                                  QDate::currentDate().addDays(offset), days, TMemIniFile(GenreFileName())},
+                                                 [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
-        Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd) && WriteAll(fd, tail); }, output);
+        Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
         if (!quiet)
             PrintLine(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
                           .arg(GrabberName)
@@ -162,7 +197,7 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
                           .arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportGrabberFailure(e, configFile);
+        ReportFailure(e, configFile, stop);
         return 1;
     }
 }
@@ -225,12 +260,14 @@ int RunGrabber(const QStringList& arguments)
         dayCount = ParseDecimalInt32(parser.value(days));
         if (!dayCount || *dayCount < 1)
             return UsageError(QStringLiteral("--days takes a whole number of days from 1 on"));
+        // As XMLTV grabbers do: as many days as there can be.
+        dayCount = std::min(*dayCount, MaxDays);
     }
     int dayOffset = 0;
     if (parser.isSet(offset)) {
         const std::optional<int> value = ParseDecimalInt32(parser.value(offset));
-        if (!value)
-            return UsageError(QStringLiteral("--offset takes a whole number of days"));
+        if (!value || *value < -MaxDays || *value > MaxDays)
+            return UsageError(QStringLiteral("--offset takes a whole number of days from -%1 to %1").arg(MaxDays));
         dayOffset = *value;
     }
     const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();

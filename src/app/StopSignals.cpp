@@ -14,6 +14,20 @@ void WriteSignalByte(int)
     [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
 }
 
+std::atomic<bool>* stopFlag = nullptr;
+const int stopFlagSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+
+void RaiseStopFlag(int signal)
+{
+    if (!stopFlag->exchange(true))
+        return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
 } // namespace
 
 TStopSignals::TStopSignals(std::function<void()> onStop)
@@ -46,4 +60,23 @@ TStopSignals::~TStopSignals()
     FNotifier.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
+}
+
+TStopFlagSignals::TStopFlagSignals(std::atomic<bool>& stop)
+{
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
+    stopFlag = &stop;
+    struct sigaction action {};
+    action.sa_handler = RaiseStopFlag;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : stopFlagSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+TStopFlagSignals::~TStopFlagSignals()
+{
+    for (const int signal : stopFlagSignals)
+        std::signal(signal, SIG_DFL);
+    stopFlag = nullptr;
 }

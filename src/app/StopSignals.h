@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 
@@ -16,4 +18,15 @@ public:
 
 private:
     std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
+// For a face without an event loop: SIGTERM, SIGINT, SIGQUIT and SIGHUP raise stop for as long as
+// the object lives, and the work under way checks it; a second signal ends the process at once, as
+// it would without the object. One object at a time.
+class TStopFlagSignals {
+public:
+    explicit TStopFlagSignals(std::atomic<bool>& stop);
+    ~TStopFlagSignals();
+    TStopFlagSignals(const TStopFlagSignals&) = delete;
+    TStopFlagSignals& operator=(const TStopFlagSignals&) = delete;
 };

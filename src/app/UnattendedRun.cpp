@@ -6,10 +6,12 @@
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
 #include "channels/GrabFile.h"
+#include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "epg/ProgressSink.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -24,6 +26,8 @@ std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const T
                  .Destination = commandLine.DestFileName,
                  .Kind = commandLine.Kind,
                  .Connection = settings.Connection,
+                 .Genres = TMemIniFile(GenreFileName()),
+                 .GenreFileMissing = !QFileInfo::exists(GenreFileName()),
                  .ReportMemoryLeaksOnShutdown = settings.ReportMemoryLeaksOnShutdown},
         RunLogSink(log));
     QObject::connect(GrabThread.get(), &TGrabThread::GrabFinished, QCoreApplication::instance(),

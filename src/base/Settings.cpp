@@ -19,14 +19,20 @@ const TTextKey connectionKeys[] = {
 
 } // namespace
 
+TConnection ReadConnection(const TMemIniFile& file, const QString& section)
+{
+    TConnection connection;
+    for (const TTextKey& key : connectionKeys)
+        connection.*key.Value = file.ReadString(section, QLatin1String(key.Name), connection.*key.Value);
+    return connection;
+}
+
 TSettings ReadSettings(const TMemIniFile& file)
 {
     TSettings settings;
     settings.ReportMemoryLeaksOnShutdown
         = file.ReadBool(SettingsSection, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
-    for (const TTextKey& key : connectionKeys)
-        settings.Connection.*key.Value
-            = file.ReadString(SettingsSection, QLatin1String(key.Name), settings.Connection.*key.Value);
+    settings.Connection = ReadConnection(file, SettingsSection);
     return settings;
 }
 

@@ -20,6 +20,11 @@ struct TSettings {
     bool ReportMemoryLeaksOnShutdown = false;
 };
 
+// The connection keys UserName, Password, IP and Port of a section of an ini document, wherever
+// they are kept (the settings file, the grabber's configuration); a key it lacks keeps
+// TConnection's default.
+TConnection ReadConnection(const TMemIniFile& file, const QString& section);
+
 // The settings of a settings file's document; a key it lacks keeps its default.
 TSettings ReadSettings(const TMemIniFile& file);
 // Writes the connection into the document. They come first in the file: a face writes its own

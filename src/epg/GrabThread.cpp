@@ -6,16 +6,13 @@
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "epg/FileWriter.h"
-#include "epg/Genres.h"
+#include "epg/GrabPipeline.h"
 #include "epg/ProgressSink.h"
 #include "epg/XmltvText.h"
-#include "server/EpgRequest.h"
-#include "server/PrefetchedReplies.h"
 #include "server/RequestNumber.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -35,11 +32,10 @@ QString ProgressLineText(const QDateTime& time, const QString& message)
 
 TGrabThread::TGrabThread(TGrabJob job, std::unique_ptr<TProgressSink> sink)
     : FJob(std::move(job)),
-      FEnglishGenres(GenreFileName()),
-      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FEnglishGenres)),
+      FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FJob.Genres)),
       FSink(std::move(sink))
 {
-    FOutcome.GenreFileMissing = !QFileInfo::exists(GenreFileName());
+    FOutcome.GenreFileMissing = FJob.GenreFileMissing;
 }
 
 TGrabThread::~TGrabThread()
@@ -145,22 +141,15 @@ void TGrabThread::WriteChannelSection()
 
 void TGrabThread::WriteProgrammes()
 {
-    const QLocale locale = QLocale::system();
-    const QString baseURL = FJob.Connection.BaseURL();
     const auto total = static_cast<int>(FJob.Channels.size());
-    // The server prepares the next channels' programmes while this thread converts the last.
-    TPrefetchedReplies replies(
-        FJob.Channels.size(),
-        [&](qsizetype i) {
-            return EpgRequestURL(baseURL, StrToInt64(FJob.Channels[i].Key), FJob.Kind, QDateTime::currentDateTime(), locale);
-        },
-        &FStopRequested);
+    QList<TEpgAsk> asks;
+    for (const TGrabEntry& entry : FJob.Channels)
+        asks.append({entry.Key, std::nullopt});
+    TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Kind, std::move(asks), FStopRequested);
     for (const TGrabEntry& entry : FJob.Channels) {
-        FDMSEpgToXmltv->Clear();
-        const std::int64_t channelId = StrToInt64(entry.Key);
-        FDMSEpgToXmltv->ParseUTF8String(replies.Next(), &FStopRequested);
+        pipeline.ConvertNext(*FDMSEpgToXmltv);
         WriteStoppably(FDMSEpgToXmltv->Output());
-        const QString message = QString::number(EPGRequestChannelNumber(channelId, FJob.Kind)) + u'=' + entry.Value;
+        const QString message = QString::number(EPGRequestChannelNumber(StrToInt64(entry.Key), FJob.Kind)) + u'=' + entry.Value;
         const bool empty = FDMSEpgToXmltv->Output().isEmpty();
         LOG(empty ? QStringLiteral("EMPTY: ") + message : message);
         FOutcome.ChannelsEmpty += empty ? 1 : 0;

@@ -28,6 +28,9 @@ struct TGrabJob {
     QString Destination;
     TDMSGetEPG Kind = deDVB;
     TConnection Connection;
+    // The genre file's document, loaded by the face; empty when GenreFileMissing.
+    TMemIniFile Genres;
+    bool GenreFileMissing = false;
     // A switch of the settings file that a grab logs when it is set.
     bool ReportMemoryLeaksOnShutdown = false;
 };
@@ -39,7 +42,7 @@ struct TGrabOutcome {
     // Channels whose programmes were written, and how many of those the server sent none for.
     int ChannelsDone = 0;
     int ChannelsEmpty = 0;
-    // The genre file was not found, so the guide has no categories.
+    // The job's genre file was not found, so the guide has no categories.
     bool GenreFileMissing = false;
     // The request that ended the run, when one did.
     std::optional<TGetFailure> RequestFailure;
@@ -85,7 +88,6 @@ private:
     QString TemporaryFileName() const;
 
     const TGrabJob FJob;
-    TMemIniFile FEnglishGenres;
     std::unique_ptr<TDMSEpgToXmltv> FDMSEpgToXmltv;
     std::unique_ptr<TFileWriter> FFileWriter;
     std::unique_ptr<TProgressSink> FSink;

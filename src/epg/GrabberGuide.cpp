@@ -1,15 +1,10 @@
 #include "epg/GrabberGuide.h"
 
-#include "base/IntegerText.h"
-#include "base/MemIniFile.h"
 #include "epg/EpgTime.h"
-#include "epg/Genres.h"
+#include "epg/GrabPipeline.h"
 #include "epg/XmltvText.h"
-#include "server/EpgRequest.h"
-#include "server/HttpGet.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -88,40 +83,61 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
     return appended;
 }
 
-TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take)
+bool TGrabberProgrammes::HasProgrammeFrom(std::int64_t from) const
 {
-    const TMemIniFile genres(GenreFileName());
-    TGrabberProgrammes converter(genres);
-    const QLocale locale = QLocale::system();
+    return std::any_of(FProgrammes.begin(), FProgrammes.end(), [from](const TProgramme& programme) { return programme.Start >= from; });
+}
+
+TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
+                           const std::atomic<bool>& stop)
+{
+    QList<TGrabEntry> channels;
+    QSet<QString> named;
+    for (const TGrabEntry& entry : job.Channels) {
+        if (!named.contains(entry.Key))
+            channels.append(entry);
+        named.insert(entry.Key);
+    }
+    // One request per day of each channel, or one for everything.
+    const int daysAsked = job.Days.value_or(1);
+    QList<TEpgAsk> asks;
+    for (const TGrabEntry& entry : channels)
+        for (int day = 0; day < daysAsked; ++day)
+            asks.append({entry.Key, QDateTime(job.FirstDay.addDays(day), QTime(0, 0))});
+    TGrabPipeline pipeline(job.BaseURL, job.Kind, std::move(asks), stop);
+
+    TGrabberProgrammes converter(job.Genres);
     QString head = XmltvDocumentHead();
     TGrabberGuide guide;
-    QSet<QString> asked;
     QByteArray programmes;
-    for (const TGrabEntry& entry : job.Channels) {
-        if (asked.contains(entry.Key))
-            continue;
-        asked.insert(entry.Key);
-        const std::int64_t channelId = StrToInt64(entry.Key);
-        // Kept for its capacity.
-        programmes.resize(0);
-        int found = 0;
-        // One request per day, or one for everything.
-        const int requests = job.Days.value_or(1);
-        for (int day = 0; day < requests; ++day) {
-            const QDate date = job.FirstDay.addDays(day);
-            const std::int64_t from = WallClockMidnight(date.year(), date.month(), date.day());
-            const std::optional<std::int64_t> to = job.Days ? std::optional(from + 86400) : std::nullopt;
-            converter.Clear();
-            converter.ParseUTF8String(HttpGet(EpgRequestURL(job.BaseURL, channelId, job.Kind, QDateTime(date, QTime(0, 0)), locale)));
-            found += converter.AppendWindow(programmes, from, to);
-        }
+    int found = 0;
+    const auto finishChannel = [&](const TGrabEntry& entry) {
         if (found > 0) {
             take(programmes);
             head += XmltvChannelElement(entry);
             ++guide.Channels;
             guide.Programmes += found;
         }
+        // Kept for its capacity.
+        programmes.resize(0);
+        found = 0;
+    };
+    qsizetype channel = -1;
+    while (const std::optional<qsizetype> ask = pipeline.ConvertNext(converter)) {
+        if (*ask / daysAsked != channel) {
+            if (channel >= 0)
+                finishChannel(channels[channel]);
+            channel = *ask / daysAsked;
+        }
+        const QDate date = job.FirstDay.addDays(*ask % daysAsked);
+        const std::int64_t from = WallClockMidnight(date.year(), date.month(), date.day());
+        const std::optional<std::int64_t> to = job.Days ? std::optional(from + 86400) : std::nullopt;
+        found += converter.AppendWindow(programmes, from, to);
+        if (to && !converter.HasProgrammeFrom(from))
+            pipeline.Skip(*ask + 1, (channel + 1) * daysAsked);
     }
+    if (channel >= 0)
+        finishChannel(channels[channel]);
     guide.Head = head.toUtf8();
     return guide;
 }

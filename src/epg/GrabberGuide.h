@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgKind.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,8 @@ public:
     // outside the programme's start and the next programme's start is moved to the nearer one, so
     // that no two programmes of a channel overlap. Returns how many were appended.
     int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
+    // Whether a programme of the last reply starts at or after from.
+    bool HasProgrammeFrom(std::int64_t from) const;
 
 protected:
     void EndProgramme() override;
@@ -63,6 +67,8 @@ struct TGrabberJob {
     QDate FirstDay;
     // Whole days from FirstDay; none for everything the server has.
     std::optional<int> Days;
+    // The genre file's document, loaded by the face.
+    TMemIniFile Genres;
 };
 
 // What a grab found: the document's head, up to and including the channel elements, which can
@@ -78,6 +84,9 @@ struct TGrabberGuide {
 // channel after channel as they come, so that the guide is never held in memory whole; the
 // document is Head, those, then XmltvDocumentTail. With Days, each day is asked for on its own,
 // from its midnight, and gives only the programmes that start that day, so that a guide of two
-// days is always the guide of the first followed by that of the second. Raises what the requests,
-// the conversion and take raise.
-TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take);
+// days is always the guide of the first followed by that of the second; as a reply holds every
+// programme that ends after its start, a day whose reply has none that starts that day or later
+// ends the requests for that channel. The requests take the grab's road (TGrabPipeline), stop included.
+// Raises what the requests, the conversion and take raise.
+TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
+                           const std::atomic<bool>& stop);

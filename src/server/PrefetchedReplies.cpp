@@ -9,7 +9,7 @@ constexpr qsizetype BytesAhead = 4 * 1024 * 1024;
 
 } // namespace
 
-TPrefetchedReplies::TPrefetchedReplies(qsizetype count, std::function<QString(qsizetype)> url,
+TPrefetchedReplies::TPrefetchedReplies(qsizetype count, std::function<std::optional<QString>(qsizetype)> url,
                                        const std::atomic<bool>* stop)
     : FCount(count), FUrl(std::move(url)), FStop(stop), FThread([this] { Fetch(); })
 {
@@ -29,10 +29,11 @@ TPrefetchedReplies::~TPrefetchedReplies()
 void TPrefetchedReplies::Fetch()
 {
     for (qsizetype i = 0; i < FCount; ++i) {
-        QByteArray reply;
+        std::optional<QByteArray> reply;
         std::exception_ptr error;
         try {
-            reply = FSession.Get(FUrl(i), FStop);
+            if (const std::optional<QString> url = FUrl(i))
+                reply = FSession.Get(*url, FStop);
         } catch (...) {
             error = std::current_exception();
         }
@@ -42,7 +43,7 @@ void TPrefetchedReplies::Fetch()
             FChanged.notify_all();
             return;
         }
-        FWaitingBytes += reply.size();
+        FWaitingBytes += reply ? reply->size() : 0;
         FReplies.push_back(std::move(reply));
         FChanged.notify_all();
         FChanged.wait(lock, [this] {
@@ -53,15 +54,15 @@ void TPrefetchedReplies::Fetch()
     }
 }
 
-QByteArray TPrefetchedReplies::Next()
+std::optional<QByteArray> TPrefetchedReplies::Next()
 {
     std::unique_lock lock(FLock);
     FChanged.wait(lock, [this] { return !FReplies.empty() || FError; });
     if (FReplies.empty())
         std::rethrow_exception(FError);
-    QByteArray reply = std::move(FReplies.front());
+    std::optional<QByteArray> reply = std::move(FReplies.front());
     FReplies.pop_front();
-    FWaitingBytes -= reply.size();
+    FWaitingBytes -= reply ? reply->size() : 0;
     FChanged.notify_all();
     return reply;
 }

@@ -54,6 +54,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
                    TWindowPlaces& places, QWidget* parent)
     : QMainWindow(parent)
     , FDocument(document)
+    , FEnglishGenres(EnglishGenres)
     , FSettings(settings)
     , FPlaces(places)
     , FActions(std::make_unique<TMainActions>(*this))
@@ -384,7 +385,7 @@ void TfrmMain::actTestGrabExecute()
     TMemIniFile GrabChannels;
     FDocument.ChannelManager().CheckedToMemIniFile(GrabChannels);
     frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = kind,
-                             .Connection = FSettings.Connection,
+                             .Connection = FSettings.Connection, .Genres = FEnglishGenres,
                              .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
     // is told to stop), the grab ends with it.

@@ -33,7 +33,7 @@ class TfrmMain : public QMainWindow {
 public:
     // The window asks the server settings.Connection names (the options dialog changes it), hands
     // the settings on to its test grabs and keeps the windows' places in places. They, the document
-    // and the genre table (for the XMLTV preview) outlive the window.
+    // and the genre table (for the XMLTV preview and the test grabs) outlive the window.
     TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings, TWindowPlaces& places,
              QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -87,6 +87,7 @@ private:
     void CheckEveryChannel(TCheckMode mode);
 
     TGrabFileDocument& FDocument;
+    const TMemIniFile& FEnglishGenres;
     TSettings& FSettings;
     TWindowPlaces& FPlaces;
     std::unique_ptr<TMainActions> FActions;

@@ -14,9 +14,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <ostream>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -85,6 +96,20 @@ protected:
                                           .toUtf8());
     }
 
+    // Das Erste HD, ZDF and arte have programmes on every day of the stand-in with --today,
+    // Sport1 none.
+    void WriteConfigOfFourChannels(const QString& file, int port) const
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        TempDirTest::WriteBytes(file, QStringLiteral("[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n[Channels]\r\n"
+                                                     "562954315180093=Das Erste HD\r\n562954320554844=Second\r\n"
+                                                     "562954318737457=Third\r\n562954320948981=Sport1\r\n")
+                                          .arg(port)
+                                          .toUtf8());
+    }
+
+    QStringList Entries() const { return QDir(Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
     static int PortNobodyListensOn()
     {
         const TSimServer gone;
@@ -112,7 +137,9 @@ TEST_F(GrabberRunTest, OptionsAnswerAsXmltvExpects)
         {{"--ahdmegkeja"}, 1, "", "tv_grab_zz_tvlistor: Unknown option 'ahdmegkeja'.\n\nUsage: tv_grab_zz_tvlistor"},
         {{"--days", "0"}, 1, "", "--days takes a whole number of days from 1 on\n\nUsage:"},
         {{"--days", "x"}, 1, "", "--days takes"},
-        {{"--offset", "1.5"}, 1, "", "--offset takes a whole number of days\n"},
+        {{"--offset", "1.5"}, 1, "", "--offset takes a whole number of days from -64 to 64\n"},
+        {{"--offset", "65"}, 1, "", "--offset takes a whole number of days from -64 to 64\n"},
+        {{"--offset", "-2147483648"}, 1, "", "--offset takes"},
         {{"--output"}, 1, "", "Missing value after '--output'."},
         {{"guide.xml"}, 1, "", "unexpected argument \"guide.xml\""},
     };
@@ -217,7 +244,7 @@ TEST_F(GrabberRunTest, FailuresAreOneLineAndNoGuide)
         QString Line;
     } cases[] = {
         {"down", down, {},
-         QStringLiteral("No reply from the media server at http://127.0.0.1:%1/ (Couldn't connect to server): check that the "
+         QStringLiteral("No reply from the media server at http://RERUviv@127.0.0.1:%1/ (Couldn't connect to server): check that the "
                         "server is running and that IP and Port in %2 name it.").arg(down).arg(config)},
         {"refused", guarded.Port(), "UserName=tv\r\nPassword=wrong",
          QStringLiteral("The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): check "
@@ -319,6 +346,128 @@ TEST_F(GrabberRunTest, QuietGrabWritesTheGuideAndNothingElse)
                             .arg(run.Out.count("<programme "))
                             .arg(Path("guide.xml")));
     EXPECT_EQ(TempDirTest::ReadBytes(Path("guide.xml")), run.Out);
+}
+
+} // namespace
+
+namespace {
+
+// Bounded work for any argument: every request of a grab over one kept-alive connection, at most
+// 64 days, and a channel the server has nothing for asked once.
+TEST_F(GrabberRunTest, DaysOfEveryChannelGoOverOneConnectionAndAreCapped)
+{
+    const TSimServer server({"--today"});
+    WriteConfigOfFourChannels(DefaultConfig(), server.Port());
+    const auto epgRequests = [&server] { return server.RequestLines().filter(QStringLiteral("/api/epg.html?")).size(); };
+
+    const TRun three = Run({"--days", "3", "--offset", "1", "--output", Path("guide.xml")});
+    ASSERT_EQ(three.ExitCode, 0) << three.Err.toStdString();
+    EXPECT_EQ(three.Err, QStringLiteral("tv_grab_zz_tvlistor: %1 programmes of 3 channels written to %2\n")
+                             .arg(TempDirTest::ReadBytes(Path("guide.xml")).count("<programme "))
+                             .arg(Path("guide.xml")));
+    // Sport1's first day, and at most the days already asked for ahead of its empty reply.
+    const qsizetype afterThree = epgRequests();
+    EXPECT_GE(afterThree, 3 * 3 + 1) << server.RequestLog().toStdString();
+    EXPECT_LE(afterThree, 3 * 3 + 3);
+    EXPECT_EQ(server.Connections(), 1);
+
+    const TRun capped = Run({"--days", "100000", "--quiet"});
+    ASSERT_EQ(capped.ExitCode, 0) << capped.Err.toStdString();
+    EXPECT_GT(epgRequests() - afterThree, 3 * 64);
+    EXPECT_LT(epgRequests() - afterThree, 3 * 64 + 10);
+    EXPECT_EQ(server.Connections(), 2);
+}
+
+// SIGTERM, SIGINT and SIGQUIT end a grab within a second or two, waiting on the server or not:
+// exit 1, one line, and no part of the guide left behind.
+TEST_F(GrabberRunTest, StopSignalsEndAGrabAndLeaveNothing)
+{
+    const TSimServer server({"--today", "--fault", "api/epg.html=delay:60000"});
+    WriteConfigOfFourChannels(DefaultConfig(), server.Port());
+    const QStringList before = Entries();
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const qsizetype asked = server.RequestLines().size();
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(Grabber(), {"--days", "2", "--output", Path("guide.xml")});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().size() > asked; }, 30000));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_LT(elapsed.elapsed(), 5000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError(), "tv_grab_zz_tvlistor: Aborted by user\n");
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+// Ctrl+\, Ctrl+C or a SIGTERM at the password question, on a real terminal: the echo is back on
+// when the run is over, and nothing is written.
+TEST_F(GrabberRunTest, InterruptedPasswordQuestionGivesTheEchoBack)
+{
+    const QByteArray program = QFile::encodeName(Grabber());
+    const QByteArray config = QFile::encodeName(Path("grabber.conf"));
+    const QByteArray home = "HOME=" + QFile::encodeName(Home());
+    char* const environment[] = {const_cast<char*>(home.constData()), const_cast<char*>("LC_ALL=C"), nullptr};
+    const struct {
+        const char* Name;
+        char Key;      // typed on the terminal; 0: SIGTERM sent instead
+        int Signal;
+    } cases[] = {{"Ctrl+\\", '\x1c', SIGQUIT}, {"Ctrl+C", '\x03', SIGINT}, {"SIGTERM", 0, SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::execle(program.constData(), program.constData(), "--configure", "--config-file", config.constData(), nullptr,
+                     environment);
+            ::_exit(127);
+        }
+        const QByteArray answers = "\n\n\n";
+        ASSERT_EQ(::write(terminal, answers.constData(), static_cast<size_t>(answers.size())), answers.size());
+        QByteArray shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!shown.contains("Password") && std::chrono::steady_clock::now() < deadline) {
+            char buffer[256];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            shown.append(buffer, got);
+        }
+        ASSERT_TRUE(shown.contains("Password")) << shown.toStdString();
+        // The question is on the terminal; the echo goes off just before the answer is read.
+        struct termios settings {};
+        for (int i = 0; i < 3000 && ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(settings.c_lflag & ECHO, tcflag_t{0}) << "the echo was never turned off";
+        if (c.Key != 0)
+            ASSERT_EQ(::write(terminal, &c.Key, 1), 1);
+        else
+            ::kill(child, SIGTERM);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 3000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << "still running";
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.Signal);
+        ASSERT_EQ(::tcgetattr(terminal, &settings), 0);
+        EXPECT_NE(settings.c_lflag & ECHO, tcflag_t{0});
+        ::close(terminal);
+        EXPECT_FALSE(QFileInfo::exists(Path("grabber.conf")));
+    }
 }
 
 } // namespace

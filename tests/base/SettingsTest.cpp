@@ -35,6 +35,18 @@ TEST(SettingsTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
     EXPECT_FALSE(ReadSettings(TMemIniFile()).ReportMemoryLeaksOnShutdown);
 }
 
+// The settings file and the grabber's configuration keep the same keys under different sections;
+// a key a file lacks must mean the same server in both.
+TEST(SettingsTest, ConnectionReadsFromAnySectionWithTheSameDefaults)
+{
+    TMemIniFile file;
+    file.SetText("[Globals]\nUserName=elsewhere\n[Server]\nIP=10.0.0.2\nPassword=pw\n");
+    EXPECT_EQ(ReadConnection(file, "Server"),
+              (TConnection{.UserName = "RERUviv", .Password = "pw", .IP = "10.0.0.2", .Port = "8089"}));
+    EXPECT_EQ(ReadConnection(file, "Globals").UserName, "elsewhere");
+    EXPECT_EQ(ReadConnection(file, "Missing"), TConnection());
+}
+
 TEST(SettingsTest, WritesTheConnectionInItsOrderAndNeverTheLeakSwitch)
 {
     TMemIniFile file;

@@ -1,3 +1,4 @@
+#include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "base/Version.h"
 #include "epg/ProgressSink.h"
@@ -53,7 +54,8 @@ protected:
 
     TGrabJob Job(const QList<TGrabEntry>& channels, const TConnection& connection, TDMSGetEPG kind = deDVB) const
     {
-        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection};
+        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection,
+                .Genres = TMemIniFile(GenreFileName())};
     }
 
     static std::unique_ptr<TProgressSink> CollectInto(QStringList& lines)

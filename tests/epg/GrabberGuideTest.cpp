@@ -2,6 +2,8 @@
 
 #include "epg/GrabberGuide.h"
 
+#include "base/Exceptions.h"
+#include "server/EpgKind.h"
 #include "base/MemIniFile.h"
 #include "epg/EpgTime.h"
 #include "epg/TimeZone.h"
@@ -144,7 +146,7 @@ class GrabberGuideTest : public TempDirTest {
 protected:
     TGrabberJob Job(int offset, std::optional<int> days) const
     {
-        TGrabberJob job{FServer.BaseURL(), deDVB, {}, QDate::currentDate().addDays(offset), days};
+        TGrabberJob job{FServer.BaseURL(), deDVB, {}, QDate::currentDate().addDays(offset), days, Genres()};
         for (const char* key : {"562954320554844", "562954315180093", "562954320948981", "562954318737457"})
             job.Channels.append({QString::fromLatin1(key), QStringLiteral("Channel & ") + QString::fromLatin1(key)});
         // Named twice, written once.
@@ -158,7 +160,8 @@ protected:
     static TGuide Grab(const TGrabberJob& job)
     {
         QByteArray programmes;
-        TGuide guide{GrabberGuide(job, [&programmes](const QByteArray& taken) { programmes += taken; }), {}};
+        const std::atomic<bool> stop = false;
+        TGuide guide{GrabberGuide(job, [&programmes](const QByteArray& taken) { programmes += taken; }, stop), {}};
         guide.Document = guide.Head + programmes + XmltvDocumentTail.toUtf8();
         return guide;
     }
@@ -205,6 +208,30 @@ TEST_F(GrabberGuideTest, DaysAddUpAndEveryChannelInTheGuideHasProgrammes)
     if (const auto validation = ValidateXmltvFile(file)) {
         EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
     }
+}
+
+// The grab's road: every request over one kept-alive connection, and no more requests for a
+// channel once a day's reply has nothing from that day on (but those already sent ahead).
+TEST_F(GrabberGuideTest, DaysOfEveryChannelGoOverOneConnectionAndStopWhereTheServerHasNothing)
+{
+    constexpr int days = 10;
+    const TGuide guide = Grab(Job(1, days));
+    EXPECT_EQ(guide.Channels, 3);
+    const QStringList epgRequests = FServer.RequestLines().filter(QStringLiteral("/api/epg.html?"));
+    const QString sport1 = QStringLiteral("channel=") + QString::number(EPGRequestChannelNumber(562954320948981, deDVB)) + u'&';
+    const qsizetype sport1Requests = epgRequests.filter(sport1).size();
+    EXPECT_EQ(epgRequests.size() - sport1Requests, 3 * days) << qPrintable(FServer.RequestLog());
+    EXPECT_GE(sport1Requests, 1);
+    EXPECT_LT(sport1Requests, days / 2) << "Sport1 has no programmes";
+    EXPECT_EQ(FServer.Connections(), 1);
+}
+
+TEST_F(GrabberGuideTest, AStopEndsTheGrabWithAnAbort)
+{
+    const std::atomic<bool> stop = true;
+    bool taken = false;
+    EXPECT_THROW(GrabberGuide(Job(0, 2), [&taken](const QByteArray&) { taken = true; }, stop), EAbort);
+    EXPECT_FALSE(taken);
 }
 
 } // namespace

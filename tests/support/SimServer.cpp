@@ -2,6 +2,8 @@
 
 #include "support/ChildProcess.h"
 
+#include "server/HttpGet.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -66,4 +68,9 @@ QStringList TSimServer::RequestLines() const
         atRequestLine = line.isEmpty();
     }
     return lines;
+}
+
+int TSimServer::Connections() const
+{
+    return HttpGet(BaseURL() + QStringLiteral("sim/connections")).trimmed().toInt();
 }

@@ -39,6 +39,8 @@ public:
     QString RequestLog() const;
     // Only the request lines, e.g. "GET /api/version.html HTTP/1.1", in arrival order.
     QStringList RequestLines() const;
+    // How many connections have carried a request so far; those that only asked this are not counted.
+    int Connections() const;
 
     // The sample data folder the server reads by default.
     static QString DataFolder();

@@ -99,9 +99,10 @@ TMediaServerSim::TMediaServerSim(std::unique_ptr<TReplySource> replies, TAuth au
     FServer.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     FServer.set_tcp_nodelay(true);
     FServer.set_keep_alive_timeout(1);
-    FServer.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+    FServer.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         Log(request);
-        return httplib::Server::HandlerResponse::Unhandled;
+        return CountConnection(request, response) ? httplib::Server::HandlerResponse::Handled
+                                                  : httplib::Server::HandlerResponse::Unhandled;
     });
     FServer.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Serve(request, response);
@@ -149,6 +150,17 @@ void TMediaServerSim::Log(const httplib::Request& request)
     std::lock_guard lock(FLogLock);
     std::fputs(entry.c_str(), FLog);
     std::fflush(FLog);
+}
+
+bool TMediaServerSim::CountConnection(const httplib::Request& request, httplib::Response& response)
+{
+    const std::lock_guard lock(FConnectionsLock);
+    if (request.path != "/sim/connections") {
+        FConnections.insert(request.remote_addr + " " + std::to_string(request.remote_port));
+        return false;
+    }
+    response.set_content(std::to_string(FConnections.size()) + "\n", "text/plain");
+    return true;
 }
 
 std::optional<std::string> TMediaServerSim::Route(const std::string& path, const httplib::Request& request) const

@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 // The stand-in server: routes the four request paths to a reply source, demands credentials,
-// logs every request and applies the faults asked for.
+// logs every request, counts the connections and applies the faults asked for.
 class TMediaServerSim {
 public:
     TMediaServerSim(std::unique_ptr<TReplySource> replies, TAuth auth, std::vector<TFault> faults, std::FILE* log);
@@ -28,6 +29,9 @@ public:
 
 private:
     void Log(const httplib::Request& request);
+    // Notes the request's connection; answers GET /sim/connections with the number of connections
+    // that carried any other request.
+    bool CountConnection(const httplib::Request& request, httplib::Response& response);
     void Serve(const httplib::Request& request, httplib::Response& response) const;
     std::optional<std::string> Route(const std::string& path, const httplib::Request& request) const;
     const TFault* FaultFor(const std::string& path, const httplib::Request& request) const;
@@ -42,6 +46,9 @@ private:
     std::FILE* FLog;
     std::mutex FLogLock;
     std::atomic<bool> FRunEnded = false;
+    // The connections that carried a request, by client address and port.
+    std::mutex FConnectionsLock;
+    std::set<std::string> FConnections;
 };
 
 // Sleeps unless the server stops first; false when it stopped.

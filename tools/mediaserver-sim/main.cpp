@@ -53,7 +53,8 @@ with that path that carry the NAME=VALUE pairs given, e.g.
                   drip, in those pieces)
 
 Every request line and header is logged (Authorization shown as its scheme
-only). The first line on standard output is "listening on ADDRESS:PORT".
+only). GET /sim/connections answers how many connections have carried any
+other request so far. The first line on standard output is "listening on ADDRESS:PORT".
 SIGTERM or SIGINT stops the server cleanly.)";
 
 struct TGeneratorSize {
