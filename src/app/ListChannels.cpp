@@ -12,6 +12,7 @@
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
+#include "channels/Playlist.h"
 
 #include <QFileInfo>
 
@@ -51,16 +52,24 @@ void WriteToStandardOutput(QByteArray bytes)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
 
-// Why FILE may not be written, before anything is fetched: it is one of the program's own files, or
-// a file (a grab file trimmed by hand) that only --force may replace. Empty when it may.
-QString RefusalOf(const QString& target, bool force)
+// Why option may not write FILE, before anything is fetched: it is one of the program's own files
+// (or one the run reads), or a file (a grab file trimmed by hand) that only --force may replace.
+// Empty when it may.
+QString RefusalOf(const QString& option, const QString& target, bool force, QList<TOwnFile> ownFiles = ProgramFiles())
 {
-    for (const TOwnFile& own : ProgramFiles())
+    for (const TOwnFile& own : ownFiles)
         if (SameFile(target, own.FileName))
-            return QStringLiteral("--list-channels would overwrite the %1 %2.").arg(own.What, own.FileName);
+            return QStringLiteral("%1 would overwrite the %2 %3.").arg(option, own.What, own.FileName);
     if (!force && QFileInfo::exists(target))
-        return QStringLiteral("%1 exists; --list-channels --force replaces it.").arg(target);
+        return QStringLiteral("%1 exists; %2 --force replaces it.").arg(target, option);
     return {};
+}
+
+// An argument error: its line, then the usage.
+int ArgumentError(const QString& line)
+{
+    std::fprintf(stderr, "tvlistor: %s\n\n%s", line.toLocal8Bit().constData(), UsageText);
+    return 1;
 }
 
 } // namespace
@@ -69,15 +78,11 @@ int RunListChannels(const QStringList& arguments)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
-    if (files.size() > 1) {
-        std::fprintf(stderr, "tvlistor: --list-channels takes one FILE at most.\n\n%s", UsageText);
-        return 1;
-    }
+    if (files.size() > 1)
+        return ArgumentError(QStringLiteral("--list-channels takes one FILE at most."));
     const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
-    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(target, force); !refusal.isEmpty()) {
-        std::fprintf(stderr, "tvlistor: %s\n\n%s", refusal.toLocal8Bit().constData(), UsageText);
-        return 1;
-    }
+    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force); !refusal.isEmpty())
+        return ArgumentError(refusal);
     // No window: the settings file must exist, and errors are collected as an unattended run's are.
     TRunLog log;
     TRunEnd end{.Outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)"), .OutcomeOnTerminal = true};
@@ -95,6 +100,52 @@ int RunListChannels(const QStringList& arguments)
                               .arg(list.Channels)
                               .arg(list.Favourites)
                               .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
+        } catch (const std::exception& e) {
+            log.Add(ErrorLine(e), TLineKind::Error);
+            if (const auto* failure = dynamic_cast<const EGetError*>(&e))
+                end.RequestFailure = failure->Failure();
+        }
+    }
+    ReportRunOnStderr(log, end);
+    return end.Succeeded ? 0 : 1;
+}
+
+int RunPlaylist(const QStringList& arguments)
+{
+    QStringList files = arguments;
+    const bool force = files.removeAll(QStringLiteral("--force")) > 0;
+    if (files.isEmpty() || files.size() > 2)
+        return ArgumentError(QStringLiteral("--playlist takes a FILE and at most one GRABFILE."));
+    const QString target = ExpandToProgramFolder(files[0]);
+    const QString grabFileName = files.size() > 1 ? ExpandToProgramFolder(files[1]) : QString();
+    QList<TOwnFile> ownFiles = ProgramFiles();
+    if (!grabFileName.isEmpty())
+        ownFiles.append({grabFileName, QStringLiteral("grab file")});
+    if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
+        return ArgumentError(refusal);
+    TRunLog log;
+    TRunEnd end{.Outcome = QStringLiteral("tvlistor: no playlist written (exit code 1)"), .OutcomeOnTerminal = true};
+    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
+        try {
+            QList<TGrabEntry> entries;
+            if (!grabFileName.isEmpty()) {
+                if (!QFileInfo(grabFileName).isFile())
+                    throw EFOpenError(grabFileName + QStringLiteral(" NOT FOUND"));
+                entries = GrabEntries(TMemIniFile(grabFileName));
+            }
+            TChannelManager manager;
+            LoadChannelList(manager, settings->Connection.BaseURL());
+            if (grabFileName.isEmpty())
+                entries = GrabEntries(EveryChannel(manager).GrabFile);
+            QStringList missing;
+            const QList<TPlaylistChannel> channels = PlaylistChannels(manager, entries, missing);
+            for (const QString& key : missing)
+                log.Add(QStringLiteral("Channel %1 of %2 is not in the server's channel list; left out.").arg(key, grabFileName),
+                        TLineKind::Warning);
+            WriteFileAtomically(target, M3uPlaylist(channels, settings->Connection),
+                                PlaylistHoldsCredentials(settings->Connection) ? TFileAccess::OwnerOnly : TFileAccess::Default);
+            end.Succeeded = true;
+            end.Outcome = QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
         } catch (const std::exception& e) {
             log.Add(ErrorLine(e), TLineKind::Error);
             if (const auto* failure = dynamic_cast<const EGetError*>(&e))
