@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -72,6 +73,27 @@ int ArgumentError(const QString& line)
     return 1;
 }
 
+// Runs work against the settings file's server as a face without a window does: the settings
+// file must exist, failures become error lines, and standard error gets the report. work returns
+// the outcome line of a success. Returns the exit code.
+int RunAgainstServer(const QString& failureOutcome, const std::function<QString(const TSettings&, TRunLog&)>& work)
+{
+    TRunLog log;
+    TRunEnd end{.Outcome = failureOutcome, .OutcomeOnTerminal = true};
+    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
+        try {
+            end.Outcome = work(*settings, log);
+            end.Succeeded = true;
+        } catch (const std::exception& e) {
+            log.Add(ErrorLine(e), TLineKind::Error);
+            if (const auto* failure = dynamic_cast<const EGetError*>(&e))
+                end.RequestFailure = failure->Failure();
+        }
+    }
+    ReportRunOnStderr(log, end);
+    return end.Succeeded ? 0 : 1;
+}
+
 } // namespace
 
 int RunListChannels(const QStringList& arguments)
@@ -83,31 +105,19 @@ int RunListChannels(const QStringList& arguments)
     const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force); !refusal.isEmpty())
         return ArgumentError(refusal);
-    // No window: the settings file must exist, and errors are collected as an unattended run's are.
-    TRunLog log;
-    TRunEnd end{.Outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)"), .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
-        try {
-            TChannelManager manager;
-            LoadChannelList(manager, settings->Connection.BaseURL());
-            const TChannelList list = EveryChannel(manager);
-            if (target.isEmpty())
-                WriteToStandardOutput(list.GrabFile.ToBytes());
-            else
-                WriteFileAtomically(target, list.GrabFile.ToBytes());
-            end.Succeeded = true;
-            end.Outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
-                              .arg(list.Channels)
-                              .arg(list.Favourites)
-                              .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
-        } catch (const std::exception& e) {
-            log.Add(ErrorLine(e), TLineKind::Error);
-            if (const auto* failure = dynamic_cast<const EGetError*>(&e))
-                end.RequestFailure = failure->Failure();
-        }
-    }
-    ReportRunOnStderr(log, end);
-    return end.Succeeded ? 0 : 1;
+    return RunAgainstServer(QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target](const TSettings& settings, TRunLog&) {
+        TChannelManager manager;
+        LoadChannelList(manager, settings.Connection.BaseURL());
+        const TChannelList list = EveryChannel(manager);
+        if (target.isEmpty())
+            WriteToStandardOutput(list.GrabFile.ToBytes());
+        else
+            WriteFileAtomically(target, list.GrabFile.ToBytes());
+        return QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
+            .arg(list.Channels)
+            .arg(list.Favourites)
+            .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
+    });
 }
 
 int RunPlaylist(const QStringList& arguments)
@@ -123,35 +133,23 @@ int RunPlaylist(const QStringList& arguments)
         ownFiles.append({grabFileName, QStringLiteral("grab file")});
     if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
         return ArgumentError(refusal);
-    TRunLog log;
-    TRunEnd end{.Outcome = QStringLiteral("tvlistor: no playlist written (exit code 1)"), .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
-        try {
-            QList<TGrabEntry> entries;
-            if (!grabFileName.isEmpty()) {
-                if (!QFileInfo(grabFileName).isFile())
-                    throw EFOpenError(grabFileName + QStringLiteral(" NOT FOUND"));
-                entries = GrabEntries(TMemIniFile(grabFileName));
-            }
-            TChannelManager manager;
-            LoadChannelList(manager, settings->Connection.BaseURL());
-            if (grabFileName.isEmpty())
-                entries = GrabEntries(EveryChannel(manager).GrabFile);
-            QStringList missing;
-            const QList<TPlaylistChannel> channels = PlaylistChannels(manager, entries, missing);
-            for (const QString& key : missing)
-                log.Add(QStringLiteral("Channel %1 of %2 is not in the server's channel list; left out.").arg(key, grabFileName),
-                        TLineKind::Warning);
-            WriteFileAtomically(target, M3uPlaylist(channels, settings->Connection),
-                                PlaylistHoldsCredentials(settings->Connection) ? TFileAccess::OwnerOnly : TFileAccess::Default);
-            end.Succeeded = true;
-            end.Outcome = QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
-        } catch (const std::exception& e) {
-            log.Add(ErrorLine(e), TLineKind::Error);
-            if (const auto* failure = dynamic_cast<const EGetError*>(&e))
-                end.RequestFailure = failure->Failure();
+    return RunAgainstServer(QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
+        QList<TGrabEntry> entries;
+        if (!grabFileName.isEmpty()) {
+            if (!QFileInfo(grabFileName).isFile())
+                throw EFOpenError(grabFileName + QStringLiteral(" NOT FOUND"));
+            entries = GrabEntries(TMemIniFile(grabFileName));
         }
-    }
-    ReportRunOnStderr(log, end);
-    return end.Succeeded ? 0 : 1;
+        TChannelManager manager;
+        LoadChannelList(manager, settings.Connection.BaseURL());
+        if (grabFileName.isEmpty())
+            entries = GrabEntries(EveryChannel(manager).GrabFile);
+        QStringList missing;
+        const QList<TPlaylistChannel> channels = PlaylistChannels(manager, entries, missing);
+        for (const QString& key : missing)
+            log.Add(QStringLiteral("Channel %1 of %2 is not in the server's channel list; left out.").arg(key, grabFileName),
+                    TLineKind::Warning);
+        SavePlaylist(target, channels, settings.Connection);
+        return QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
+    });
 }

@@ -1,5 +1,6 @@
 #include "channels/Playlist.h"
 
+#include "base/AtomicFile.h"
 #include "base/Connection.h"
 #include "base/IntegerText.h"
 #include "base/TextFormat.h"
@@ -69,4 +70,10 @@ QByteArray M3uPlaylist(const QList<TPlaylistChannel>& channels, const TConnectio
             + QStringLiteral(".ts\n");
     }
     return text.toUtf8();
+}
+
+void SavePlaylist(const QString& fileName, const QList<TPlaylistChannel>& channels, const TConnection& connection)
+{
+    WriteFileAtomically(fileName, M3uPlaylist(channels, connection),
+                        PlaylistHoldsCredentials(connection) ? TFileAccess::OwnerOnly : TFileAccess::Default);
 }

@@ -32,3 +32,7 @@ QByteArray M3uPlaylist(const QList<TPlaylistChannel>& channels, const TConnectio
 // Whether M3uPlaylist writes the server's credentials into the stream addresses (a password is
 // set), so the file must be readable by its owner only.
 bool PlaylistHoldsCredentials(const TConnection& connection);
+
+// Replaces the file with M3uPlaylist in one step, readable by its owner only when it holds
+// credentials. Raises EFCreateError when it cannot be written; the old file then stays.
+void SavePlaylist(const QString& fileName, const QList<TPlaylistChannel>& channels, const TConnection& connection);

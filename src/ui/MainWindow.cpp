@@ -1,6 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "base/AtomicFile.h"
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
@@ -341,8 +340,7 @@ void TfrmMain::actFileSavePlaylistAsExecute()
     QStringList missing;
     const QList<TPlaylistChannel> channels = PlaylistChannels(FDocument.ChannelManager(), GrabEntries(checked), missing);
     try {
-        WriteFileAtomically(name, M3uPlaylist(channels, FSettings.Connection),
-                            PlaylistHoldsCredentials(FSettings.Connection) ? TFileAccess::OwnerOnly : TFileAccess::Default);
+        SavePlaylist(name, channels, FSettings.Connection);
     } catch (const std::exception& e) {
         ShowCommandError(e);
     }
