@@ -86,6 +86,8 @@ TGuideTable::TGuideTable(QWidget* parent) : QTableView(parent), FModel(this)
     setAlternatingRowColors(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One line of text a row, so a screen holds as many programmes as it can.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
     // Columns are measured on the rows a screen holds, not on tens of thousands of them.
     horizontalHeader()->setResizeContentsPrecision(200);
