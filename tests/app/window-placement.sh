@@ -2,7 +2,8 @@
 # The window program on a real X server with a window manager (Xvfb and openbox, driven by
 # xdotool): ten starts and ends leave the saved places and sizes of the main window and the
 # check-by-category window as they were, a second start brings the first window forward and ends,
-# and saved sizes larger than the screen come back inside it.
+# the window's keys work from the filter box (where X11's line-edit keys would take Ctrl+E), and
+# saved sizes larger than the screen come back inside it.
 #
 #   window-placement.sh TVLISTOR MEDIASERVER-SIM
 #
@@ -149,6 +150,24 @@ active_is_main() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
 wait_for 10 active_is_main || fail "after the second start the active window is $(xdotool getactivewindow), not $main"
 finish
 echo "window-placement: a second start brought the minimised window forward and ended"
+
+# The window's keys reach it from the filter box on X11, where the line edit would otherwise take
+# Ctrl+E (end of line) for itself: with a channel selected, Ctrl+E asks the server for its EPG.
+start
+main=$(window_of "$main_caption")
+xdotool windowactivate --sync "$main"
+# From the root Favourites to its first channel, then into the filter box.
+xdotool key --delay 100 Down Down ctrl+l
+epg_requests() { grep -cs 'GET /api/epg.html' "$work/server.log" || true; }
+before=$(epg_requests)
+xdotool key --clearmodifiers ctrl+e
+more_epg_requests() { (($(epg_requests) > before)); }
+wait_for 20 more_epg_requests || fail "Ctrl+E in the filter box did not reach the window"
+# Ctrl+Q ends the program from the filter box too (Ctrl+X cuts there).
+xdotool key --clearmodifiers ctrl+q
+wait_for 60 eval '! kill -0 "$program_pid" 2>/dev/null' || fail "the program did not end on Ctrl+Q in the filter box"
+wait "$program_pid" || fail "the program ended with $?"
+echo "window-placement: Ctrl+E in the filter box showed the server's EPG"
 
 # Larger than the screen, and partly off it: both come back inside, and are saved so.
 write_settings 50 50 3000 2000 -400 -300 2000 2000
