@@ -31,8 +31,13 @@ void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, con
     shown = &frmMain;
     const auto gone = qScopeGuard([&shown] { shown = nullptr; });
     TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
-    const auto secondInstances = WatchForSecondInstances([&frmMain] {
+    const auto secondInstances = WatchForSecondInstances([&frmMain](const std::string& activationToken) {
+        // On Wayland only a token from the compositor lets a window come forward; Qt's xdg-shell
+        // takes it from the environment when the window asks to be activated.
+        if (!activationToken.empty())
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
         frmMain.setWindowState(frmMain.windowState() & ~Qt::WindowMinimized);
+        frmMain.show();
         frmMain.raise();
         frmMain.activateWindow();
     });
@@ -75,20 +80,11 @@ void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings&
 
 namespace {
 
-// A second window program of the same user and display brings the first one forward and says so;
-// a message box only where a window system shows it (not for the offscreen platform, nor without a
-// display, where even starting the application object would fail).
-int TellFirstInstanceIsRunning(int& argc, char** argv)
+// A second window program of the same user and display has brought the first one forward; it says
+// so and ends at once, with no box to wait on: a launcher's second start is done.
+int TellFirstInstanceIsRunning()
 {
-    const QString text = QStringLiteral("Tvlistor is already running for this user and display.");
-    std::fprintf(stderr, "tvlistor: %s\n", text.toLocal8Bit().constData());
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (display && !platform.startsWith("offscreen") && !platform.startsWith("minimal")) {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Tvlistor"));
-        ShowInfo(text);
-    }
+    std::fprintf(stderr, "tvlistor: Tvlistor is already running for this user and display.\n");
     return 0;
 }
 
@@ -97,7 +93,7 @@ int TellFirstInstanceIsRunning(int& argc, char** argv)
 int RunInteractive(int& argc, char** argv)
 {
     if (!TakeSingleInstanceMarker())
-        return TellFirstInstanceIsRunning(argc, argv);
+        return TellFirstInstanceIsRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     QApplication::setWindowIcon(SvgIcon(QStringLiteral("tvlistor")));

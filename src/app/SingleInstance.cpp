@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,15 +16,6 @@ namespace {
 // The listening marker this process holds, or -1.
 int markerSocket = -1;
 
-// The display session a window would show on; none without a display.
-std::string DisplayName()
-{
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
-        return std::string("wayland:") + wayland;
-    const char* x = std::getenv("DISPLAY");
-    return x ? x : "";
-}
-
 struct TMarkerAddress {
     sockaddr_un Address{};
     socklen_t Length = 0;
@@ -31,7 +23,8 @@ struct TMarkerAddress {
 
 TMarkerAddress MarkerAddress()
 {
-    std::string name = "C3FDDF55BE2351D2C53614B38A0EC60B-" + std::to_string(::geteuid()) + '-' + DisplayName();
+    std::string name = "C3FDDF55BE2351D2C53614B38A0EC60B-" + std::to_string(::geteuid()) + '-'
+                       + MarkerDisplayName(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
     TMarkerAddress marker;
     marker.Address.sun_family = AF_UNIX;
     // A leading zero byte puts the name in the abstract namespace, where no file stands for it.
@@ -54,16 +47,40 @@ bool PeerIsThisUser(int connection)
     return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
-// Asks the holder of the marker who it is. Any user may bind any abstract name, so only a holder
-// running as this user counts; one that does not answer counts as none.
-bool HeldByThisUser(const TMarkerAddress& marker)
+// Asks the holder of the marker who it is and hands this user's holder the activation token. Any
+// user may bind any abstract name, so only a holder running as this user counts; one that does not
+// answer counts as none.
+bool KnockIfHeldByThisUser(const TMarkerAddress& marker)
 {
     const int probe = NewSocket();
     if (probe < 0)
         return false;
     const bool mine = ::connect(probe, AsAddress(marker), marker.Length) == 0 && PeerIsThisUser(probe);
+    if (mine) {
+        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+        // A token is a few dozen bytes: the socket's buffer takes it at once. Lost, it only costs
+        // the bringing forward on Wayland.
+        if (token && *token)
+            static_cast<void>(::send(probe, token, std::strlen(token), MSG_NOSIGNAL));
+    }
     ::close(probe);
     return mine;
+}
+
+// What a knocking instance sent before it closed: its activation token. It writes at once, so the
+// wait is short; a peer that never writes nor closes costs at most that wait.
+std::string ReadToken(int caller)
+{
+    std::string token;
+    char buffer[512];
+    pollfd ready{caller, POLLIN, 0};
+    while (token.size() < 4096 && ::poll(&ready, 1, 500) > 0) {
+        const ssize_t got = ::read(caller, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        token.append(buffer, static_cast<std::size_t>(got));
+    }
+    return token;
 }
 
 } // namespace
@@ -82,10 +99,24 @@ bool TakeSingleInstanceMarker()
     }
     const bool inUse = errno == EADDRINUSE;
     ::close(socket);
-    return !inUse || !HeldByThisUser(marker);
+    return !inUse || !KnockIfHeldByThisUser(marker);
 }
 
-std::unique_ptr<QSocketNotifier> WatchForSecondInstances(std::function<void()> onSecondInstance)
+std::string MarkerDisplayName(const char* waylandDisplay, const char* xDisplay)
+{
+    if (waylandDisplay && *waylandDisplay)
+        return std::string("wayland:") + waylandDisplay;
+    std::string display = xDisplay ? xDisplay : "";
+    // "host:display.screen": the screen is part of one display.
+    const std::size_t colon = display.rfind(':');
+    if (const std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+        colon != std::string::npos && dot != std::string::npos)
+        display.resize(dot);
+    return display;
+}
+
+std::unique_ptr<QSocketNotifier>
+WatchForSecondInstances(std::function<void(const std::string& activationToken)> onSecondInstance)
 {
     if (markerSocket < 0)
         return nullptr;
@@ -96,9 +127,10 @@ std::unique_ptr<QSocketNotifier> WatchForSecondInstances(std::function<void()> o
             return;
         // Any user may knock; only this user's second instance brings the window forward.
         const bool mine = PeerIsThisUser(caller);
+        const std::string token = mine ? ReadToken(caller) : std::string();
         ::close(caller);
         if (mine)
-            onSecondInstance();
+            onSecondInstance(token);
     });
     return notifier;
 }

@@ -4,15 +4,22 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // The marker of the one window program per user and display session: an abstract Unix socket
 // named "C3FDDF55BE2351D2C53614B38A0EC60B-<user id>-<display>", gone with the process that holds
 // it, even after a crash. True when this process took it (or the system cannot tell); false when
-// a window program of this user holds it. A marker another user holds under that name stops
-// nobody: its holder is asked who it is.
+// a window program of this user holds it, which has then been handed this process's Wayland
+// activation token (XDG_ACTIVATION_TOKEN, empty without one). A marker another user holds under
+// that name stops nobody: its holder is asked who it is.
 bool TakeSingleInstanceMarker();
 
+// The display part of the marker's name: the X display without its screen number (":1.0" and ":1"
+// are one display), or the Wayland display; empty without either.
+std::string MarkerDisplayName(const char* waylandDisplay, const char* xDisplay);
+
 // Once an application object exists: onSecondInstance runs on the event loop whenever another
-// instance of this user and display starts and finds the marker taken. Nothing happens when this
-// process holds no marker.
-std::unique_ptr<QSocketNotifier> WatchForSecondInstances(std::function<void()> onSecondInstance);
+// instance of this user and display starts and finds the marker taken, with the activation token
+// that instance was started with. Nothing happens when this process holds no marker.
+std::unique_ptr<QSocketNotifier>
+WatchForSecondInstances(std::function<void(const std::string& activationToken)> onSecondInstance);

@@ -20,8 +20,12 @@ void TWindowStartup::Probe()
 {
     FRunner.Run(
         [this, connection = FConnection](const TRequestRunner::TRequest& request) {
-            const bool answered = ServerVersionProbe(connection, request.StopFlag());
-            request.Deliver([this, answered] { ProbeAnswered(answered); });
+            QString failure;
+            const bool answered = ServerVersionProbe(connection, request.StopFlag(), &failure);
+            request.Deliver([this, answered, failure] {
+                FProbeFailure = failure;
+                ProbeAnswered(answered);
+            });
         },
         // The probe raises nothing.
         [](const std::exception&) {});
@@ -43,7 +47,11 @@ void TWindowStartup::AskForSettings()
     // Closed in the meantime: the program is ending.
     if (!FWindow.isVisible())
         return;
-    if (TfrmOptions::Execute(&FWindow, FConnection))
+    // The address without the password: the dialog shows it.
+    const QString why = QStringLiteral("Could not reach the media server at ")
+                        + BuildBaseURL(FConnection.UserName, {}, FConnection.IP, FConnection.Port) + QStringLiteral(": ")
+                        + FProbeFailure + QStringLiteral(". Correct the settings below, then press Test Connection.");
+    if (TfrmOptions::Execute(&FWindow, FConnection, why))
         LoadChannelList();
     else
         emit Cancelled();

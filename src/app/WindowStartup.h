@@ -39,5 +39,7 @@ private:
     TfrmMain& FWindow;
     TConnection& FConnection;
     const TWindowPlaces& FPlaces;
+    // Why the server did not answer the probe, in a few words.
+    QString FProbeFailure;
     TRequestRunner FRunner;
 };

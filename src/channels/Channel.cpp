@@ -17,11 +17,10 @@ bool TDVBVChannel::IsVideo() const { return IsBitSet(Flags, videoBit); }
 
 std::uint8_t TDVBVChannel::GetTunerType() const { return static_cast<std::uint8_t>(rEPGChannelID.TunerType() - 1); }
 
-// A line break inside the value would split the grab-file line, and the stray half would no longer
-// open or grab; the value only describes the channel, so the break becomes a blank.
-QString TDVBVChannel::GrabFileText() const
+QString TDVBVChannel::GrabFileText() const { return Name + u'\\' + Category + u'\\' + Root; }
+
+QString OneLine(QString text)
 {
-    QString text = Name + u'\\' + Category + u'\\' + Root;
     for (QChar& c : text)
         if (c == u'\r' || c == u'\n')
             c = u' ';

@@ -54,11 +54,16 @@ public:
     std::uint8_t GetTunerType() const;
     // "ID|Name": how the server's favourites file names the channel.
     QString FavouriteIdent() const;
-    // "name\category\root" on one line: the value of the channel's grab-file line.
+    // "name\category\root": what the channel's grab-file line says of it (OneLine makes it the
+    // line's value).
     QString GrabFileText() const;
     // The "Channel Info" text, CR LF line ends.
     QString AllInfo() const;
 };
+
+// A grab-file value: a line break inside would split the line, and the stray half would no longer
+// open or grab; the value only describes the channel, so each break becomes a blank.
+QString OneLine(QString text);
 
 bool IsBitSet(std::uint8_t value, int bit);
 void SetBit(std::uint8_t& value, int bit);

@@ -3,6 +3,8 @@
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace {
@@ -79,11 +81,23 @@ std::vector<TDVBVChannel*> TChannelManager::GetAllChannels() const
 // put its name on the first one's line.
 void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
 {
+    for (const auto& [key, value] : CheckedEntries())
+        if (!iniFile.ValueExists(GrabFileSection, key))
+            iniFile.WriteString(GrabFileSection, key, OneLine(value));
+}
+
+std::vector<std::pair<QString, QString>> TChannelManager::CheckedEntries() const
+{
+    std::vector<std::pair<QString, QString>> entries;
+    QSet<QString> keys;
     for (const TDVBVChannel* channel : GetAllChannels()) {
         const QString key = channel->rEPGChannelID.StoredIdText();
-        if (channel->IsChecked && !iniFile.ValueExists(GrabFileSection, key))
-            iniFile.WriteString(GrabFileSection, key, channel->GrabFileText());
+        if (channel->IsChecked && !keys.contains(key)) {
+            keys.insert(key);
+            entries.emplace_back(key, channel->GrabFileText());
+        }
     }
+    return entries;
 }
 
 void SaveGrabFile(const TChannelManager& manager, const QString& fileName)

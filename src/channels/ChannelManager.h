@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TMemIniFile;
@@ -45,6 +46,10 @@ public:
     // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries; an EPG
     // id the section holds already keeps its line.
     void CheckedToMemIniFile(TMemIniFile& iniFile) const;
+    // The ticked channels as grab entries, key and "name\category\root", in tree order, the first
+    // channel of an EPG id only; the texts as the server sent them, line breaks included, for a
+    // grab that never goes through a file.
+    std::vector<std::pair<QString, QString>> CheckedEntries() const;
 
     // Every change of a channel's mark goes through it.
     TCheckState& CheckState() { return FCheckState; }

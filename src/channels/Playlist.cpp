@@ -41,9 +41,10 @@ QList<TPlaylistChannel> PlaylistChannels(const TChannelManager& manager, const Q
         for (const TDVBVChannel* channel : channels) {
             if (!id || channel->rEPGChannelID.ID != *id)
                 continue;
-            if (!match || channel->GrabFileText() == entry.Value)
+            const bool named = OneLine(channel->GrabFileText()) == entry.Value;
+            if (!match || named)
                 match = channel;
-            if (channel->GrabFileText() == entry.Value)
+            if (named)
                 break;
         }
         if (match)

@@ -12,7 +12,7 @@
 
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
                            const QString& baseURL, const QDateTime& now, const QLocale& locale,
-                           const std::atomic<bool>* stop)
+                           const std::atomic<bool>* stop, std::vector<TGuideProgramme>* guide)
 {
     if (choice.View == TPreviewView::ChannelInfo)
         return channel.AllInfo();
@@ -22,6 +22,8 @@ QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& ch
     TFormatDMSEPG& reader = choice.View == TPreviewView::ServerEpg ? readers.FormatDMSEPG : readers.DMSEpgToXmltv;
     reader.Clear();
     reader.ParseUTF8String(reply);
+    if (guide && choice.View == TPreviewView::Guide)
+        *guide = ReadGuideProgrammes(reader.Output());
     return PreviewText(reader.Output());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "epg/DMSEpgReaders.h"
+#include "epg/XmltvGuide.h"
 #include "server/EpgKind.h"
 
 #include <QDateTime>
@@ -9,11 +10,12 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class TDVBVChannel;
 class TMemIniFile;
 
-// What the preview pane shows of the selected channel. The guide is read from the XMLTV text.
+// What the preview pane shows of the selected channel. The guide is read from the converter's XMLTV.
 enum class TPreviewView { ChannelInfo, ServerEpg, XmltvEpg, Guide };
 // Which programmes an EPG view asks for: those that end after now, or all the server holds.
 enum class TPreviewRange { FromNow, All };
@@ -35,10 +37,11 @@ struct TPreviewReaders {
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
 // as the server sends it (re-indented) or as XMLTV programme elements (for the guide too), cut to
 // PreviewText's limit. A failed request or parse raises its error, and the caller keeps the text it
-// had. A raised stop flag abandons the request (EAbort).
+// had. A raised stop flag abandons the request (EAbort). For the guide, guide (when given) gets
+// every programme of the converter's whole output, however much of the text is cut.
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
                            const QString& baseURL, const QDateTime& now, const QLocale& locale,
-                           const std::atomic<bool>* stop = nullptr);
+                           const std::atomic<bool>* stop = nullptr, std::vector<TGuideProgramme>* guide = nullptr);
 
 // Most of an EPG view the pane shows: a window laying out far more text freezes, and a reply may
 // be as large as a request allows.

@@ -4,11 +4,20 @@
 
 #include <curl/curl.h>
 
+namespace {
+
+// libcurl's own text says in words what went wrong.
+QString CurlReason(const TGetFailure& failure)
+{
+    return QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(failure.CurlCode)));
+}
+
+} // namespace
+
 QString ConnectionHint(const TGetFailure& failure, const QString& settingsFileName)
 {
     const QString& address = failure.Address;
-    // libcurl's own text says in words what went wrong.
-    const QString reason = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(failure.CurlCode)));
+    const QString reason = CurlReason(failure);
     switch (failure.Step) {
     case TGetStep::Status:
         if (failure.HttpStatus == 401)
@@ -38,4 +47,24 @@ QString ConnectionHint(const TGetFailure& failure, const QString& settingsFileNa
     return QStringLiteral("The reply of the media server at %1 could not be read whole: check the server and the "
                           "network to it.")
         .arg(address);
+}
+
+QString ShortFailureReason(const TGetFailure& failure)
+{
+    switch (failure.Step) {
+    case TGetStep::Status:
+        return failure.HttpStatus == 401 ? QStringLiteral("user name or password refused (401)")
+                                         : QStringLiteral("status ") + QString::number(failure.HttpStatus);
+    case TGetStep::Reply:
+        return QStringLiteral("no reply (") + CurlReason(failure) + u')';
+    case TGetStep::Read:
+        return QStringLiteral("reply broke off (") + CurlReason(failure) + u')';
+    case TGetStep::TimeLimit:
+        return QStringLiteral("reply took too long");
+    case TGetStep::SizeLimit:
+        return QStringLiteral("reply too large");
+    case TGetStep::Open:
+        break;
+    }
+    return QStringLiteral("no request could be made");
 }

@@ -1,6 +1,8 @@
 #include "server/VersionProbe.h"
 
+#include "base/Exceptions.h"
 #include "base/IntegerText.h"
+#include "server/ConnectionHint.h"
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
 
@@ -26,15 +28,21 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop)
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop, QString* failure)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
         ReadServerVersion(connection.BaseURL(), stop);
         return true;
+    } catch (const EGetError& e) {
+        if (failure)
+            *failure = ShortFailureReason(e.Failure());
+    } catch (const std::exception& e) {
+        if (failure)
+            *failure = ExceptionMessage(e);
     } catch (...) {
-        return false;
     }
+    return false;
 }
 
 QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop)

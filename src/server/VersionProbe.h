@@ -22,8 +22,9 @@ protected:
 };
 
 // Whether the server answers the version request with readable XML. Never raises; a raised stop
-// flag abandons it.
-bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop = nullptr);
+// flag abandons it. When it fails, failure (when given) gets why in a few words.
+bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop = nullptr,
+                        QString* failure = nullptr);
 
 // The connection test of the options dialog on a base URL being edited: "Succes!", CR LF and the
 // server's version text. Every failure propagates; a raised stop flag abandons it (EAbort).

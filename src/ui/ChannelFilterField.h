@@ -13,6 +13,7 @@ public:
     TChannelFilterField(TChannelTreeView& tree, const QKeySequence& focusKey, QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

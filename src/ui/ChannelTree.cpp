@@ -603,6 +603,11 @@ QItemSelectionModel::SelectionFlags TChannelTreeView::selectionCommand(const QMo
     // with Ctrl on a check box still has a node to toggle.
     if (index.isValid() && command.testFlag(QItemSelectionModel::Deselect))
         command = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // A click beside the nodes keeps the selection: the commands that need one stay available.
+    if (!index.isValid() && event
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseMove))
+        return QItemSelectionModel::NoUpdate;
     return command;
 }
 
@@ -633,6 +638,15 @@ void TChannelTreeView::keyPressEvent(QKeyEvent* event)
     if (modifiers == Qt::ShiftModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
         ToggleSelected(); // before the selection moves on
         QTreeView::keyPressEvent(event);
+        return;
+    }
+    // Shift+F10 is the desktop's other key for the pop-up menu, beside the Menu key.
+    if (modifiers == Qt::ShiftModifier && key == Qt::Key_F10) {
+        const QRect node = visualRect(currentIndex());
+        const QPoint at = node.isValid() ? node.center() : QPoint(0, 0);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
         return;
     }
     if ((modifiers == Qt::NoModifier && key == Qt::Key_F12) || key == Qt::Key_Space) {

@@ -6,6 +6,8 @@
 #include "server/HttpGet.h"
 #include "ui/Prompts.h"
 
+#include <QFileInfo>
+
 QString ErrorBoxText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > u'.')
@@ -42,8 +44,23 @@ QString CommandErrorText(const std::exception& e)
     return WithInnermost(e, [](const std::exception& innermost) {
         const QString text = ErrorBoxText(ExceptionMessage(innermost));
         const auto* getError = dynamic_cast<const EGetError*>(&innermost);
-        return getError ? text + u'\n' + ConnectionHint(getError->Failure(), SettingsFileName()) : text;
+        if (!getError)
+            return text;
+        // A settings file not written yet is no place to look: the dialog is.
+        const QString settings = SettingsFileName();
+        return text + u'\n'
+               + ConnectionHint(getError->Failure(), QFileInfo::exists(settings)
+                                                         ? settings
+                                                         : QStringLiteral("Options > Settings"));
     });
 }
 
 void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }
+
+QString ShortErrorText(const std::exception& e)
+{
+    return WithInnermost(e, [](const std::exception& innermost) {
+        const auto* getError = dynamic_cast<const EGetError*>(&innermost);
+        return getError ? ShortFailureReason(getError->Failure()) : ExceptionMessage(innermost);
+    });
+}

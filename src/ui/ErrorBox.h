@@ -21,6 +21,9 @@ QString InnermostMessage(const std::exception& e);
 // prints (the address tried and what to check).
 QString CommandErrorText(const std::exception& e);
 void ShowCommandError(const std::exception& e);
+// The innermost error in a few words, for the line above the preview pane: a failed request's
+// reason from its facts, any other error's message.
+QString ShortErrorText(const std::exception& e);
 
 // Runs one command of a window; an error that leaves it ends the command and is shown in the error
 // box, since nothing may be thrown back into the event loop.

@@ -4,19 +4,19 @@
 
 #include <QHeaderView>
 
-QString GuideTimeText(const TGuideProgramme& programme, const QLocale& locale)
+#include <algorithm>
+
+QString GuideTimeText(const TGuideProgramme& programme)
 {
-    const QString start = programme.Start.isValid()
-                              ? locale.toString(programme.Start.date(), QLocale::ShortFormat) + u' '
-                                    + locale.toString(programme.Start.time(), QLocale::ShortFormat)
-                              : programme.StartStamp;
-    QString stop = programme.StopStamp;
-    if (programme.Stop.isValid()) {
-        stop = locale.toString(programme.Stop.time(), QLocale::ShortFormat);
-        if (!programme.Start.isValid() || programme.Stop.date() != programme.Start.date())
-            stop = locale.toString(programme.Stop.date(), QLocale::ShortFormat) + u' ' + stop;
-    }
-    return start + QStringLiteral(" – ") + stop;
+    const auto time = [](const QDateTime& instant, const QString& stamp) {
+        return instant.isValid() ? instant.time().toString(QStringLiteral("HH:mm")) : stamp;
+    };
+    return time(programme.Start, programme.StartStamp) + QStringLiteral("\u2013") + time(programme.Stop, programme.StopStamp);
+}
+
+QString GuideDayText(const TGuideProgramme& programme, const QLocale& locale)
+{
+    return programme.Start.isValid() ? locale.toString(programme.Start.date(), QStringLiteral("ddd d MMM")) : QString();
 }
 
 void TGuideModel::SetProgrammes(std::vector<TGuideProgramme> programmes)
@@ -37,11 +37,18 @@ QVariant TGuideModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    const TGuideProgramme& programme = FProgrammes[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
+    const TGuideProgramme& programme = FProgrammes[row];
     QString text;
     switch (index.column()) {
+    case ColumnDay:
+        // Once per day: on the first programme that starts on it.
+        if (row == 0 || !FProgrammes[row - 1].Start.isValid()
+            || FProgrammes[row - 1].Start.date() != programme.Start.date())
+            text = GuideDayText(programme, QLocale());
+        break;
     case ColumnTime:
-        text = GuideTimeText(programme, QLocale());
+        text = GuideTimeText(programme);
         break;
     case ColumnTitle:
         text = programme.Title;
@@ -63,7 +70,7 @@ QVariant TGuideModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QString titles[ColumnCount] = {QStringLiteral("Time"), QStringLiteral("Title"),
+    static const QString titles[ColumnCount] = {QStringLiteral("Day"), QStringLiteral("Time"), QStringLiteral("Title"),
                                                 QStringLiteral("Category"), QStringLiteral("Description")};
     return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
 }
@@ -79,14 +86,31 @@ TGuideTable::TGuideTable(QWidget* parent) : QTableView(parent), FModel(this)
     setAlternatingRowColors(true);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // One line of text a row, so a screen holds as many programmes as it can.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
+    // Columns are measured on the rows a screen holds, not on tens of thousands of them.
+    horizontalHeader()->setResizeContentsPrecision(200);
 }
 
 void TGuideTable::SetProgrammes(std::vector<TGuideProgramme> programmes)
 {
     FModel.SetProgrammes(std::move(programmes));
-    // The short columns as wide as their texts; the description takes the rest.
-    for (const int column : {TGuideModel::ColumnTime, TGuideModel::ColumnTitle, TGuideModel::ColumnCategory})
-        resizeColumnToContents(column);
+    FitColumns();
     scrollToTop();
+}
+
+void TGuideTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    FitColumns();
+}
+
+void TGuideTable::FitColumns()
+{
+    for (const int column : {TGuideModel::ColumnDay, TGuideModel::ColumnTime, TGuideModel::ColumnCategory})
+        resizeColumnToContents(column);
+    const int room = viewport()->width() - columnWidth(TGuideModel::ColumnDay) - columnWidth(TGuideModel::ColumnTime);
+    const int needed = sizeHintForColumn(TGuideModel::ColumnTitle);
+    setColumnWidth(TGuideModel::ColumnTitle, std::clamp(needed, 120, std::max(room, 120)));
 }

@@ -8,15 +8,17 @@
 
 #include <vector>
 
-// "20:15 – 21:00" after the start's date in the locale's short form; the stop's date too when it
-// is another day. A stamp that is no time is shown as written.
-QString GuideTimeText(const TGuideProgramme& programme, const QLocale& locale);
+// "20:15–21:00", in 24-hour form whatever the locale; a stamp that is no time is shown as written.
+QString GuideTimeText(const TGuideProgramme& programme);
+// The start's day, "Sun 13 Dec" in the locale's words; empty for a start that is no time.
+QString GuideDayText(const TGuideProgramme& programme, const QLocale& locale);
 
-// The guide's rows: time, title, category, description; texts shown as written, never as markup.
+// The guide's rows: day (on the first programme of each day only), time, title, category,
+// description; texts shown as written, never as markup.
 class TGuideModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { ColumnTime, ColumnTitle, ColumnCategory, ColumnDescription, ColumnCount };
+    enum TColumn { ColumnDay, ColumnTime, ColumnTitle, ColumnCategory, ColumnDescription, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -40,6 +42,13 @@ public:
     void SetProgrammes(std::vector<TGuideProgramme> programmes);
     const TGuideModel& Model() const { return FModel; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Day and time as wide as they need, the title the room left in sight (within bounds), the
+    // category as wide as it needs, the description the rest.
+    void FitColumns();
+
     TGuideModel FModel;
 };

@@ -27,8 +27,9 @@ QAction* NewAction(QMainWindow& window, const char* name, const QString& caption
 {
     auto* action = new QAction(caption, &window);
     action->setObjectName(QLatin1String(name));
-    // Tool-bar buttons show the caption as it stands, dots included.
-    action->setIconText(caption);
+    // Tool-bar buttons show the caption as it stands, dots included, but without the menu's access
+    // key, which a button would claim as Alt+letter beside the menu.
+    action->setIconText(QString(caption).remove(u'&'));
     action->setShortcut(shortcut);
     // The shortcuts work from the check-by-category window too, so Ctrl+R and Ctrl+F12 switch
     // between the two.
@@ -55,48 +56,54 @@ void RadioGroup(QObject* parent, std::initializer_list<QAction*> actions)
 
 TMainActions::TMainActions(QMainWindow& window)
 {
-    actFileOpen = NewAction(window, "actFileOpen", QStringLiteral("Open..."), Keys("Ctrl+O"),
+    actFileOpen = NewAction(window, "actFileOpen", QStringLiteral("&Open..."), Keys("Ctrl+O"),
                             QStringLiteral("Opens an existing file in work folder"));
-    actFileSaveAs = NewAction(window, "actFileSaveAs", QStringLiteral("Save As..."), Keys("Ctrl+V"),
+    actFileSaveAs = NewAction(window, "actFileSaveAs", QStringLiteral("Save &As..."), Keys("Ctrl+V"),
                               QStringLiteral("Saves the file in work folder with a new name"));
-    actFileSavePlaylistAs = NewAction(window, "actFileSavePlaylistAs", QStringLiteral("Save Playlist As..."), {},
+    actFileSavePlaylistAs = NewAction(window, "actFileSavePlaylistAs", QStringLiteral("Save &Playlist As..."), {},
                                       QStringLiteral("Saves the checked channels as an M3U playlist for IPTV players"));
-    actFileSave = NewAction(window, "actFileSave", QStringLiteral("Save"), Keys("Ctrl+S"),
+    actFileSave = NewAction(window, "actFileSave", QStringLiteral("&Save"), Keys("Ctrl+S"),
                             QStringLiteral("Saves the file in work folder with current name"));
-    actTestGrab = NewAction(window, "actTestGrab", QStringLiteral("Test Grab..."), Keys("Ctrl+B"),
+    actTestGrab = NewAction(window, "actTestGrab", QStringLiteral("Test &Grab..."), Keys("Ctrl+B"),
                             QStringLiteral("Grab checked to an XMLTV File"));
-    actExit = NewAction(window, "actExit", QStringLiteral("Exit"), Keys("Ctrl+X"), QStringLiteral("Exit|Quits the application"));
-    actViewChannelInfo = NewAction(window, "actViewChannelInfo", QStringLiteral("Channel Info"), Keys("Ctrl+F"),
+    actExit = NewAction(window, "actExit", QStringLiteral("E&xit"), Keys("Ctrl+X"), QStringLiteral("Exit|Quits the application"));
+    // The desktop's own keys beside the design's; the first one is shown in the menu.
+    SaveKeySavesAs(true);
+    actExit->setShortcuts({Keys("Ctrl+X"), Keys("Ctrl+Q")});
+    actViewChannelInfo = NewAction(window, "actViewChannelInfo", QStringLiteral("Channel &Info"), Keys("Ctrl+F"),
                                    QStringLiteral("View detailed channel information"));
-    actViewDMSEPG = NewAction(window, "actViewDMSEPG", QStringLiteral("DVBViewer Media Server EPG"), Keys("Ctrl+E"),
+    actViewDMSEPG = NewAction(window, "actViewDMSEPG", QStringLiteral("DVBViewer &Media Server EPG"), Keys("Ctrl+E"),
                               QStringLiteral("View Selected DVBViewer Media Server XML EPG"));
-    actViewXmltvEPG = NewAction(window, "actViewXmltvEPG", QStringLiteral("XMLTV EPG"), Keys("Ctrl+M"),
+    actViewXmltvEPG = NewAction(window, "actViewXmltvEPG", QStringLiteral("&XMLTV EPG"), Keys("Ctrl+M"),
                                 QStringLiteral("View Selected (DVB/MHW/Extern) as XMLTV"));
-    actViewGuide = NewAction(window, "actViewGuide", QStringLiteral("Guide"), Keys("Ctrl+G"),
+    actViewGuide = NewAction(window, "actViewGuide", QStringLiteral("G&uide"), Keys("Ctrl+G"),
                              QStringLiteral("View Selected (DVB/MHW/Extern) as a table of programmes"));
-    actGrabDVB = NewAction(window, "actGrabDVB", QStringLiteral("Grab/Preview DVB EPG"), {},
+    actGrabDVB = NewAction(window, "actGrabDVB", QStringLiteral("Grab/Preview &DVB EPG"), {},
                            QStringLiteral("View DVBViewer Media Server DVB EPG"));
-    actGrabMHW = NewAction(window, "actGrabMHW", QStringLiteral("Grab/Preview MHW EPG"), {},
+    actGrabMHW = NewAction(window, "actGrabMHW", QStringLiteral("Grab/Preview M&HW EPG"), {},
                            QStringLiteral("View DVBViewer Media Server MHW EPG"));
-    actGrabExtern = NewAction(window, "actGrabExtern", QStringLiteral("Grab/Preview Extern EPG"), {},
+    actGrabExtern = NewAction(window, "actGrabExtern", QStringLiteral("Grab/Preview Ex&tern EPG"), {},
                               QStringLiteral("View DVBViewer Media Server Extern EPG"));
-    actViewFromNow = NewAction(window, "actViewFromNow", QStringLiteral("View EPG from now and forward"));
-    actViewAll = NewAction(window, "actViewAll", QStringLiteral("View all EPG"));
-    actCheckingByCategoryAndRoot = NewAction(window, "actCheckingByCategoryAndRoot", QStringLiteral("By Root and Category..."),
+    actViewFromNow = NewAction(window, "actViewFromNow", QStringLiteral("View EPG from &now and forward"));
+    actViewAll = NewAction(window, "actViewAll", QStringLiteral("View &all EPG"));
+    actCheckingByCategoryAndRoot = NewAction(window, "actCheckingByCategoryAndRoot", QStringLiteral("&By Root and Category..."),
                                              Keys("Ctrl+R"));
-    actUncheckAll = NewAction(window, "actUncheckAll", QStringLiteral("Uncheck All"), Keys("Ctrl+U"),
+    actUncheckAll = NewAction(window, "actUncheckAll", QStringLiteral("&Uncheck All"), Keys("Ctrl+U"),
                               QStringLiteral("Unchecks all channels"));
-    actCheckAll = NewAction(window, "actCheckAll", QStringLiteral("Check All"));
-    actInvertChecking = NewAction(window, "actInvertChecking", QStringLiteral("Invert Checking"));
-    actExpandTreeView = NewAction(window, "actExpandTreeView", QStringLiteral("Expand TreeView"));
-    actCollapseTreeView = NewAction(window, "actCollapseTreeView", QStringLiteral("Collapse TreeView"));
-    actTune = NewAction(window, "actTune", QStringLiteral("Tune DVBViewer"), Keys("F9"));
-    actEPGStatus = NewAction(window, "actEPGStatus", QStringLiteral("EPG Status"), Keys("F4"));
-    actSettings = NewAction(window, "actSettings", QStringLiteral("Settings..."));
-    actHelp = NewAction(window, "actHelp", QStringLiteral("Help..."), Keys("F1"));
-    actAbout = NewAction(window, "actAbout", QStringLiteral("About..."));
+    actCheckAll = NewAction(window, "actCheckAll", QStringLiteral("&Check All"));
+    actInvertChecking = NewAction(window, "actInvertChecking", QStringLiteral("&Invert Checking"));
+    actExpandTreeView = NewAction(window, "actExpandTreeView", QStringLiteral("&Expand TreeView"));
+    actCollapseTreeView = NewAction(window, "actCollapseTreeView", QStringLiteral("&Collapse TreeView"));
+    actTune = NewAction(window, "actTune", QStringLiteral("&Tune DVBViewer"), Keys("F9"));
+    actEPGStatus = NewAction(window, "actEPGStatus", QStringLiteral("EPG &Status"), Keys("F4"));
+    actSettings = NewAction(window, "actSettings", QStringLiteral("&Settings..."));
+    actHelp = NewAction(window, "actHelp", QStringLiteral("&Help..."), Keys("F1"));
+    actAbout = NewAction(window, "actAbout", QStringLiteral("&About..."));
     actFocusMainForm = NewAction(window, "actFocusMainForm", QString(), Keys("Ctrl+F12"));
     actFocusFilter = NewAction(window, "actFocusFilter", QString(), Keys("Ctrl+L"));
+    actRefresh = NewAction(window, "actRefresh", QStringLiteral("&Refresh"), Keys("F5"),
+                           QStringLiteral("Load the selected channel's view again"));
+    actFocusMenuBar = NewAction(window, "actFocusMenuBar", QString(), Keys("F10"));
 
     RadioGroup(&window, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     RadioGroup(&window, {actGrabDVB, actGrabMHW, actGrabExtern});
@@ -125,23 +132,40 @@ TMainActions::TMainActions(QMainWindow& window)
     CreateToolBar(window);
 }
 
+void TMainActions::SaveKeySavesAs(bool unnamed)
+{
+    QList<QKeySequence> keys{Keys("Ctrl+V"), Keys("Ctrl+Shift+S")};
+    if (unnamed)
+        keys.append(actFileSave->shortcut());
+    // Asked after every change of the window's state: only a change registers the keys anew.
+    if (actFileSaveAs->shortcuts() != keys)
+        actFileSaveAs->setShortcuts(keys);
+}
+
 void TMainActions::CreateMenus(QMainWindow& window)
 {
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->addActions({actFileOpen, actFileSaveAs, actFileSave, actFileSavePlaylistAs, actTestGrab, actExit});
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     view->addSeparator();
     view->addActions({actGrabDVB, actGrabMHW, actGrabExtern});
     view->addSeparator();
     view->addActions({actViewFromNow, actViewAll});
-    QMenu* checking = bar->addMenu(QStringLiteral("Check/Uncheck"));
+    view->addSeparator();
+    view->addAction(actRefresh);
+    QMenu* checking = bar->addMenu(QStringLiteral("&Check/Uncheck"));
     checking->addActions({actCheckingByCategoryAndRoot, actUncheckAll, actCheckAll, actInvertChecking});
-    QMenu* options = bar->addMenu(QStringLiteral("Options"));
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->addAction(actSettings);
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addActions({actHelp, actAbout});
+    // F10 opens the first menu, as on the desktops whose keys the program follows.
+    QObject::connect(actFocusMenuBar, &QAction::triggered, bar, [bar, file] {
+        bar->setFocus(Qt::MenuBarFocusReason);
+        bar->setActiveAction(file->menuAction());
+    });
 
     pmChannels = new QMenu(&window);
     pmChannels->setObjectName(QStringLiteral("pmChannels"));

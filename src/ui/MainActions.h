@@ -45,10 +45,17 @@ struct TMainActions {
     QAction* actFocusMainForm;
     // Puts the keyboard focus into the filter box above the channel tree.
     QAction* actFocusFilter;
+    // Asks the server again for what the pane is to show.
+    QAction* actRefresh;
+    // Opens the menu bar's first menu.
+    QAction* actFocusMenuBar;
 
     // Used by the channel tree and by the tool bar.
     QMenu* pmChannels;
     QToolBar* ToolBar1;
+
+    // Ctrl+S goes to Save As while the grab file has no name yet (Save is disabled then).
+    void SaveKeySavesAs(bool unnamed);
 
 private:
     void CreateMenus(QMainWindow& window);

@@ -6,7 +6,6 @@
 #include "channels/Playlist.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
-#include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "server/EpgKind.h"
@@ -121,6 +120,13 @@ void TfrmMain::ConnectCommands()
     command(a.actFileSaveAs, &TfrmMain::actFileSaveAsExecute);
     command(a.actFileSavePlaylistAs, &TfrmMain::actFileSavePlaylistAsExecute);
     connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand([this] { FDocument.Save(FDocument.FileName()); }); });
+    connect(a.actRefresh, &QAction::triggered, this, [this] {
+        FPreviewFailing = false;
+        if (FRequestedStatus)
+            actEPGStatusExecute();
+        else
+            UpdateChannelInfoAndWindows();
+    });
     command(a.actTestGrab, &TfrmMain::actTestGrabExecute);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
     // A choice from a menu or the tool bar, like EPG Status, is asked for explicitly: its failure is
@@ -220,9 +226,18 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && reInfo->Busy()) {
         reInfo->StopRequest();
+        PreviewArea->Header()->SetMissed(FRequestedNode, FRequestedSubject, PreviewStoppedReason);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::event(QEvent* event)
+{
+    // A hovered command's hint would replace the status bar's three panels; its tool tip says it.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -266,6 +281,7 @@ void TfrmMain::UpdateActionStates()
     FActions->actTestGrab->setEnabled(enabling.TestGrab);
     FActions->actFileSavePlaylistAs->setEnabled(enabling.TestGrab);
     FActions->actEPGStatus->setEnabled(enabling.EPGStatus);
+    FActions->SaveKeySavesAs(FDocument.FileName().isEmpty());
     FActions->actTune->setEnabled(FPlayerWatcher->PlayerRunning() && channelSelected);
 }
 
@@ -283,6 +299,8 @@ void TfrmMain::UpdateChannelInfoAndWindows()
     FRequestedNode = tvChannels->SelectedNode();
     FRequestedSubject = PreviewSubject(FRequestedNode.data().toString(), choice);
     FRequestedGuide = choice.View == TPreviewView::Guide;
+    FRequestedStatus = false;
+    PreviewArea->Header()->SetMissed({}, {}, {});
     reInfo->ShowChannel(channel, choice, FSettings.Connection);
     // Channel Info asks nothing: it is shown already.
     if (choice.View == TPreviewView::ChannelInfo)
@@ -291,9 +309,8 @@ void TfrmMain::UpdateChannelInfoAndWindows()
 
 void TfrmMain::ShowPreviewResult()
 {
-    // The guide reads the XMLTV text the pane now holds.
     if (FRequestedGuide)
-        PreviewArea->ShowGuide(ReadGuideProgrammes(reInfo->toPlainText().toUtf8()));
+        PreviewArea->ShowGuide(reInfo->TakeGuideProgrammes());
     else
         PreviewArea->ShowText();
     PreviewArea->Header()->SetShown(FRequestedNode, FRequestedSubject);
@@ -402,9 +419,12 @@ void TfrmMain::actTestGrabExecute()
                QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
     if (name.isEmpty() || !MayReplace(name))
         return;
-    TMemIniFile GrabChannels;
-    FDocument.ChannelManager().CheckedToMemIniFile(GrabChannels);
-    frmTaskDialog->TestGrab({.Channels = GrabEntries(GrabChannels), .Destination = name, .Kind = kind,
+    // Straight from the channels, not through a grab file's one-line values: a line break in a
+    // name reaches the XMLTV file as a character reference.
+    QList<TGrabEntry> GrabChannels;
+    for (auto& [key, value] : FDocument.ChannelManager().CheckedEntries())
+        GrabChannels.append({std::move(key), std::move(value)});
+    frmTaskDialog->TestGrab({.Channels = GrabChannels, .Destination = name, .Kind = kind,
                              .Connection = FSettings.Connection, .Genres = FEnglishGenres,
                              .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
@@ -415,6 +435,8 @@ void TfrmMain::actTestGrabExecute()
 
 void TfrmMain::PreviewFailed(const std::exception& error)
 {
+    PreviewArea->Header()->SetMissed(FRequestedNode, FRequestedSubject,
+                                     QStringLiteral("failed \u2014 ") + ShortErrorText(error));
     // One box per run of failures: browsing a failing server with the arrow keys would otherwise
     // stack one modal box per channel.
     if (!std::exchange(FPreviewFailing, true))
@@ -430,6 +452,7 @@ void TfrmMain::actEPGStatusExecute()
     FRequestedNode = tvChannels->SelectedNode();
     FRequestedSubject = EpgStatusSubject(FRequestedNode.data().toString());
     FRequestedGuide = false;
+    FRequestedStatus = true;
     // Its lines come one by one, so the line above says at once what they are.
     ShowPreviewResult();
     reInfo->ShowEpgStatus(channel, FSettings.Connection);

@@ -59,6 +59,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void ConnectCommands();
@@ -104,6 +105,8 @@ private:
     QPersistentModelIndex FRequestedNode;
     QString FRequestedSubject;
     bool FRequestedGuide = false;
+    // The pane's last request was the EPG status, which F5 asks again.
+    bool FRequestedStatus = false;
     QLabel* lblChecked;
     // Created with the main window and living as long: the grab progress dialog, shown modally for
     // each test grab, and the modeless check-by-category window.

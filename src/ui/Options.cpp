@@ -86,8 +86,14 @@ TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(par
     buttons->addSpacing(20);
     buttons->addWidget(btnCancel);
 
+    lblReason = Label("lblReason", QString());
+    lblReason->setTextFormat(Qt::PlainText);
+    lblReason->setWordWrap(true);
+    lblReason->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 16, 8, 16);
+    layout->addWidget(lblReason);
     layout->addWidget(gbDMSCredentials);
     layout->addSpacing(8);
     layout->addWidget(lblTestConnection);
@@ -110,9 +116,11 @@ TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(par
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TfrmOptions::Execute(QWidget* parent, TConnection& connection)
+bool TfrmOptions::Execute(QWidget* parent, TConnection& connection, const QString& reason)
 {
     TfrmOptions dialog(connection, parent);
+    dialog.lblReason->setText(reason);
+    dialog.lblReason->setVisible(!reason.isEmpty());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -138,6 +146,7 @@ void TfrmOptions::AnyChange()
     // A test still running speaks for texts that are no longer there.
     FTestRunner.Abandon();
     btnOK->setEnabled(false);
+    btnOK->setDefault(false);
 }
 
 void TfrmOptions::btnTestConnectionClick()
@@ -148,15 +157,25 @@ void TfrmOptions::btnTestConnectionClick()
             request.Deliver([this, answer] {
                 ShowInfo(answer);
                 btnOK->setEnabled(true);
+                // Enter now confirms what was tested.
+                btnOK->setDefault(true);
             });
         },
-        &ShowCommandError);
+        [this](const std::exception& error) { TestFailed(error); });
 }
 
 void TfrmOptions::btnOKClick()
 {
     FConnection = Edited();
     accept();
+}
+
+void TfrmOptions::TestFailed(const std::exception& error)
+{
+    // The fields to correct are in front of the user, not in the settings file.
+    Prompts().ShowError(ErrorBoxText(InnermostMessage(error))
+                        + QStringLiteral("\nCheck User Name, Password, IP/Machine and Port above, then press Test "
+                                         "Connection again."));
 }
 
 TConnection TfrmOptions::Edited() const

@@ -19,8 +19,12 @@ public:
     // Edits connection: shows it, and takes the texts on OK.
     explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
 
-    // Shows the dialog modally; true when it was closed with OK.
-    static bool Execute(QWidget* parent, TConnection& connection);
+    // Shows the dialog modally, saying above the fields why it opened when there is a reason; true
+    // when it was closed with OK.
+    static bool Execute(QWidget* parent, TConnection& connection, const QString& reason = {});
+
+    // Why the dialog opened; hidden without a reason.
+    QLabel* lblReason;
 
     QGroupBox* gbDMSCredentials;
     QLabel* lblUserName;
@@ -45,6 +49,7 @@ private:
     void btnTestConnectionClick();
     void btnOKClick();
     TConnection Edited() const;
+    void TestFailed(const std::exception& error);
 
     TConnection& FConnection;
     TRequestRunner FTestRunner;

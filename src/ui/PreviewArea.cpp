@@ -41,8 +41,14 @@ QString PreviewSubject(const QString& channelLabel, const TPreviewChoice& choice
 
 QString EpgStatusSubject(const QString& channelLabel) { return channelLabel + separator + QStringLiteral("EPG Status"); }
 
-QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected)
+const QString PreviewStoppedReason = QStringLiteral("stopped \u2014 F5 or select again to load");
+
+QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected,
+                          const TPreviewMiss& missed)
 {
+    if (!missed.Reason.isEmpty() && selected.isValid() && selected == missed.Node)
+        return missed.Subject + QStringLiteral(": ") + missed.Reason
+               + (subject.isEmpty() ? QString() : QStringLiteral("; below, earlier: ") + subject);
     if (!subject.isEmpty() && selected.isValid() && selected == shown)
         return subject;
     QString selection;
@@ -78,6 +84,13 @@ void TPreviewHeader::SetShown(const QModelIndex& node, const QString& subject)
 {
     FShown = node;
     FSubject = subject;
+    FMissed = {};
+    Update();
+}
+
+void TPreviewHeader::SetMissed(const QModelIndex& node, const QString& subject, const QString& reason)
+{
+    FMissed = {node, subject, reason};
     Update();
 }
 
@@ -95,7 +108,7 @@ void TPreviewHeader::resizeEvent(QResizeEvent* event)
 
 void TPreviewHeader::Update()
 {
-    FText = PreviewHeaderText(FSubject, FShown, FSelected);
+    FText = PreviewHeaderText(FSubject, FShown, FSelected, FMissed);
     const int room = contentsRect().width() - 2 * margin();
     const QString shown = fontMetrics().elidedText(FText, Qt::ElideRight, qMax(room, 0));
     setText(shown);

@@ -18,10 +18,22 @@ class TPreviewPane;
 QString PreviewSubject(const QString& channelLabel, const TPreviewChoice& choice);
 QString EpgStatusSubject(const QString& channelLabel);
 
+// A request that did not bring what it was asked for (stopped or failed): for which node, what it
+// was to show, and why in a few words. No reason: nothing missed.
+struct TPreviewMiss {
+    QPersistentModelIndex Node;
+    QString Subject;
+    QString Reason;
+};
+
 // The line above the pane: what the pane shows (subject, for the node shown) and, when the tree's
 // selected node is not that one, what is selected, so the pane never silently shows another
-// channel than the selected one. An empty subject: nothing shown yet.
-QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected);
+// channel than the selected one. An empty subject: nothing shown yet. When the selected node's
+// request was missed, the line says so first and calls what the pane still shows earlier.
+QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected,
+                          const TPreviewMiss& missed = {});
+// The reason of a request stopped by the user.
+extern const QString PreviewStoppedReason;
 
 // That line as a widget: one line, plain text, cut with "…" when narrow (then whole as a tool tip).
 class TPreviewHeader : public QLabel {
@@ -29,8 +41,11 @@ class TPreviewHeader : public QLabel {
 public:
     explicit TPreviewHeader(QWidget* parent = nullptr);
 
-    // The pane now shows subject, for that node of the channel tree.
+    // The pane now shows subject, for that node of the channel tree; a miss is over.
     void SetShown(const QModelIndex& node, const QString& subject);
+    // The request for that node and subject was stopped or failed; the pane shows what it showed.
+    // An empty reason: a new request is out, nothing missed.
+    void SetMissed(const QModelIndex& node, const QString& subject, const QString& reason);
     // The tree's selected node is now that one (none: invalid).
     void SetSelected(const QModelIndex& node);
     const QString& FullText() const { return FText; }
@@ -44,6 +59,7 @@ private:
     QPersistentModelIndex FShown;
     QPersistentModelIndex FSelected;
     QString FSubject;
+    TPreviewMiss FMissed;
     QString FText;
 };
 

@@ -44,10 +44,12 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
         return;
     }
     Run([this, shown = *channel, choice, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
+        std::vector<TGuideProgramme> guide;
         QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, facts.Now, facts.Locale,
-                                          request.StopFlag());
-        request.Deliver([this, text = std::move(text)] {
+                                          request.StopFlag(), &guide);
+        request.Deliver([this, text = std::move(text), guide = std::move(guide)]() mutable {
             SetText(text);
+            FGuideProgrammes = std::move(guide);
             emit RequestSucceeded();
         });
     });

@@ -6,6 +6,8 @@
 #include "ui/TextView.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 class TDVBVChannel;
 class TMemIniFile;
@@ -28,6 +30,8 @@ public:
     // Abandons the request in flight; the pane keeps what it shows.
     void StopRequest() { FRunner.Abandon(); }
     bool Busy() const { return FRunner.Busy(); }
+    // Hands over the programmes of the guide just shown, every one of the reply.
+    std::vector<TGuideProgramme> TakeGuideProgrammes() { return std::exchange(FGuideProgrammes, {}); }
 
 signals:
     // A request came back whole and is shown.
@@ -39,6 +43,7 @@ private:
     void Run(TRequestRunner::TWork work);
 
     TPreviewReaders FReaders;
+    std::vector<TGuideProgramme> FGuideProgrammes;
     // After the readers: it waits for the request thread, which uses them, before they go.
     TRequestRunner FRunner;
 };

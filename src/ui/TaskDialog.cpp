@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -128,6 +129,17 @@ void TfrmTaskDialog::btnCancelOKClick()
         GrabThread->RequestStop();
     else
         accept();
+}
+
+void TfrmTaskDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Esc cancels a running grab as the button does; once it has ended, Esc closes as usual.
+    if (GrabThread && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancelOKClick();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmTaskDialog::btnCopyClick() { QGuiApplication::clipboard()->setText(meLOG->toPlainText()); }

@@ -45,6 +45,7 @@ signals:
     void GrabEnded();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -107,7 +107,8 @@ QMargins ExpectedFrameMargins(const QWidget& window)
 void PlaceWindow(QWidget& window, const QRect& frame, const QMargins& margins)
 {
     window.resize(frame.size().shrunkBy(margins));
-    window.move(frame.topLeft());
+    if (PlatformPlacesWindows())
+        window.move(frame.topLeft());
 }
 
 // Fits a window again once the window manager has framed it.
@@ -200,10 +201,15 @@ void ApplyWindowGeometry(QWidget& window, const TWindowPlace& place)
         new TFrameFit(window);
 }
 
+bool PlatformPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void KeepWindowGeometry(const QWidget& window, TWindowPlace& place)
 {
-    place.Left = window.x();
-    place.Top = window.y();
+    // Where the platform never tells, the place saved before stays for the next session that can.
+    if (PlatformPlacesWindows()) {
+        place.Left = window.x();
+        place.Top = window.y();
+    }
     place.ClientHeight = window.height();
     place.ClientWidth = window.width();
 }

@@ -39,5 +39,8 @@ QRect PlaceFrame(const QRect& savedFrame, const QList<QRect>& availableAreas);
 // window system place the frame, not the client area, at the given point. Once the window manager
 // has told the frame's size, the window is fitted again with it.
 void ApplyWindowGeometry(QWidget& window, const TWindowPlace& place);
+// False on Wayland, where a window neither chooses nor learns where it stands: positions are then
+// neither applied nor kept, sizes are.
+bool PlatformPlacesWindows();
 // Copies the window's place (frame) and size (client area) back, as it is hidden.
 void KeepWindowGeometry(const QWidget& window, TWindowPlace& place);

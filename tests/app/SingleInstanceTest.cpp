@@ -98,10 +98,13 @@ TEST_F(SingleInstanceTest, ASecondInstanceOnTheSameDisplaySaysOneIsRunningAndOne
     QProcess& first = Start(Display(1));
     ASSERT_TRUE(WaitForWindows(1));
 
-    QProcess& second = Start(Display(1));
-    ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.readAllStandardError(), "tvlistor: Tvlistor is already running for this user and display.\n");
+    // The display with its screen number is the same display.
+    for (const QString& display : {Display(1), Display(1) + ".0"}) {
+        QProcess& second = Start(display);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.readAllStandardError(), "tvlistor: Tvlistor is already running for this user and display.\n");
+    }
 
     QProcess& elsewhere = Start(Display(2));
     ASSERT_TRUE(WaitForWindows(2));

@@ -13,6 +13,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,9 +80,16 @@ TEST_F(WindowStartupTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelE
     const TSimServer silent({QStringLiteral("--data"), TenChannelsFolder(), QStringLiteral("--fault"),
                              QStringLiteral("api/version.html=status:503")});
     QSignalSpy cancelled(&FStartup, &TWindowStartup::Cancelled);
-    WhenModal<TfrmOptions>([](TfrmOptions& options) { options.btnCancel->click(); });
+    QString reason;
+    WhenModal<TfrmOptions>([&reason](TfrmOptions& options) {
+        reason = options.lblReason->isVisible() ? options.lblReason->text() : QString();
+        options.btnCancel->click();
+    });
     Begin(silent);
     ASSERT_TRUE(cancelled.wait(60000));
+    // The dialog says why it came: the server, without the password, and what went wrong.
+    EXPECT_EQ(reason, "Could not reach the media server at http://127.0.0.1:" + QString::number(silent.Port())
+                          + "/: status 503. Correct the settings below, then press Test Connection.");
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
     EXPECT_EQ(FSettings.Connection, silent.Connection());
     EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));

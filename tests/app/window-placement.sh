@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window program on a real X server with a window manager (Xvfb and openbox, driven by
 # xdotool): ten starts and ends leave the saved places and sizes of the main window and the
-# check-by-category window as they were, and saved sizes larger than the screen come back inside it.
+# check-by-category window as they were, a second start brings the first window forward and ends,
+# the window's keys work from the filter box (where X11's line-edit keys would take Ctrl+E), and
+# saved sizes larger than the screen come back inside it.
 #
 #   window-placement.sh TVLISTOR MEDIASERVER-SIM
 #
@@ -27,29 +29,12 @@ screen=${TVLISTOR_PLACEMENT_SCREEN:-1024x768}
 screen_width=${screen%x*}
 screen_height=${screen#*x}
 scale=${QT_SCALE_FACTOR:-1}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/window-session.sh"
 
 fail() {
   echo "window-placement: $*" >&2
   [ -s "$work/program.err" ] && sed 's/^/  program: /' "$work/program.err" >&2
   exit 1
-}
-
-# wait_for SECONDS COMMAND...: until the command succeeds, at most that long.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
 }
 
 # No session bus: without an address libdbus would start one through the X server.
@@ -68,18 +53,8 @@ openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 
 pids+=($!)
 wait_for 30 test -e "$work/openbox-ready" || fail "openbox did not start: $(cat "$work/openbox.log")"
 
-"$sim" --port 0 --log "$work/server.log" >"$work/server.out" 2>&1 &
-pids+=($!)
-wait_for 30 grep -qs '^listening on ' "$work/server.out" || fail "the stand-in server did not start"
-port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
-
-# A program folder of its own: its settings file is the one beside the executable.
-mkdir "$work/program"
-cp "$program" "$work/program/tvlistor"
-for data in EnglishGenres.lng Tvlistor.html; do
-  [ -e "$(dirname "$program")/$data" ] && cp "$(dirname "$program")/$data" "$work/program/"
-done
-settings=$work/program/tvlistor.ini
+start_stand_in_server
+make_program_folder
 
 write_settings() { # MAIN-LEFT TOP WIDTH HEIGHT CATEGORIES-LEFT TOP WIDTH HEIGHT
   printf '\xEF\xBB\xBF[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%s\r\n' "$port" >"$settings"
@@ -89,8 +64,6 @@ write_settings() { # MAIN-LEFT TOP WIDTH HEIGHT CATEGORIES-LEFT TOP WIDTH HEIGHT
     "$5" "$6" "$7" >>"$settings"
   printf 'frmCheckCategoriesClientHeight=%s\r\nfrmCheckCategoriesVisible=1\r\n' "$8" >>"$settings"
 }
-
-setting() { sed -n "s/^$1=\\(-\\?[0-9]*\\)\\r\$/\\1/p" "$settings"; }
 
 # The saved geometry of both windows, one line.
 saved() {
@@ -160,6 +133,41 @@ for run in $(seq 10); do
   [ "$(saved)" = "$expected" ] || fail "after start $run the settings say: $(saved); before: $expected"
 done
 echo "window-placement: ten starts kept $expected"
+
+# A second start while the window is minimised, on the same display named with its screen
+# number: it brings the first window forward as the active one and ends at once, without a box.
+start
+main=$(window_of "$main_caption")
+xdotool windowminimize --sync "$main"
+started=$SECONDS
+second_status=0
+(cd "$work/program" && DISPLAY=$DISPLAY.0 timeout 20 ./tvlistor) 2>"$work/second.err" || second_status=$?
+((second_status == 0)) || fail "the second start ended with $second_status: $(cat "$work/second.err")"
+((SECONDS - started <= 10)) || fail "the second start took $((SECONDS - started)) s"
+[ "$(cat "$work/second.err")" = "tvlistor: Tvlistor is already running for this user and display." ] ||
+  fail "the second start said: $(cat "$work/second.err")"
+active_is_main() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; }
+wait_for 10 active_is_main || fail "after the second start the active window is $(xdotool getactivewindow), not $main"
+finish
+echo "window-placement: a second start brought the minimised window forward and ended"
+
+# The window's keys reach it from the filter box on X11, where the line edit would otherwise take
+# Ctrl+E (end of line) for itself: with a channel selected, Ctrl+E asks the server for its EPG.
+start
+main=$(window_of "$main_caption")
+xdotool windowactivate --sync "$main"
+# From the root Favourites to its first channel, then into the filter box.
+xdotool key --delay 100 Down Down ctrl+l
+epg_requests() { grep -cs 'GET /api/epg.html' "$work/server.log" || true; }
+before=$(epg_requests)
+xdotool key --clearmodifiers ctrl+e
+more_epg_requests() { (($(epg_requests) > before)); }
+wait_for 20 more_epg_requests || fail "Ctrl+E in the filter box did not reach the window"
+# Ctrl+Q ends the program from the filter box too (Ctrl+X cuts there).
+xdotool key --clearmodifiers ctrl+q
+wait_for 60 eval '! kill -0 "$program_pid" 2>/dev/null' || fail "the program did not end on Ctrl+Q in the filter box"
+wait "$program_pid" || fail "the program ended with $?"
+echo "window-placement: Ctrl+E in the filter box showed the server's EPG"
 
 # Larger than the screen, and partly off it: both come back inside, and are saved so.
 write_settings 50 50 3000 2000 -400 -300 2000 2000

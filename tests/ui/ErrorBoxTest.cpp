@@ -8,6 +8,7 @@
 
 #include "ui/UiTestSupport.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +32,13 @@ TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrSomethingSortingB
         EXPECT_EQ(ErrorBoxText(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
 }
 
+// Where the hint sends the user: the settings file once it exists, the dialog before. Another test
+// binary of this folder may write the file meanwhile, so the test asks as the hint is made.
+QString SettingsPlace()
+{
+    return QFileInfo::exists(SettingsFileName()) ? SettingsFileName() : QStringLiteral("Options > Settings");
+}
+
 TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
 {
     TScriptedPrompts prompts;
@@ -46,7 +54,7 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
     RunCommand([&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
     RunCommand([] {});
     EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."), QStringLiteral("Get Error: 404 failed. GetLastError = 0.\n")
-                                                                         + ConnectionHint(notFound, SettingsFileName())}));
+                                                                         + ConnectionHint(notFound, SettingsPlace())}));
 }
 
 // The hint itself is ConnectionHint's (tested there); here: which errors get it, and where.
@@ -55,7 +63,7 @@ TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
     const TGetFailure refused{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 401,
                               .Address = QStringLiteral("http://192.0.2.1:8089/")};
     const EGetError getError(refused, QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
-    const QString hint = ConnectionHint(refused, SettingsFileName());
+    const QString hint = ConnectionHint(refused, SettingsPlace());
     const QString nested = [&getError] {
         try {
             try {

@@ -79,6 +79,9 @@ protected:
     TChannelTreeView& View() const { return Named<TChannelTreeView>(*FWindow, "tvChannels"); }
     TPreviewPane& Pane() const { return Named<TPreviewPane>(*FWindow, "reInfo"); }
     QString Checked() const { return Named<QLabel>(*FWindow, "lblChecked").text(); }
+    QString Header() const { return Named<TPreviewHeader>(*FWindow, "lblPreview").FullText(); }
+    // The label of the selected node, "[n] name".
+    QString Selected() const { return View().SelectedNode().data().toString(); }
     // Runs a command of the window and waits until the pane has what it asked the server for.
     void Trigger(const char* action) const
     {
@@ -166,8 +169,19 @@ TEST_F(MainWindowDialogsTest, TheGuideShowsTheXmltvViewsProgrammesAsATable)
     ASSERT_TRUE(area.ShowsGuide());
     const TGuideModel& guide = area.Guide()->Model();
     ASSERT_EQ(guide.rowCount(), xmltv.count("<programme "));
-    EXPECT_EQ(guide.headerData(0, Qt::Horizontal).toString(), "Time");
+    EXPECT_EQ(guide.headerData(0, Qt::Horizontal).toString(), "Day");
+    EXPECT_EQ(guide.headerData(1, Qt::Horizontal).toString(), "Time");
     EXPECT_EQ(guide.index(0, TGuideModel::ColumnTitle).data().toString(), "Tagesschau");
+    // The day once, on its first programme; times as HH:MM.
+    ASSERT_GE(guide.rowCount(), 2);
+    EXPECT_FALSE(guide.index(0, TGuideModel::ColumnDay).data().toString().isEmpty());
+    EXPECT_TRUE(guide.index(1, TGuideModel::ColumnDay).data().toString().isEmpty());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d\u2013\\d\\d:\\d\\d$").match(guide.index(0, TGuideModel::ColumnTime).data().toString()).hasMatch())
+        << guide.index(0, TGuideModel::ColumnTime).data().toString().toStdString();
+    // At the window's default size the title is in sight whole.
+    const TGuideTable& table = *area.Guide();
+    EXPECT_LE(table.columnViewportPosition(TGuideModel::ColumnTitle) + table.columnWidth(TGuideModel::ColumnTitle),
+              table.viewport()->width());
     EXPECT_TRUE(area.Header()->FullText().endsWith("] Das Erste HD \u00b7 Guide \u00b7 DVB \u00b7 all EPG"))
         << area.Header()->FullText().toStdString();
 
@@ -178,6 +192,28 @@ TEST_F(MainWindowDialogsTest, TheGuideShowsTheXmltvViewsProgrammesAsATable)
     Trigger("actViewChannelInfo");
     EXPECT_FALSE(area.ShowsGuide());
     EXPECT_TRUE(Pane().toPlainText().startsWith("5764608346829389869|Das Erste HD\n"));
+    EXPECT_TRUE(FPrompts.Errors.isEmpty());
+}
+
+// One channel with more programmes than the text views show (their text stops at 8 MB).
+class LargeGuideTest : public MainWindowDialogsTest {
+protected:
+    LargeGuideTest() : MainWindowDialogsTest({"--generate", "1,40000"}) {}
+};
+
+TEST_F(LargeGuideTest, TheGuideShowsEveryProgrammeOfAReplyLargerThanThePanesCut)
+{
+    Start();
+    const QModelIndex channel = Tree().index(0, 0, Tree().index(0, 0, Tree().index(0, 0)));
+    ASSERT_NE(Tree().Channel(channel), nullptr);
+    View().setCurrentIndex(channel);
+    Trigger("actViewAll");
+    Trigger("actViewXmltvEPG");
+    ASSERT_TRUE(Pane().toPlainText().contains("(Only the first ")) << "the reply is not larger than the cut";
+    Trigger("actViewGuide");
+    TPreviewArea& area = Named<TPreviewArea>(*FWindow, "PreviewArea");
+    ASSERT_TRUE(area.ShowsGuide());
+    EXPECT_EQ(area.Guide()->Model().rowCount(), 40000);
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }
 
@@ -194,8 +230,12 @@ TEST_F(MainWindowFaultTest, AFailedPreviewKeepsThePaneAndShowsTheError)
     Trigger("actViewXmltvEPG");
     const QString shown = Pane().toPlainText();
     ASSERT_TRUE(shown.contains("Tagesschau"));
+    const QString shownSubject = Header();
     Trigger("actGrabMHW");
     EXPECT_EQ(Pane().toPlainText(), shown);
+    // The line says the request failed and that the pane holds the earlier view.
+    EXPECT_EQ(Header(), Selected() + " \u00b7 XMLTV EPG \u00b7 MHW \u00b7 all EPG: failed \u2014 status 404; below, earlier: "
+                            + shownSubject);
     ASSERT_EQ(FPrompts.Errors.size(), 1);
     EXPECT_TRUE(FPrompts.Errors[0].startsWith("Get Error: 404 failed. GetLastError = 0.\n")) << FPrompts.Errors[0].toStdString();
 
@@ -230,6 +270,10 @@ TEST_F(FailingEpgTest, OneBoxPerRunOfFailuresWithTheHintOnItsSecondLine)
     for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down}) {
         QTest::keyClick(&View(), key);
         Settled();
+        // No box for this one, but the line says it failed.
+        EXPECT_TRUE(Header().startsWith(Selected() + " \u00b7 XMLTV EPG \u00b7 DVB \u00b7 from now on: failed \u2014 status 404; "
+                                                     "below, earlier: "))
+            << Header().toStdString();
     }
     EXPECT_GE(Requests().filter("GET /api/epg.html").size(), 3);
     EXPECT_EQ(FPrompts.Errors.size(), 1);
@@ -273,12 +317,23 @@ TEST_F(SlowChannelTest, EscAbandonsTheRequestAndClosingDoesNotWaitForTheReply)
     ClickChannel("Das Erste HD");
     Settled();
     const QString shown = Pane().toPlainText();
+    const QString shownSubject = Header();
     ClickChannel("ZDF HD");
     ASSERT_TRUE(Pane().Busy());
     QTest::keyClick(&View(), Qt::Key_Escape);
     EXPECT_FALSE(Pane().Busy());
     EXPECT_EQ(Pane().toPlainText(), shown);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The line says the request was stopped and the pane holds the earlier channel's guide.
+    const QString stopped = Selected() + " \u00b7 XMLTV EPG \u00b7 DVB \u00b7 all EPG: stopped \u2014 F5 or select again to load"
+                            "; below, earlier: " + shownSubject;
+    EXPECT_EQ(Header(), stopped);
+    // F5 asks again.
+    QTest::keyClick(&View(), Qt::Key_F5);
+    EXPECT_TRUE(Pane().Busy());
+    EXPECT_TRUE(Header().startsWith(Selected() + ": not shown yet; below: "));
+    QTest::keyClick(&View(), Qt::Key_Escape);
+    EXPECT_EQ(Header(), stopped);
 
     ClickChannel("ZDF HD");
     ASSERT_TRUE(Pane().Busy());

@@ -12,6 +12,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PreviewArea.h"
 #include "ui/PreviewPane.h"
+#include "ui/TaskDialog.h"
 
 #include "support/PlayerSim.h"
 #include "support/ScopedEnvironment.h"
@@ -32,8 +33,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -160,18 +164,31 @@ protected:
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
 {
     const QList<QAction*> menus = FWindow->menuBar()->actions();
-    ASSERT_EQ(Captions(menus), (QStringList{"File", "View", "Check/Uncheck", "Options", "Help"}));
-    EXPECT_EQ(Captions(menus[0]->menu()->actions()), (QStringList{"Open...", "Save As...", "Save", "Test Grab...", "Exit"}));
+    // Every menu and item with its access key, none twice in one menu.
+    ASSERT_EQ(Captions(menus), (QStringList{"&File", "&View", "&Check/Uncheck", "&Options", "&Help"}));
+    EXPECT_EQ(Captions(menus[0]->menu()->actions()),
+              (QStringList{"&Open...", "Save &As...", "&Save", "Test &Grab...", "E&xit"}));
     EXPECT_EQ(Captions(menus[1]->menu()->actions()),
-              (QStringList{"Channel Info", "DVBViewer Media Server EPG", "XMLTV EPG", "Guide", "-", "Grab/Preview DVB EPG",
-                           "Grab/Preview MHW EPG", "Grab/Preview Extern EPG", "-", "View EPG from now and forward",
-                           "View all EPG"}));
+              (QStringList{"Channel &Info", "DVBViewer &Media Server EPG", "&XMLTV EPG", "G&uide", "-",
+                           "Grab/Preview &DVB EPG", "Grab/Preview M&HW EPG", "Grab/Preview Ex&tern EPG", "-",
+                           "View EPG from &now and forward", "View &all EPG", "-", "&Refresh"}));
     EXPECT_EQ(Captions(menus[2]->menu()->actions()),
-              (QStringList{"By Root and Category...", "Uncheck All", "Check All", "Invert Checking"}));
-    EXPECT_EQ(Captions(menus[3]->menu()->actions()), QStringList{"Settings..."});
-    EXPECT_EQ(Captions(menus[4]->menu()->actions()), (QStringList{"Help...", "About..."}));
+              (QStringList{"&By Root and Category...", "&Uncheck All", "&Check All", "&Invert Checking"}));
+    EXPECT_EQ(Captions(menus[3]->menu()->actions()), QStringList{"&Settings..."});
+    EXPECT_EQ(Captions(menus[4]->menu()->actions()), (QStringList{"&Help...", "&About..."}));
     EXPECT_EQ(Captions(Popup().actions()),
-              (QStringList{"Expand TreeView", "Collapse TreeView", "Tune DVBViewer", "EPG Status"}));
+              (QStringList{"&Expand TreeView", "&Collapse TreeView", "&Tune DVBViewer", "EPG &Status"}));
+    for (const QMenu* menu : {menus[0]->menu(), menus[1]->menu(), menus[2]->menu(), &Popup()}) {
+        QSet<QChar> keys;
+        qsizetype items = 0;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            keys.insert(action->text().at(action->text().indexOf(u'&') + 1).toLower());
+        }
+        EXPECT_EQ(keys.size(), items) << menu->title().toStdString();
+    }
 
     QStringList buttons;
     for (QAction* action : Named<QToolBar>(*FWindow, "ToolBar1").actions()) {
@@ -208,6 +225,24 @@ TEST_F(MainWindowTest, TheChosenEpgKindIsTheOneATestGrabFetches)
     ASSERT_EQ(FPrompts.Dialogs.size(), 2);
     EXPECT_EQ(FPrompts.Dialogs[0].Title, QStringLiteral("Grab MHW EPG and save as XMLTV"));
     EXPECT_EQ(FPrompts.Dialogs[1].Title, QStringLiteral("Grab Extern EPG and save as XMLTV"));
+}
+
+// A test grab takes the names as the server sent them: a line break in one reaches the XMLTV file
+// as a character reference, where a grab file would have to put it on one line.
+TEST_F(MainWindowTest, ATestGrabKeepsALineBreakInANameAsAReference)
+{
+    const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
+    FSettings.Connection = server.Connection();
+    Loaded();
+    Tree().Channel(Channel(9))->Name = QStringLiteral("Nine\r\nTV");
+    Tick({9});
+    FPrompts.FileNames = {Path("out.xml")};
+    WhenModal<TfrmTaskDialog>([](TfrmTaskDialog& dialog) {
+        WhenReady([&dialog] { return !dialog.Running(); }, [&dialog] { dialog.accept(); });
+    });
+    Act("actTestGrab")->trigger();
+    const QByteArray written = ReadBytes(Path("out.xml"));
+    EXPECT_TRUE(written.contains("<display-name>Nine&#13;&#10;TV\\Mixed\\Cable</display-name>")) << written.toStdString();
 }
 
 TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram)
@@ -756,6 +791,153 @@ TEST_F(MainWindowTest, TheLineAboveThePaneSaysWhatItShowsAndWhenTheSelectionIsEl
     EXPECT_EQ(Header(), QStringLiteral("Category \"Sports\": no preview; below: [3] Three Pay TV \u00b7 Channel Info"));
     Select(Channel(3));
     EXPECT_EQ(Header(), QStringLiteral("[3] Three Pay TV \u00b7 Channel Info"));
+}
+
+// Which command a key reaches with the focus in the tree, the filter box or the pane: the filter
+// box keeps the text-editing keys (Ctrl+X cuts, Ctrl+V pastes there), every other key of the
+// window works there as everywhere.
+TEST_F(MainWindowTest, EveryKeyReachesItsCommandWhereverTheFocusIs)
+{
+    Loaded();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    // Something ticked and no file name yet: Save As and the commands that need a tick are on.
+    Tick({4});
+    Select(Channel(4));
+    // Only which command a key reaches is asked here, not what it does.
+    QStringList reached;
+    for (QAction* action : FWindow->findChildren<QAction*>()) {
+        if (!action->objectName().startsWith(QLatin1String("act")))
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, FWindow.get(),
+                         [&reached, action] { reached.append(action->objectName()); });
+    }
+    auto& field = Named<TChannelFilterField>(*FWindow, "edFilter");
+    const struct {
+        QKeyCombination key;
+        const char* command;
+        // What the key reaches in the filter box when that differs: nothing, the text's own.
+        const char* inFilter;
+    } keys[] = {
+        {Qt::CTRL | Qt::Key_O, "actFileOpen", nullptr},
+        {Qt::CTRL | Qt::Key_V, "actFileSaveAs", ""},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "actFileSaveAs", nullptr},
+        // Save on a file without a name is Save As.
+        {Qt::CTRL | Qt::Key_S, "actFileSaveAs", nullptr},
+        {Qt::CTRL | Qt::Key_B, "actTestGrab", nullptr},
+        {Qt::CTRL | Qt::Key_X, "actExit", ""},
+        {Qt::CTRL | Qt::Key_Q, "actExit", nullptr},
+        {Qt::CTRL | Qt::Key_F, "actViewChannelInfo", nullptr},
+        {Qt::CTRL | Qt::Key_E, "actViewDMSEPG", nullptr},
+        {Qt::CTRL | Qt::Key_M, "actViewXmltvEPG", nullptr},
+        {Qt::CTRL | Qt::Key_G, "actViewGuide", nullptr},
+        {Qt::CTRL | Qt::Key_R, "actCheckingByCategoryAndRoot", nullptr},
+        {Qt::CTRL | Qt::Key_U, "actUncheckAll", nullptr},
+        {QKeyCombination(Qt::Key_F1), "actHelp", nullptr},
+        {QKeyCombination(Qt::Key_F4), "actEPGStatus", nullptr},
+        {QKeyCombination(Qt::Key_F5), "actRefresh", nullptr},
+        {QKeyCombination(Qt::Key_F10), "actFocusMenuBar", nullptr},
+        {Qt::CTRL | Qt::Key_F12, "actFocusMainForm", nullptr},
+        {Qt::CTRL | Qt::Key_L, "actFocusFilter", nullptr},
+    };
+    const std::pair<const char*, QWidget*> places[] = {
+        {"tree", &View()}, {"filter box", &field}, {"pane", &Pane()}};
+    for (const auto& [place, widget] : places) {
+        for (const auto& row : keys) {
+            // What a key did to the filter text before is undone.
+            field.clear();
+            Select(Channel(4));
+            widget->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); }));
+            reached.clear();
+            QTest::keyClick(widget, row.key.key(), row.key.keyboardModifiers());
+            const bool inFilter = widget == &field && row.inFilter;
+            const QString expected = QLatin1String(inFilter ? row.inFilter : row.command);
+            EXPECT_EQ(reached, expected.isEmpty() ? QStringList() : QStringList{expected})
+                << place << ": " << QKeySequence(row.key).toString().toStdString();
+        }
+    }
+    // The editing keys acted on the text: Ctrl+X cut the selected text.
+    field.setFocus();
+    field.setText(QStringLiteral("Radio"));
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(field.text().isEmpty());
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field.text(), QStringLiteral("Radio"));
+    field.clear();
+
+    // Once the file has a name, Ctrl+S is Save again.
+    FDocument.SaveAs(Path("named.grab"));
+    Tick({5});
+    View().setFocus();
+    reached.clear();
+    QTest::keyClick(&View(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(reached, QStringList{"actFileSave"});
+}
+
+TEST_F(MainWindowTest, F10AndAltOpenTheMenusShiftF10TheTreesPopup)
+{
+    Loaded();
+    FWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    QMenu* file = FWindow->menuBar()->actions().at(0)->menu();
+    QMenu* view = FWindow->menuBar()->actions().at(1)->menu();
+    for (QWidget* focus : {static_cast<QWidget*>(&View()), static_cast<QWidget*>(&Named<TChannelFilterField>(*FWindow, "edFilter"))}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F10);
+        EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); })) << focus->objectName().toStdString();
+        file->close();
+        EXPECT_TRUE(QTest::qWaitFor([file] { return !file->isVisible(); }));
+    }
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }));
+    view->close();
+
+    // The Menu key reaches the tree as a context-menu request from the window system; Shift+F10
+    // is the tree's own.
+    Select(Channel(3));
+    View().setFocus();
+    QTest::keyClick(&View(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Popup().isVisible(); }));
+    // Opened at the selected node.
+    EXPECT_TRUE(View().visualRect(Channel(3)).contains(View().viewport()->mapFromGlobal(Popup().pos())));
+    Popup().close();
+    EXPECT_EQ(View().SelectedNode(), Channel(3));
+}
+
+// A click beside the nodes keeps the selection, and what needs one stays available.
+TEST_F(MainWindowTest, AClickOnTheBlankPartOfTheTreeKeepsTheSelection)
+{
+    Loaded();
+    View().expandAll();
+    ClickText(Channel(9));
+    ASSERT_EQ(View().SelectedNode(), Channel(9));
+    ASSERT_TRUE(Act("actEPGStatus")->isEnabled());
+    View().collapse(Root(0));
+    const QPoint blank(View().viewport()->width() / 2, View().viewport()->height() - 3);
+    ASSERT_FALSE(View().indexAt(blank).isValid());
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, blank);
+    QTest::mouseDClick(View().viewport(), Qt::LeftButton, {}, blank);
+    EXPECT_EQ(View().SelectedNode(), Channel(9));
+    EXPECT_TRUE(Act("actEPGStatus")->isEnabled());
+}
+
+// Hovering a command shows its hint as a tool tip; the status bar keeps its three panels.
+TEST_F(MainWindowTest, AHintLeavesTheStatusBarsPanels)
+{
+    Loaded();
+    Act("actFileOpen")->showStatusText(FWindow.get());
+    QStatusTipEvent tip(QStringLiteral("Opens an existing file in work folder"));
+    QApplication::sendEvent(&View(), &tip);
+    EXPECT_TRUE(FWindow->statusBar()->currentMessage().isEmpty());
+    QStringList panels;
+    for (const QLabel* panel : FWindow->statusBar()->findChildren<QLabel*>())
+        if (panel->isVisible())
+            panels.append(panel->text());
+    EXPECT_EQ(panels, (QStringList{"Checked: 0", "Shift+Up/Down: Toggle checkboxes", "F1: Help"}));
 }
 
 } // namespace

@@ -64,9 +64,14 @@ TEST_F(OptionsTest, ASuccessfulTestEnablesOkUntilTheNextEdit)
     TestConnection();
     EXPECT_EQ(FPrompts.Infos, QStringList{QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0")});
     EXPECT_TRUE(FOptions.btnOK->isEnabled());
+    // Enter now confirms.
+    EXPECT_TRUE(FOptions.btnOK->isDefault());
     QTest::keyClicks(FOptions.edtIP, QStringLiteral("1"));
     EXPECT_FALSE(FOptions.btnOK->isEnabled());
+    EXPECT_FALSE(FOptions.btnOK->isDefault());
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
+    // Opened from the menu it gives no reason.
+    EXPECT_FALSE(FOptions.lblReason->isVisible());
 }
 
 TEST_F(OptionsTest, TheTestUsesTheEditBoxesAndOnlyOkKeepsThem)
@@ -108,7 +113,9 @@ TEST_F(OptionsTest, AFailedTestShowsItsErrorAndChangesNothing)
     EditPort(QString::number(failing.Port()));
     TestConnection();
     ASSERT_EQ(FPrompts.Errors.size(), 1);
-    EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("Get Error: 404 failed."))) << FPrompts.Errors[0].toStdString();
+    // The fields to correct are the dialog's.
+    EXPECT_EQ(FPrompts.Errors[0], "Get Error: 404 failed. GetLastError = 0.\nCheck User Name, Password, IP/Machine and Port "
+                                  "above, then press Test Connection again.");
     EXPECT_TRUE(FPrompts.Infos.isEmpty());
     EXPECT_FALSE(FOptions.btnOK->isEnabled());
     EXPECT_EQ(FOptions.edtPort->text(), QString::number(failing.Port()));

@@ -123,6 +123,22 @@ TEST_F(TaskDialogTest, CancelStopsAfterTheCurrentChannelAndASecondCancelChangesN
     EXPECT_EQ(FDialog.findChild<QProgressBar*>("pbGrab")->value(), 0);
 }
 
+TEST_F(TaskDialogTest, EscCancelsARunningGrabAsTheButtonDoesAndThenCloses)
+{
+    const TSimServer server({"--fault", "api/epg.html=delay:60000"});
+    FConnection = server.Connection();
+    StartGrab();
+    ASSERT_TRUE(WaitForFirstRequest());
+
+    QTest::keyClick(&FDialog, Qt::Key_Escape);
+    EXPECT_TRUE(FDialog.isVisible());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(Messages().last(), "Aborted by user");
+    EXPECT_TRUE(FDialog.isVisible());
+    QTest::keyClick(&FDialog, Qt::Key_Escape);
+    EXPECT_FALSE(FDialog.isVisible());
+}
+
 TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
 {
     const TSimServer server({"--fault", "api/epg.html=delay:60000"});
@@ -131,7 +147,6 @@ TEST_F(TaskDialogTest, StaysOpenWhileTheGrabRuns)
     ASSERT_TRUE(WaitForFirstRequest());
 
     EXPECT_FALSE(FDialog.close());
-    QTest::keyClick(&FDialog, Qt::Key_Escape);
     FDialog.reject();
     FDialog.accept();
     EXPECT_TRUE(FDialog.isVisible());
