@@ -1,4 +1,5 @@
 #include "channels/ChannelManager.h"
+#include "ui/ChannelTree.h"
 #include "ui/CheckCategories.h"
 
 #include "QtPrinters.h"
