@@ -2,7 +2,9 @@
 
 #include "base/Connection.h"
 #include "base/Globals.h"
+#include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
+#include "epg/OwnFiles.h"
 
 #include <QList>
 #include <QString>
@@ -19,10 +21,14 @@ struct TGrabberConfig {
     QList<TGrabEntry> Channels;
 };
 
-// ~/.xmltv/tv_grab_zz_tvlistor.conf
-QString DefaultGrabberConfigFile();
+// The configuration a document holds; raises EConvertError for an EPG kind out of range.
+TGrabberConfig GrabberConfigOf(const TMemIniFile& ini);
+// The document the file is written from.
+TMemIniFile GrabberConfigDocument(const TGrabberConfig& config);
 
-// Raises EFOpenError for a missing or unreadable file, EConvertError for an EPG kind out of range.
+// Raises EFOpenError for a missing or unreadable file, one that is not a regular file or is larger
+// than 16 MB, and a file or link that another user owns; EConvertError for an EPG kind out of
+// range. Warns on standard error when group or others can read a password in it.
 TGrabberConfig ReadGrabberConfig(const QString& fileName);
 // Creates the folder when missing; raises EFCreateError on failure, the old file then stays.
 void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);

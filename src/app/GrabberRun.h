@@ -1,12 +1,12 @@
 #pragma once
 
+#include "epg/OwnFiles.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 
-// The name under which the program is an XMLTV grabber.
-inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
 
 // Whether the program was called as the grabber: by that name, or with --grabber first.
 bool IsGrabberCall(int argc, char* argv[]);

@@ -12,6 +12,7 @@
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
+#include "epg/OwnFiles.h"
 
 #include <QFileInfo>
 
@@ -38,9 +39,6 @@ TChannelList EveryChannel(TChannelManager& manager)
     return {std::move(grabFile), channelCount, favourites};
 }
 
-namespace {
-
-// A terminal is shown the channel names' control characters escaped; a pipe or file gets the bytes.
 void WriteToStandardOutput(QByteArray bytes)
 {
     if (isatty(STDOUT_FILENO) == 1)
@@ -51,13 +49,14 @@ void WriteToStandardOutput(QByteArray bytes)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
 
+namespace {
+
 // Why FILE may not be written, before anything is fetched: it is one of the program's own files, or
 // a file (a grab file trimmed by hand) that only --force may replace. Empty when it may.
 QString RefusalOf(const QString& target, bool force)
 {
-    for (const TOwnFile& own : ProgramFiles())
-        if (SameFile(target, own.FileName))
-            return QStringLiteral("--list-channels would overwrite the %1 %2.").arg(own.What, own.FileName);
+    if (QString refusal = OwnFileRefusal(QStringLiteral("--list-channels"), target); !refusal.isEmpty())
+        return refusal;
     if (!force && QFileInfo::exists(target))
         return QStringLiteral("%1 exists; --list-channels --force replaces it.").arg(target);
     return {};

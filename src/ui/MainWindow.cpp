@@ -5,6 +5,7 @@
 #include "channels/GrabFile.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
+#include "epg/OwnFiles.h"
 #include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
@@ -41,8 +42,14 @@ namespace {
 const QString grabFileFilter = QStringLiteral("Grab file (*.grab)");
 const QString grabFileSuffix = QStringLiteral("grab");
 
-bool MayReplace(const QString& name)
+// The program's own files are refused before any question; another existing file is replaced only
+// when the user says so.
+bool MayReplace(const QString& writer, const QString& name)
 {
+    if (const QString refusal = OwnFileRefusal(writer, name); !refusal.isEmpty()) {
+        ShowError(refusal);
+        return false;
+    }
     return !QFileInfo::exists(name) || AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?"));
 }
 
@@ -322,7 +329,7 @@ void TfrmMain::actFileSaveAsExecute()
 {
     const QString name = Prompts().SaveFileName(
         this, {QStringLiteral("Save checked channels as grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
-    if (!name.isEmpty() && MayReplace(name))
+    if (!name.isEmpty() && MayReplace(QStringLiteral("Save As"), name))
         FDocument.SaveAs(name);
 }
 
@@ -377,7 +384,7 @@ void TfrmMain::actTestGrabExecute()
     const QString name = Prompts().SaveFileName(
         this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), ProgramFolder(),
                QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
-    if (name.isEmpty() || !MayReplace(name))
+    if (name.isEmpty() || !MayReplace(QStringLiteral("Test Grab"), name))
         return;
     TMemIniFile GrabChannels;
     FDocument.ChannelManager().CheckedToMemIniFile(GrabChannels);
