@@ -84,15 +84,10 @@ std::vector<TDVBVChannel*> TChannelManager::GetAllChannels() const
     return channels;
 }
 
-// A grab file holds each EPG id once. Channels that share one (the same programme on two tuners, a
-// favourites copy) keep the line of the first in tree order, name and all: a later one must not
-// put its name on the first one's line.
 void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
 {
-    for (const TDVBVChannel* channel : GetAllChannels()) {
-        const QString key = channel->rEPGChannelID.StoredIdText();
-        if (channel->IsChecked && !iniFile.ValueExists(GrabFileSection, key))
-            iniFile.WriteString(GrabFileSection, key,
+    for (const TDVBVChannel* channel : GetAllChannels())
+        if (channel->IsChecked)
+            iniFile.WriteString(GrabFileSection, channel->rEPGChannelID.StoredIdText(),
                                 OneLine(channel->Name + u'\\' + channel->Category + u'\\' + channel->Root));
-    }
 }

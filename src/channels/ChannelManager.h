@@ -42,8 +42,9 @@ public:
     QStringList GetCategories(const QString& root) const;
     // Tree order: roots, within each its categories, within each its channels.
     std::vector<TDVBVChannel*> GetAllChannels() const;
-    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries; an EPG
-    // id the section holds already keeps its line.
+    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries. Equal
+    // EPG ids make one entry: the place of the first, the value of the last, as writing a key that
+    // exists replaces its value in place.
     void CheckedToMemIniFile(TMemIniFile& iniFile) const;
 
     // Every change of a channel's mark goes through it.
