@@ -23,9 +23,12 @@ bool SameFile(const QString& a, const QString& b)
         return aExists && bExists && fileA.st_dev == fileB.st_dev && fileA.st_ino == fileB.st_ino;
     const QFileInfo infoA(a);
     const QFileInfo infoB(b);
-    const QString folder = QFileInfo(infoA.absolutePath()).canonicalFilePath();
-    return !folder.isEmpty() && folder == QFileInfo(infoB.absolutePath()).canonicalFilePath()
-        && infoA.fileName() == infoB.fileName();
+    const QString folderA = QFileInfo(infoA.absolutePath()).canonicalFilePath();
+    const QString folderB = QFileInfo(infoB.absolutePath()).canonicalFilePath();
+    // A folder not made yet has no links to resolve: the names themselves decide.
+    if (folderA.isEmpty() || folderB.isEmpty())
+        return QDir::cleanPath(infoA.absoluteFilePath()) == QDir::cleanPath(infoB.absoluteFilePath());
+    return folderA == folderB && infoA.fileName() == infoB.fileName();
 }
 
 TOwnFile GrabberConfigFile(const QString& fileName) { return {fileName, QStringLiteral("grabber's configuration file")}; }

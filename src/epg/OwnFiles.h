@@ -12,7 +12,8 @@ inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
 QString DefaultGrabberConfigFile();
 
 // Whether two names reach one file: the same inode when both exist, otherwise the same name in the
-// same folder once links are resolved (a file not written yet).
+// same folder once links are resolved (a file not written yet), or the same name where a folder
+// is not made yet either.
 bool SameFile(const QString& a, const QString& b);
 
 // A file no run may write over; What names it in messages ("settings file").
