@@ -10,9 +10,9 @@
 #include "base/TextFormat.h"
 #include "channels/GrabFile.h"
 #include "epg/Genres.h"
+#include "epg/OwnFiles.h"
 #include "ui/HelpPage.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,29 +34,6 @@ TDMSGetEPG EPGTypeArgument(const QStringList& arguments)
 
 } // namespace
 
-bool SameFile(const QString& a, const QString& b)
-{
-    struct stat fileA {};
-    struct stat fileB {};
-    const bool aExists = ::stat(QFile::encodeName(a).constData(), &fileA) == 0;
-    const bool bExists = ::stat(QFile::encodeName(b).constData(), &fileB) == 0;
-    if (aExists || bExists)
-        return aExists && bExists && fileA.st_dev == fileB.st_dev && fileA.st_ino == fileB.st_ino;
-    const QFileInfo infoA(a);
-    const QFileInfo infoB(b);
-    const QString folder = QFileInfo(infoA.absolutePath()).canonicalFilePath();
-    return !folder.isEmpty() && folder == QFileInfo(infoB.absolutePath()).canonicalFilePath()
-        && infoA.fileName() == infoB.fileName();
-}
-
-QList<TOwnFile> ProgramFiles()
-{
-    return {{SettingsFileName(), QStringLiteral("settings file")},
-            {QCoreApplication::applicationFilePath(), QStringLiteral("program")},
-            {GenreFileName(), QStringLiteral("genre file")},
-            {HelpFileName(), QStringLiteral("help page")}};
-}
-
 namespace {
 
 // The careless user's mistakes that would destroy a file before anything else could stop them:
@@ -72,12 +49,9 @@ bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
     const QList<TOwnFile> kept = QList<TOwnFile>{{commandLine.GrabFileName, QStringLiteral("grab file")},
                                                  {commandLine.RunLogFileName(), QStringLiteral("run log")}}
         + ProgramFiles();
-    const QString& destination = commandLine.DestFileName;
-    for (const TOwnFile& k : kept) {
-        if (SameFile(destination, k.FileName) || SameFile(destination + QStringLiteral(".writing"), k.FileName)) {
-            log.Add(QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE %1 ERROR!!!!!").arg(k.What.toUpper()), TLineKind::Error);
-            wrong = true;
-        }
+    if (const std::optional<TOwnFile> own = OwnFileAt(commandLine.DestFileName, kept)) {
+        log.Add(QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE %1 ERROR!!!!!").arg(own->What.toUpper()), TLineKind::Error);
+        wrong = true;
     }
     return wrong;
 }
@@ -149,7 +123,7 @@ std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
         return std::nullopt;
     }
     try {
-        TSettings settings = ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8));
+        TSettings settings = ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes));
         // Said where cron and the journal see it; the run goes ahead.
         if (const QString warning = ExposedPasswordWarning(fileName, settings.Connection.Password); !warning.isEmpty())
             std::fprintf(stderr, "tvlistor: %s\n", warning.toLocal8Bit().constData());

@@ -49,18 +49,6 @@ struct TRunLogSave {
 // Replaces the run log file with the lines so far in one step.
 TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName);
 
-// Whether two names reach one file: the same inode when both exist, otherwise the same name in the
-// same folder once links are resolved (a file not written yet).
-bool SameFile(const QString& a, const QString& b);
-
-// The program's own files, which no run may write over: the settings file, the executable, the
-// genre file and the help page; What names each in messages ("settings file").
-struct TOwnFile {
-    QString FileName;
-    QString What;
-};
-QList<TOwnFile> ProgramFiles();
-
 // "--settings FILE" or "--settings=FILE" before the other arguments, in any face, names the settings
 // file. Returns how many of argv's arguments it took (0, 1 or 2), or -1 when FILE is missing.
 int TakeSettingsOption(int argc, char** argv);

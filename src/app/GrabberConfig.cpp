@@ -4,7 +4,9 @@
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
+#include "base/TextFormat.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "server/ConnectionHint.h"
@@ -12,10 +14,13 @@
 #include "server/VersionProbe.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <optional>
 #include <termios.h>
 #include <vector>
@@ -25,7 +30,11 @@ namespace {
 
 const QString serverSection = QStringLiteral("Server");
 
-void Ask(const QString& question) { std::fprintf(stderr, "%s", question.toLocal8Bit().constData()); }
+// Questions quote the server (channel names) and the file: their control characters are shown,
+// never obeyed by the terminal.
+void Ask(const QString& question) { std::fprintf(stderr, "%s", EscapeControlCharacters(question).toLocal8Bit().constData()); }
+
+void SayLine(const QString& line) { std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).toLocal8Bit().constData()); }
 
 // One line of input without its line end; none at the input's end.
 std::optional<QString> ReadLine(std::FILE* input)
@@ -127,30 +136,49 @@ TChoice AskChannel(std::FILE* input, const TGrabEntry& entry, bool current)
     }
 }
 
+// It lists channels as a grab file does: 40,000 of them take about 3 MB.
+constexpr qint64 configFileMaxBytes = qint64{16} << 20;
+
+QString UserNameOf(uid_t uid)
+{
+    const struct passwd* user = ::getpwuid(uid);
+    return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+}
+
+// The file names the server this run trusts and holds a password: like ssh with its keys, a file
+// or a link that another user owns is not used (root's are, as root could replace any file).
+void RefuseAnotherUsersFile(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const auto foreign = [](const struct stat& file) { return file.st_uid != ::geteuid() && file.st_uid != 0; };
+    struct stat named {};
+    struct stat file {};
+    if (::lstat(path.constData(), &named) == 0 && S_ISLNK(named.st_mode) && foreign(named))
+        throw EFOpenError(QStringLiteral("%1 is a link that belongs to another user (%2): it is not followed. Run %3 "
+                                         "--configure to make a configuration of your own.")
+                              .arg(fileName, UserNameOf(named.st_uid), GrabberName));
+    if (::stat(path.constData(), &file) == 0 && foreign(file))
+        throw EFOpenError(QStringLiteral("%1 belongs to another user (%2): it is not used. Run %3 --configure to make "
+                                         "a configuration of your own.")
+                              .arg(fileName, UserNameOf(file.st_uid), GrabberName));
+}
+
 } // namespace
 
-QString DefaultGrabberConfigFile() { return QDir::homePath() + QStringLiteral("/.xmltv/") + GrabberName + QStringLiteral(".conf"); }
-
-TGrabberConfig ReadGrabberConfig(const QString& fileName)
+TGrabberConfig GrabberConfigOf(const TMemIniFile& ini)
 {
-    if (!QFileInfo(fileName).isFile())
-        throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
-    const TMemIniFile ini(fileName, TIniEncoding::UTF8);
     TGrabberConfig config;
     config.Connection = ReadConnection(ini, serverSection);
     const int kind = ini.ReadInteger(serverSection, QStringLiteral("EPGType"), deDVB);
     if (kind < deDVB || kind > deExtern)
-        throw EConvertError(QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(fileName));
+        throw EConvertError(QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(ini.FileName()));
     config.Kind = static_cast<TDMSGetEPG>(kind);
     config.Channels = GrabEntries(ini);
     return config;
 }
 
-void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
+TMemIniFile GrabberConfigDocument(const TGrabberConfig& config)
 {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        RaiseCreateError(fileName, QStringLiteral("Cannot create the folder ") + folder);
     TMemIniFile ini;
     ini.WriteString(serverSection, QStringLiteral("IP"), config.Connection.IP);
     ini.WriteString(serverSection, QStringLiteral("Port"), config.Connection.Port);
@@ -159,7 +187,27 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
     ini.WriteInteger(serverSection, QStringLiteral("EPGType"), config.Kind);
     for (const TGrabEntry& entry : config.Channels)
         ini.WriteString(GrabFileSection, entry.Key, entry.Value);
-    WriteFileAtomically(fileName, ini.ToBytes(), TFileAccess::OwnerOnly);
+    return ini;
+}
+
+TGrabberConfig ReadGrabberConfig(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
+    RefuseAnotherUsersFile(fileName);
+    TGrabberConfig config = GrabberConfigOf(TMemIniFile(fileName, TIniEncoding::UTF8, configFileMaxBytes));
+    // Said on every run, where cron and the back-end's log see it; the run goes ahead.
+    if (const QString warning = ExposedPasswordWarning(fileName, config.Connection.Password); !warning.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", GrabberName.toLocal8Bit().constData(), warning.toLocal8Bit().constData());
+    return config;
+}
+
+void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        RaiseCreateError(fileName, QStringLiteral("Cannot create the folder ") + folder);
+    WriteFileAtomically(fileName, GrabberConfigDocument(config).ToBytes(), TFileAccess::OwnerOnly);
 }
 
 void ReportGrabberFailure(const std::exception& e, const QString& configFile)
@@ -188,8 +236,8 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input)
         config.Kind = AskKind(input, config.Kind);
 
         const QString address = BuildBaseURL(connection.UserName, QString(), connection.IP, connection.Port);
-        std::fprintf(stderr, "Connecting to %s ...\n", address.toLocal8Bit().constData());
-        std::fprintf(stderr, "%s\n", TestConnection(connection.BaseURL()).section(QStringLiteral("\r\n"), 1).toLocal8Bit().constData());
+        SayLine(QStringLiteral("Connecting to %1 ...").arg(address));
+        SayLine(TestConnection(connection.BaseURL()).section(QStringLiteral("\r\n"), 1));
         TChannelManager manager;
         LoadChannelList(manager, connection.BaseURL());
         const TChannelList list = EveryChannel(manager);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/Connection.h"
+#include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
+#include "epg/OwnFiles.h"
 #include "server/EpgKind.h"
 
 #include <QList>
@@ -9,9 +11,6 @@
 
 #include <cstdio>
 #include <exception>
-
-// The name under which the program is an XMLTV grabber.
-inline const QString GrabberName = QStringLiteral("tv_grab_zz_tvlistor");
 
 // The grabber face's own configuration file: an ini document, UTF-8 with a byte-order mark,
 //   [Server]   IP, Port, UserName, Password, EPGType (0 DVB, 1 MHW, 2 Extern)
@@ -23,10 +22,14 @@ struct TGrabberConfig {
     QList<TGrabEntry> Channels;
 };
 
-// ~/.xmltv/tv_grab_zz_tvlistor.conf
-QString DefaultGrabberConfigFile();
+// The configuration a document holds; raises EConvertError for an EPG kind out of range.
+TGrabberConfig GrabberConfigOf(const TMemIniFile& ini);
+// The document the file is written from.
+TMemIniFile GrabberConfigDocument(const TGrabberConfig& config);
 
-// Raises EFOpenError for a missing or unreadable file, EConvertError for an EPG kind out of range.
+// Raises EFOpenError for a missing or unreadable file, one that is not a regular file or is larger
+// than 16 MB, and a file or link that another user owns; EConvertError for an EPG kind out of
+// range. Warns on standard error when group or others can read a password in it.
 TGrabberConfig ReadGrabberConfig(const QString& fileName);
 // Creates the folder when missing; raises EFCreateError on failure, the old file then stays.
 void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);

@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
+#include "base/TextFormat.h"
 #include "base/Version.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <functional>
 #include <unistd.h>
@@ -53,7 +55,8 @@ const char GrabberUsage[] =
     "run without leaving a part of FILE behind.\n"
     "--list-channels writes every channel of the server. Exit code 0 on success, 1 otherwise.\n";
 
-void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+// Messages may quote the server: their control characters are shown, never obeyed.
+void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).toLocal8Bit().constData()); }
 
 int UsageError(const QString& problem)
 {
@@ -61,11 +64,27 @@ int UsageError(const QString& problem)
     return 1;
 }
 
+// What write puts into a descriptor, for a terminal that is to be shown it escaped.
+QByteArray WrittenToMemory(const std::function<bool(int fd)>& write)
+{
+    const int fd = ::memfd_create("tv_grab_zz_tvlistor", MFD_CLOEXEC);
+    QFile memory;
+    if (fd < 0 || !write(fd) || ::lseek(fd, 0, SEEK_SET) != 0 || !memory.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(error));
+    }
+    return memory.readAll();
+}
+
 // The guide or the channel list, written by write, to standard output or to FILE.
 void Deliver(const std::function<bool(int fd)>& write, const QString& output)
 {
     if (!output.isEmpty())
         WriteFileAtomically(output, write);
+    else if (isatty(STDOUT_FILENO) == 1)
+        WriteToStandardOutput(WrittenToMemory(write));
     else if (!write(STDOUT_FILENO))
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
@@ -273,6 +292,13 @@ int RunGrabber(const QStringList& arguments)
     const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();
     if (parser.isSet(configure))
         return ConfigureGrabber(config, stdin);
+    if (parser.isSet(output)) {
+        if (const QString refusal = OwnFileRefusal(QStringLiteral("--output"), parser.value(output), ProgramFiles() << GrabberConfigFile(config));
+            !refusal.isEmpty()) {
+            PrintLine(GrabberName + QStringLiteral(": ") + refusal);
+            return 1;
+        }
+    }
     if (parser.isSet(listChannels))
         return ListChannels(config, parser.value(output), parser.isSet(quiet));
     return Grab(config, parser.value(output), dayOffset, dayCount, parser.isSet(quiet));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "epg/OwnFiles.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 // Whether the program was called as the grabber: by that name, or with --grabber first.
 bool IsGrabberCall(int argc, char* argv[]);
 

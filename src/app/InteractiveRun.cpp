@@ -14,12 +14,19 @@
 #include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,16 +71,58 @@ TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName))
         return {};
-    const TMemIniFile file(fileName, TIniEncoding::UTF8);
+    const TMemIniFile file(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes);
     return {ReadSettings(file), ReadWindowPlaces(file)};
 }
 
-void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings)
+namespace {
+
+// The settings as the file holds them, to compare a session's end with its start key by key.
+TMemIniFile SettingsDocument(const TWindowFaceSettings& settings)
+{
+    TMemIniFile document;
+    WriteSettings(document, settings.Shared);
+    WriteWindowPlaces(document, settings.Places);
+    return document;
+}
+
+// Held while the settings file is read again and replaced, so that windows ending at once take
+// turns. A lock that stays taken (a stopped process holds it) delays the write by a few seconds,
+// never forever: the merge then goes ahead without it.
+class TSettingsFileLock {
+public:
+    explicit TSettingsFileLock(const QString& fileName)
+        : FHandle(::open(QFile::encodeName(fileName + QStringLiteral(".lock")).constData(),
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        const QDeadlineTimer deadline(10000);
+        while (FHandle >= 0 && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired())
+            QThread::msleep(20);
+    }
+    ~TSettingsFileLock()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle);
+    }
+    TSettingsFileLock(const TSettingsFileLock&) = delete;
+    TSettingsFileLock& operator=(const TSettingsFileLock&) = delete;
+
+private:
+    int FHandle;
+};
+
+} // namespace
+
+void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings,
+                             const TWindowFaceSettings& asRead)
 {
     CreateSettingsFolders(fileName);
-    TMemIniFile file(fileName, TIniEncoding::UTF8);
-    WriteSettings(file, settings.Shared);
-    WriteWindowPlaces(file, settings.Places);
+    const TSettingsFileLock lock(fileName);
+    TMemIniFile file(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes);
+    const TMemIniFile before = SettingsDocument(asRead);
+    for (const TIniLine& line : SettingsDocument(settings).ReadSectionValues(SettingsSection))
+        if (line.Value != before.ReadString(SettingsSection, line.Key, QString()) || !file.ValueExists(SettingsSection, line.Key))
+            file.WriteString(SettingsSection, line.Key, line.Value);
     // It holds the password: readable by its owner only.
     file.UpdateFile(TFileAccess::OwnerOnly);
 }
@@ -124,9 +173,10 @@ int RunWindows()
         return 0;
     }
     const QString exposedPassword = ExposedPasswordWarning(SettingsFileName(), settings->Shared.Connection.Password);
+    const TWindowFaceSettings asRead = *settings;
     RunMainWindow(*settings, *genres, exposedPassword, window);
     try {
-        WriteWindowFaceSettings(SettingsFileName(), *settings);
+        WriteWindowFaceSettings(SettingsFileName(), *settings, asRead);
     } catch (const std::exception& e) {
         ShowErrorBox(ErrorLine(e));
     }

@@ -15,9 +15,13 @@ struct TWindowFaceSettings {
 // The settings file's values; a missing file gives the defaults. Raises when the file cannot be
 // read.
 TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName);
-// Writes them over what the file held, readable by its owner only, keeping keys and sections it
-// does not know; creates the folders it needs. Raises when the file cannot be written; the old file then stays.
-void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings);
+// Merges a session's settings into the file, readable by its owner only: under a lock on a file
+// beside it (FILE.lock) the file is read again, and only the keys whose values differ from those
+// the session read at its start (asRead), or that the file lacks, are written; whatever another
+// window or a hand edit wrote since stays, as do keys and sections the program does not know.
+// Creates the folders it needs. Raises when the file cannot be read or written; the old file then stays.
+void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings,
+                             const TWindowFaceSettings& asRead);
 
 // The window face, started without arguments: one instance per user and display (a second one
 // brings the first forward, says that it runs and ends with 0), the main window until the user

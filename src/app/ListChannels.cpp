@@ -13,6 +13,7 @@
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
 #include "channels/Playlist.h"
+#include "epg/OwnFiles.h"
 
 #include <QFileInfo>
 
@@ -40,9 +41,6 @@ TChannelList EveryChannel(TChannelManager& manager)
     return {std::move(grabFile), channelCount, favourites};
 }
 
-namespace {
-
-// A terminal is shown the channel names' control characters escaped; a pipe or file gets the bytes.
 void WriteToStandardOutput(QByteArray bytes)
 {
     if (isatty(STDOUT_FILENO) == 1)
@@ -53,14 +51,15 @@ void WriteToStandardOutput(QByteArray bytes)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
 
+namespace {
+
 // Why option may not write FILE, before anything is fetched: it is one of the program's own files
 // (or one the run reads), or a file (a grab file trimmed by hand) that only --force may replace.
 // Empty when it may.
-QString RefusalOf(const QString& option, const QString& target, bool force, QList<TOwnFile> ownFiles = ProgramFiles())
+QString RefusalOf(const QString& option, const QString& target, bool force, const QList<TOwnFile>& ownFiles = ProgramFiles())
 {
-    for (const TOwnFile& own : ownFiles)
-        if (SameFile(target, own.FileName))
-            return QStringLiteral("%1 would overwrite the %2 %3.").arg(option, own.What, own.FileName);
+    if (QString refusal = OwnFileRefusal(option, target, ownFiles); !refusal.isEmpty())
+        return refusal;
     if (!force && QFileInfo::exists(target))
         return QStringLiteral("%1 exists; %2 --force replaces it.").arg(target, option);
     return {};

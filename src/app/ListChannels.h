@@ -15,6 +15,10 @@ struct TChannelList {
 };
 TChannelList EveryChannel(TChannelManager& manager);
 
+// Writes to standard output; a terminal is shown the server's texts with their control characters
+// escaped, a pipe or file gets the bytes. Raises EInOutError when the bytes cannot be written.
+void WriteToStandardOutput(QByteArray bytes);
+
 // tvlistor --list-channels [FILE]: fetches the favourites and the channel list of the settings
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to
 // FILE (named as a grab file is on the command line) or to standard output. Errors go to standard

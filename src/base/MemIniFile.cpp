@@ -8,6 +8,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TVLISTOR_EXCEPTION_CLASS(EEncodingError, Exception);
 
 namespace {
@@ -30,16 +35,35 @@ QString DecodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
 
 TMemIniFile::TMemIniFile() = default;
 
-TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding) : FFileName(fileName)
+TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding, qint64 maxBytes) : FFileName(fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
+    // Opened without waiting, so that a FIFO is refused below instead of blocking the open.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    if (fd < 0)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemErrorText(errno)));
+    const QString tooLarge = QStringLiteral("It holds more than %1 bytes.").arg(maxBytes);
+    struct stat opened {};
+    QString refusal;
+    if (::fstat(fd, &opened) != 0)
+        refusal = SystemErrorText(errno);
+    else if (!S_ISREG(opened.st_mode))
+        refusal = QStringLiteral("It is not a regular file.");
+    else if (opened.st_size > maxBytes)
+        refusal = tooLarge;
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, refusal));
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    // A file that grows while it is read is cut just past the limit and refused all the same.
+    const QByteArray bytes = maxBytes < std::numeric_limits<qint64>::max() ? file.read(maxBytes + 1) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    if (bytes.size() > maxBytes)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, tooLarge));
 
     QByteArrayView body(bytes);
     if (encoding == TIniEncoding::UTF8 || bytes.startsWith(Utf8Bom)) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 // How an ini file's bytes become text. FromBOM: the byte-order mark decides among UTF-8 and UTF-16
 // of either byte order, and a file without one is read in the locale's character set.
 enum class TIniEncoding { FromBOM, UTF8 };
@@ -25,8 +27,10 @@ public:
     // An empty document that belongs to no file.
     TMemIniFile();
     // Reads the whole file; a missing file gives an empty document. Raises EFOpenError when the
-    // file exists but cannot be read, EEncodingError when it is not valid in its encoding.
-    explicit TMemIniFile(const QString& fileName, TIniEncoding encoding = TIniEncoding::FromBOM);
+    // file exists but cannot be read, is not a regular file (a FIFO or a device would block or
+    // never end) or holds more than maxBytes, EEncodingError when it is not valid in its encoding.
+    explicit TMemIniFile(const QString& fileName, TIniEncoding encoding = TIniEncoding::FromBOM,
+                         qint64 maxBytes = std::numeric_limits<qint64>::max());
 
     const QString& FileName() const { return FFileName; }
 

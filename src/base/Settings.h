@@ -10,6 +10,9 @@ class TMemIniFile;
 // program folder, otherwise the user's or the system's (base/ProgramFiles.h).
 QString SettingsFileName();
 
+// A settings file holds a few hundred bytes: a larger file is refused before it is read.
+inline constexpr qint64 SettingsFileMaxBytes = qint64{1} << 20;
+
 // The section every setting of the file lives in.
 inline const QString SettingsSection = QStringLiteral("Globals");
 

@@ -3,7 +3,6 @@
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
 
-#include <QSet>
 
 #include <utility>
 
@@ -76,24 +75,26 @@ std::vector<TDVBVChannel*> TChannelManager::GetAllChannels() const
     return channels;
 }
 
-// A grab file holds each EPG id once. Channels that share one (the same programme on two tuners, a
-// favourites copy) keep the line of the first in tree order, name and all: a later one must not
-// put its name on the first one's line.
 void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
 {
     for (const auto& [key, value] : CheckedEntries())
-        if (!iniFile.ValueExists(GrabFileSection, key))
-            iniFile.WriteString(GrabFileSection, key, OneLine(value));
+        iniFile.WriteString(GrabFileSection, key, OneLine(value));
 }
 
+// One entry per EPG id, as an ini section has one line per key: channels that share an id (a
+// favourites copy, one programme on two tuners) keep the place of the first and the name of the last.
 std::vector<std::pair<QString, QString>> TChannelManager::CheckedEntries() const
 {
     std::vector<std::pair<QString, QString>> entries;
-    QSet<QString> keys;
+    QHash<QString, std::size_t> places;
     for (const TDVBVChannel* channel : GetAllChannels()) {
+        if (!channel->IsChecked)
+            continue;
         const QString key = channel->rEPGChannelID.StoredIdText();
-        if (channel->IsChecked && !keys.contains(key)) {
-            keys.insert(key);
+        if (const auto place = places.constFind(key); place != places.cend()) {
+            entries[*place].second = channel->GrabFileText();
+        } else {
+            places.insert(key, entries.size());
             entries.emplace_back(key, channel->GrabFileText());
         }
     }

@@ -43,11 +43,12 @@ public:
     QStringList GetCategories(const QString& root) const;
     // Tree order: roots, within each its categories, within each its channels.
     std::vector<TDVBVChannel*> GetAllChannels() const;
-    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries; an EPG
-    // id the section holds already keeps its line.
+    // Writes the ticked channels, in tree order, into section "Channels" as grab-file entries. Equal
+    // EPG ids make one entry: the place of the first, the value of the last, as writing a key that
+    // exists replaces its value in place.
     void CheckedToMemIniFile(TMemIniFile& iniFile) const;
-    // The ticked channels as grab entries, key and "name\category\root", in tree order, the first
-    // channel of an EPG id only; the texts as the server sent them, line breaks included, for a
+    // The ticked channels as grab entries, key and "name\category\root", in tree order, one per EPG
+    // id as the grab file has them; the texts as the server sent them, line breaks included, for a
     // grab that never goes through a file.
     std::vector<std::pair<QString, QString>> CheckedEntries() const;
 

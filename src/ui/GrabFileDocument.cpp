@@ -1,8 +1,10 @@
 #include "ui/GrabFileDocument.h"
 
+#include "base/Exceptions.h"
 #include "base/ProgramFolder.h"
 #include "base/Version.h"
 #include "channels/GrabFile.h"
+#include "epg/OwnFiles.h"
 
 QString MainCaption(const QString& grabFileName)
 {
@@ -59,6 +61,9 @@ void TGrabFileDocument::Open(const QString& name)
 
 void TGrabFileDocument::Save(const QString& name)
 {
+    // A file opened by mistake (the settings file) is never saved over.
+    if (const QString refusal = OwnFileRefusal(QStringLiteral("Save"), name); !refusal.isEmpty())
+        throw EFCreateError(refusal);
     SaveGrabFile(FChannelManager, name);
     FChannelManager.CheckState().SetModified(false);
 }

@@ -60,7 +60,8 @@ public:
     // Ticks exactly the channels the grab file names. Every key is converted before a single mark
     // changes, so a bad key (raised) changes nothing.
     void Open(const QString& name);
-    // Writes the ticked channels; a file that cannot be written (raised) keeps name and changes.
+    // Writes the ticked channels; a file that cannot be written or is one of the program's own
+    // (raised) keeps name and changes.
     void Save(const QString& name);
     void SaveAs(const QString& name);
 

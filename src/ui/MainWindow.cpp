@@ -6,6 +6,8 @@
 #include "channels/Playlist.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
+#include "epg/OwnFiles.h"
+#include "epg/XmltvGuide.h"
 #include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "server/EpgKind.h"
@@ -43,8 +45,14 @@ namespace {
 const QString grabFileFilter = QStringLiteral("Grab file (*.grab)");
 const QString grabFileSuffix = QStringLiteral("grab");
 
-bool MayReplace(const QString& name)
+// The program's own files are refused before any question; another existing file is replaced only
+// when the user says so.
+bool MayReplace(const QString& writer, const QString& name)
 {
+    if (const QString refusal = OwnFileRefusal(writer, name); !refusal.isEmpty()) {
+        ShowError(refusal);
+        return false;
+    }
     return !QFileInfo::exists(name) || AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?"));
 }
 
@@ -345,7 +353,7 @@ void TfrmMain::actFileSaveAsExecute()
 {
     const QString name = Prompts().SaveFileName(
         this, {QStringLiteral("Save checked channels as grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
-    if (!name.isEmpty() && MayReplace(name))
+    if (!name.isEmpty() && MayReplace(QStringLiteral("Save As"), name))
         FDocument.SaveAs(name);
 }
 
@@ -353,7 +361,7 @@ void TfrmMain::actFileSavePlaylistAsExecute()
 {
     const QString name = Prompts().SaveFileName(this, {QStringLiteral("Save checked channels as M3U playlist"), ProgramFolder(),
                                                        QStringLiteral("M3U playlist (*.m3u)"), QStringLiteral("m3u")});
-    if (name.isEmpty() || !MayReplace(name))
+    if (name.isEmpty() || !MayReplace(QStringLiteral("Save Playlist As"), name))
         return;
     TMemIniFile checked;
     FDocument.ChannelManager().CheckedToMemIniFile(checked);
@@ -417,7 +425,7 @@ void TfrmMain::actTestGrabExecute()
     const QString name = Prompts().SaveFileName(
         this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), ProgramFolder(),
                QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
-    if (name.isEmpty() || !MayReplace(name))
+    if (name.isEmpty() || !MayReplace(QStringLiteral("Test Grab"), name))
         return;
     // Straight from the channels, not through a grab file's one-line values: a line break in a
     // name reaches the XMLTV file as a character reference.

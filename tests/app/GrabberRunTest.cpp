@@ -24,10 +24,12 @@
 #include <ostream>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -94,6 +96,8 @@ protected:
                                           .arg(port)
                                           .arg(extra)
                                           .toUtf8());
+        // As the program writes it: a password others could read would add a warning.
+        ::chmod(QFile::encodeName(file).constData(), 0600);
     }
 
     // Das Erste HD, ZDF and arte have programmes on every day of the stand-in with --today,
@@ -168,7 +172,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
     const TSimServer server;
     const QByteArray port = QByteArray::number(server.Port());
     // Favourites first, as tvlistor --list-channels lists them.
-    const QString favourites = "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"
+    const QString favourites = "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
                                "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
                                "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
                                "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n";
@@ -188,7 +192,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
         // The file now holds every channel: keep all but the first, and the rest of the settings.
         {"defaults kept", "\n\n\n\n\nno\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\n", allChannels.section("\r\n", 1)},
         {"cleared and asked again", "\n\n-\n-\nMHW\n2\nyes\nnone\n", "UserName=\r\nPassword=\r\nEPGType=2\r\n",
-         "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"},
+         "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -207,7 +211,7 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
     EXPECT_TRUE(again.Err.startsWith(QStringLiteral("Media server address [127.0.0.1]: Port of its web interface [%1]: User name "
                                                     "(- for none) []: Password (not shown) [none]: EPG kind: 0 DVB, 1 MHW, 2 "
                                                     "Extern [2]: Connecting to http://127.0.0.1:%1/ ...\nDVBViewer Media Server "
-                                                    "2.1.6.0\nGrab Das Erste HD\\Nachrichten & Info\\Favourites? yes, no, all, none [yes]: ")
+                                                    "2.1.6.0\nGrab Das Erste HD\\ARD\\Astra 19.2°E? yes, no, all, none [yes]: ")
                                          .arg(server.Port())))
         << again.Err.toStdString();
     EXPECT_TRUE(again.Err.endsWith(QStringLiteral("1 of 7 channels written to %1\n").arg(DefaultConfig()))) << again.Err.toStdString();
@@ -286,7 +290,7 @@ TEST_F(GrabberRunTest, ListChannelsIsAValidChannelDocument)
     EXPECT_EQ(run.Err, "tv_grab_zz_tvlistor: 7 channels written to standard output\n");
     EXPECT_TRUE(run.Out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv generator-info-name=\"Tvlistor\" "
                                    "source-info-name=\"DVBViewer Media Server\">\r\n  <channel id=\"562954315180093.DMS\">\r\n"
-                                   "    <display-name>Das Erste HD\\Nachrichten &amp; Info\\Favourites</display-name>\r\n  </channel>\r\n"));
+                                   "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n  </channel>\r\n"));
     EXPECT_EQ(run.Out.count("<channel id="), 7);
     EXPECT_TRUE(run.Out.contains("<display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>"));
     EXPECT_TRUE(run.Out.endsWith("  </channel>\r\n</tv>\r\n"));
@@ -324,6 +328,138 @@ TEST_F(GrabberRunTest, XmltvGrabberCheckPasses)
 
     const TRun found = Execute(QStandardPaths::findExecutable("tv_find_grabbers"), {}, {}, 300000);
     EXPECT_TRUE(found.Out.contains((Grabber() + "|DVBViewer Media Server (Tvlistor)\n").toUtf8())) << found.Out.toStdString();
+}
+
+// --output never names the configuration or one of the program's own files, by any name: refused
+// before the server is asked, exit code 1, every file as it was.
+TEST_F(GrabberRunTest, OutputNeverReplacesTheConfigurationOrTheProgramsOwnFiles)
+{
+    const TSimServer server({"--today"});
+    const QString config = Path("g.conf");
+    WriteConfig(config, server.Port());
+    WriteConfig(DefaultConfig(), server.Port());
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString configuration = "grabber's configuration file ";
+    const struct {
+        QStringList Arguments;
+        QString Refused; // what --output would overwrite
+    } cases[] = {
+        {{"--output", config}, configuration + config},
+        {{"--list-channels", "--output", "./g.conf"}, configuration + config},
+        {{"--output", DefaultConfig()}, configuration + DefaultConfig()},
+        {{"--output", Grabber()}, "program " + bin + "/tvlistor"},
+        {{"--list-channels", "--output", bin + "/tv_grab_zz_tvlistor"}, "program " + bin + "/tvlistor"},
+        {{"--output", bin + "/EnglishGenres.lng"}, "genre file " + bin + "/EnglishGenres.lng"},
+        {{"--list-channels", "--output", bin + "/Tvlistor.html"}, "help page " + bin + "/Tvlistor.html"},
+        {{"--output", bin + "/tvlistor.ini"}, "settings file " + bin + "/tvlistor.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        const QString target = c.Refused.section(u' ', -1);
+        const QByteArray before = QFileInfo::exists(target) ? TempDirTest::ReadBytes(target) : QByteArray();
+        const TRun run = Run(QStringList{"--config-file", config} + c.Arguments);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Out, QByteArray());
+        EXPECT_EQ(run.Err, "tv_grab_zz_tvlistor: --output would overwrite the " + c.Refused + ".\n");
+        EXPECT_EQ(QFileInfo::exists(target) ? TempDirTest::ReadBytes(target) : QByteArray(), before);
+    }
+    EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
+// A hostile server's version text and channel name carry terminal commands (clear the screen, set
+// the window title) and a C1 control: the questions show them escaped, and so does standard
+// output on a terminal.
+TEST_F(GrabberRunTest, TheServersTextsReachATerminalEscaped)
+{
+    const QString data = Path("hostile");
+    QDir().mkpath(data);
+    for (const QString& name : QDir(TSimServer::DataFolder()).entryList(QDir::Files))
+        QFile::copy(TSimServer::DataFolder() + u'/' + name, data + u'/' + name);
+    const QByteArray commands = "\x1b[2J\x1b]0;TITLE-HACK\x07\xC2\x9B";
+    for (const auto& [file, text] : {std::pair{"version.xml", "DVBViewer Media Server 2.1.6.0"}, {"channels.xml", "name=\"Das Erste HD"}, {"favourites.xml", "|Das Erste HD"}}) {
+        const QString name = data + u'/' + QLatin1String(file);
+        TempDirTest::WriteBytes(name, TempDirTest::ReadBytes(name).replace(text, text + commands));
+    }
+    const QString shown = "\\u001B[2J\\u001B]0;TITLE-HACK\\u0007\\u009B";
+    const TSimServer server({"--data", data});
+    const QString config = Path("g.conf");
+    const TRun configure = Run({"--configure", "--config-file", config}, "\n" + QByteArray::number(server.Port()) + "\n\n\n\nnone\n");
+    ASSERT_EQ(configure.ExitCode, 0) << configure.Err.toStdString();
+    EXPECT_TRUE(configure.Err.contains("\nDVBViewer Media Server 2.1.6.0" + shown + "\nGrab Das Erste HD" + shown + "\\ARD\\"))
+        << configure.Err.toStdString();
+    for (const char control : {'\x1b', '\x07'})
+        EXPECT_FALSE(configure.Err.contains(QLatin1Char(control)));
+    EXPECT_FALSE(configure.Err.contains(QChar(0x9B)));
+
+    const QString terminal = QStandardPaths::findExecutable("script");
+    if (terminal.isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed: no terminal for standard output";
+    const TRun listed = Execute(terminal, {"-qec", Grabber() + " --list-channels --config-file " + config, "/dev/null"});
+    EXPECT_EQ(listed.ExitCode, 0);
+    EXPECT_TRUE(listed.Out.contains("<display-name>Das Erste HD[2J]0;TITLE-HACK\\u009B\\ARD\\")) << listed.Out.toStdString();
+    for (const QByteArray control : {"\x1b", "\x07", "\xC2\x9B"})
+        EXPECT_FALSE(listed.Out.contains(control));
+}
+
+// The configuration names the server a run trusts and holds its password: one that others can
+// read is used with a warning; one, or a link to one, that another user owns is not used at all.
+TEST_F(GrabberRunTest, AConfigurationOthersCanReadIsWarnedOfAndAnotherUsersIsRefused)
+{
+    const TSimServer server;
+    const QString config = Path("g.conf");
+    WriteConfig(config, server.Port(), "Password=secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0644), 0);
+    const TRun readable = Run({"--list-channels", "--quiet", "--config-file", config});
+    EXPECT_EQ(readable.ExitCode, 0);
+    EXPECT_EQ(readable.Err, QStringLiteral("tv_grab_zz_tvlistor: WARNING: %1 holds a password and other users can read it: make "
+                                           "it readable by its owner alone (chmod 600 %1).\n").arg(config));
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0600), 0);
+    EXPECT_EQ(Run({"--list-channels", "--quiet", "--config-file", config}).Err, QString());
+
+    const QString link = Path("link.conf");
+    ASSERT_EQ(::symlink(QFile::encodeName(config).constData(), QFile::encodeName(link).constData()), 0);
+    if (::geteuid() != 0 || ::lchown(QFile::encodeName(link).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "no second user here: only root can give a file to nobody (uid 65534)";
+    const QString line = "tv_grab_zz_tvlistor: %1 %2 to another user (nobody): it is not %3. Run tv_grab_zz_tvlistor "
+                         "--configure to make a configuration of your own.\n";
+    const QString linkRefused = line.arg(link, "is a link that belongs", "followed");
+    for (const QStringList& arguments : {QStringList{"--list-channels"}, QStringList{"--days", "1"}, QStringList{"--configure"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TRun run = Run(arguments + QStringList{"--config-file", link}, "\n\n\n\n\nall\n");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, linkRefused);
+        EXPECT_EQ(run.Out, QByteArray());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(config).constData(), 65534, 65534), 0);
+    const TRun foreign = Run({"--configure", "--config-file", config}, "\n\n\n\n\nall\n");
+    EXPECT_EQ(foreign.ExitCode, 1);
+    EXPECT_EQ(foreign.Err, line.arg(config, "belongs", "used")) << "neither the name nor the password is offered";
+    EXPECT_TRUE(server.RequestLines().count("GET /api/getchannelsxml.html?tuner=1 HTTP/1.1") == 2);
+}
+
+// Settings and configuration files are regular files of a sane size: a FIFO, a device or a huge
+// file is refused at once, never waited on or read to the end.
+TEST_F(GrabberRunTest, AConfigurationThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString fifo = Path("fifo.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = Path("huge.conf");
+    TempDirTest::WriteBytes(huge, "[Server]\r\n");
+    ASSERT_TRUE(QFile::resize(huge, qint64{17} << 20));
+    const struct {
+        QString File;
+        QString Reason;
+    } cases[] = {
+        {fifo, "It is not a regular file."},
+        {"/dev/zero", "It is not a regular file."},
+        {huge, "It holds more than 16777216 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        const TRun run = Run({"--config-file", c.File, "--days", "1"});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, QStringLiteral("tv_grab_zz_tvlistor: Cannot open file \"%1\". %2\n").arg(c.File, c.Reason));
+    }
 }
 
 // A quiet grab writes the guide and nothing else: no run log, no settings file, no message.

@@ -27,7 +27,8 @@ using SettingsFileTest = TempDirTest;
 TEST_F(SettingsFileTest, DefaultsWrittenFromScratchOwnerOnly)
 {
     const QString name = Path("tvlistor.ini");
-    WriteWindowFaceSettings(name, ReadWindowFaceSettings(name));
+    const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    WriteWindowFaceSettings(name, settings, settings);
     EXPECT_EQ(ReadBytes(name), defaultFile);
     EXPECT_EQ(QFileInfo(name).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
@@ -44,9 +45,17 @@ TEST_F(SettingsFileTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
     EXPECT_TRUE(settings.Places.CheckCategoriesVisible);
     EXPECT_EQ(settings.Places.TaskDialog.ClientWidth, 700);
     EXPECT_EQ(settings.Places.TaskDialog.ClientHeight, 310);
-    WriteWindowFaceSettings(name, settings);
+    // What the session did not change stays as the file has it; a changed flag is written as 0 or 1.
+    TWindowFaceSettings changed = settings;
+    changed.Places.TaskDialog.ClientWidth = 710;
+    WriteWindowFaceSettings(name, changed, settings);
     const TMemIniFile written(name, TIniEncoding::UTF8);
-    EXPECT_EQ(written.ReadString("Globals", "frmCheckCategoriesVisible", ""), "1");
+    EXPECT_EQ(written.ReadString("Globals", "frmCheckCategoriesVisible", ""), "2");
+    EXPECT_EQ(written.ReadString("Globals", "frmMainLeft", ""), "0x20");
+    EXPECT_EQ(written.ReadString("Globals", "frmTaskDialogClientWidth", ""), "710");
+    changed.Places.CheckCategoriesVisible = false;
+    WriteWindowFaceSettings(name, changed, settings);
+    EXPECT_EQ(TMemIniFile(name, TIniEncoding::UTF8).ReadString("Globals", "frmCheckCategoriesVisible", ""), "0");
 }
 
 TEST_F(SettingsFileTest, UnknownKeysAndTheLeakSwitchSurviveASaveCommentsDoNot)
@@ -55,7 +64,7 @@ TEST_F(SettingsFileTest, UnknownKeysAndTheLeakSwitchSurviveASaveCommentsDoNot)
     WriteBytes(name, "[Globals]\n; remember me\nReportMemoryLeaksOnShutdown=1\nFuture=yes\n[Other]\na=b\n");
     const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
     EXPECT_TRUE(settings.Shared.ReportMemoryLeaksOnShutdown);
-    WriteWindowFaceSettings(name, settings);
+    WriteWindowFaceSettings(name, settings, settings);
     const QByteArray written = ReadBytes(name);
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Globals]\r\nReportMemoryLeaksOnShutdown=1\r\nFuture=yes\r\nUserName=RERUviv\r\n"));
     EXPECT_TRUE(written.endsWith("frmTaskDialogClientWidth=616\r\n\r\n[Other]\r\na=b\r\n\r\n"));
@@ -69,13 +78,32 @@ TEST_F(SettingsFileTest, AnUnreadableFileRaisesAndAFailedSaveKeepsTheOldFile)
     EXPECT_ANY_THROW(ReadWindowFaceSettings(name));
 
     WriteBytes(name, "[Globals]\nPort=1\n");
-    TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    const TWindowFaceSettings asRead = ReadWindowFaceSettings(name);
+    TWindowFaceSettings settings = asRead;
     settings.Shared.Connection.Port = "2";
     {
         const FileSizeLimit limit(32);
-        EXPECT_ANY_THROW(WriteWindowFaceSettings(name, settings));
+        EXPECT_ANY_THROW(WriteWindowFaceSettings(name, settings, asRead));
     }
     EXPECT_EQ(ReadBytes(name), QByteArray("[Globals]\nPort=1\n"));
+}
+
+// A window writes back what its session changed and nothing else: a hand edit (or another window)
+// since its start keeps every key the session left alone.
+TEST_F(SettingsFileTest, ASessionWritesOnlyWhatItChangedOverWhatTheFileHoldsNow)
+{
+    const QString name = Path("tvlistor.ini");
+    WriteBytes(name, "[Globals]\r\nUserName=a\r\nPort=1\r\nfrmMainLeft=10\r\n");
+    const TWindowFaceSettings asRead = ReadWindowFaceSettings(name);
+    TWindowFaceSettings settings = asRead;
+    settings.Shared.Connection.Port = "2";
+    settings.Places.Main.Top = 60;
+    WriteBytes(name, "[Globals]\r\nUserName=b\r\nPort=1\r\nfrmMainLeft=77\r\nfrmMainTop=5\r\nFuture=x\r\n");
+    WriteWindowFaceSettings(name, settings, asRead);
+    const TMemIniFile written(name, TIniEncoding::UTF8);
+    for (const auto& [key, value] : {std::pair{"UserName", "b"}, {"Port", "2"}, {"frmMainLeft", "77"}, {"frmMainTop", "60"},
+                                     {"Future", "x"}, {"frmTaskDialogClientWidth", "616"}})
+        EXPECT_EQ(written.ReadString("Globals", key, "(none)"), value) << key;
 }
 
 // Without a window the settings file must be there and readable; either fault is an error line,
@@ -110,7 +138,8 @@ TEST(UnattendedSettings, AMissingOrUnreadableFileIsAnErrorLine)
 TEST_F(SettingsFileTest, AFileInFoldersNotMadeYetGetsThemReadableByItsOwnerAlone)
 {
     const QString name = Path("config/tvlistor/tvlistor.ini");
-    WriteWindowFaceSettings(name, ReadWindowFaceSettings(name));
+    const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    WriteWindowFaceSettings(name, settings, settings);
     EXPECT_EQ(ReadBytes(name), defaultFile);
     EXPECT_EQ(QFileInfo(name).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     for (const QString& folder : {Path("config"), Path("config/tvlistor")})

@@ -10,6 +10,7 @@
 #include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
+#include "support/XmltvValidator.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -489,6 +490,57 @@ TEST_F(UnattendedRunTest, ASettingsFileWithAPasswordOthersCanReadGivesAWarning)
         struct stat file {};
         ASSERT_EQ(::stat(QFile::encodeName(Path("tvlistor.ini")).constData(), &file), 0);
         EXPECT_EQ(file.st_mode & 0777, c.mode);
+    }
+}
+
+// A settings file that is a FIFO, a device or a huge file is the usual settings error at once:
+// never a run that waits in open() or reads without end.
+TEST_F(UnattendedRunTest, ASettingsFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const TSimServer server({"--today"});
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.ini")).constData(), 0600), 0);
+    TempDirTest::WriteBytes(Path("huge.ini"), SettingsText(server.Port()).toUtf8());
+    ASSERT_TRUE(QFile::resize(Path("huge.ini"), (qint64{1} << 20) + 1));
+    const struct {
+        QString settings;
+        QString reason;
+    } cases[] = {
+        {Path("fifo.ini"), "It is not a regular file."},
+        {"/dev/zero", "It is not a regular file."},
+        {Path("huge.ini"), "It holds more than 1048576 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        const QString error = "ERROR: MESSAGE:  EFOpenError:Cannot open file \"" + c.settings + "\". " + c.reason;
+        const TRunResult grab = RunPiped({"--settings", c.settings, "a.grab", "out.xml"});
+        EXPECT_EQ(grab.ExitCode, 1);
+        EXPECT_EQ(LogLines("a.grab").last(), error);
+        const TRunResult list = RunPiped({"--settings", c.settings, "--list-channels"});
+        EXPECT_EQ(list.ExitCode, 1);
+        EXPECT_EQ(list.Err.value(0), error);
+    }
+    EXPECT_FALSE(QFile::exists(Path("out.xml")));
+    EXPECT_TRUE(server.RequestLines().isEmpty());
+}
+
+// A grab file written by hand may name a channel twice: it is one entry, as the ini rule reads it
+// (the place of the first line, the name of the last), so the guide holds one channel element and
+// each programme once.
+TEST_F(UnattendedRunTest, AKeyRepeatedInTheGrabFileIsOneChannel)
+{
+    const TSimServer server({"--today", "--data", TVLISTOR_TEST_DATA_DIR "/app/data/xmltv-valid"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=A", dasErste + "=B"});
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
+    EXPECT_EQ(guide.count("<channel id="), 1);
+    EXPECT_TRUE(guide.contains("<channel id=\"562954315180093.DMS\">\r\n    <display-name>B</display-name>"));
+    EXPECT_EQ(guide.count("<programme "), ConvertedReply(server, dasErste).count("<programme "));
+    EXPECT_EQ(LogLines("a.grab").filter("=B").size(), 1);
+    if (const auto validation = ValidateXmltvFile(Path("out.xml"))) {
+        EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
+        EXPECT_FALSE(validation->Report.contains("Duplicate")) << validation->Report.toStdString();
     }
 }
 
@@ -1260,11 +1312,11 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
     // Success says nothing on a standard error that is no terminal.
     EXPECT_EQ(toFile.Err, QStringList());
     // The window's grab-file form. The sample list holds Das Erste twice (its favourites root and
-    // its own): the first in tree order keeps the line. The favourites Das Erste, Radio Bremen
-    // Zwei, ZDF and Sport1 come first.
+    // its own): one line, at the place of the first in tree order, with the name of the last. The
+    // favourites Das Erste, Radio Bremen Zwei, ZDF and Sport1 come first.
     const QByteArray grabFile = TempDirTest::ReadBytes(Path("all.grab"));
     EXPECT_EQ(QString::fromUtf8(grabFile), QString::fromUtf8(bom + "[Channels]\r\n"
-                                                                   "562954315180093=Das Erste HD\\Nachrichten & Info\\Favourites\r\n"
+                                                                   "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
                                                                    "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E\r\n"
                                                                    "562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E\r\n"
                                                                    "562954320948981=Sport1\\Sky & Co\\Astra 19.2°E\r\n"

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -177,6 +178,51 @@ TEST_F(WindowProgramTest, AnUnreadableGenreFileEndsTheStartLikeABrokenSettingsFi
         EXPECT_TRUE(server.RequestLines().isEmpty());
     }
     EXPECT_EQ(exitCodes, QList<int>(3, exitCodes.value(0)));
+}
+
+// A settings file that is a FIFO or a device ends the start with the error box at once, as any
+// unreadable settings file does: the program never waits in open(), so SIGTERM ends it.
+TEST_F(WindowProgramTest, ASettingsFileThatIsNoRegularFileIsAnErrorNeverAHang)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.ini")).constData(), 0600), 0);
+    for (const QString& settings : {Path("fifo.ini"), QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(settings.toStdString());
+        QProcess& program = Start({QStringLiteral("--settings"), settings});
+        ASSERT_TRUE(CatchesSigterm(program));
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        EXPECT_EQ(Finish(program), 0);
+    }
+    EXPECT_FALSE(QFile::exists(Path("tvlistor.ini")));
+}
+
+// Window B starts, the file is edited by hand, window A starts and fits a main window wider than
+// its screen, A ends, then B: each wrote back only what its own session changed, so neither the
+// hand edit nor A's width is undone by B, which read the file before either.
+TEST_F(WindowProgramTest, TwoWindowsAndAHandEditNeverUndoEachOther)
+{
+    const TSimServer server;
+    WriteSettings(server, "frmMainClientWidth=600\r\n");
+    QProcess& b = Start({}, {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:72", "WAYLAND_DISPLAY="});
+    ASSERT_TRUE(WaitForRequest(server, channelListRequest));
+
+    // The hand edit names another server, as Options would.
+    const TSimServer other;
+    WriteSettings(other, "frmMainClientWidth=5000\r\nFuture=kept\r\n");
+    QByteArray edited = TempDirTest::ReadBytes(Path("tvlistor.ini"));
+    TempDirTest::WriteBytes(Path("tvlistor.ini"), edited.replace("UserName=", "UserName=edited"));
+    QProcess& a = Start({}, {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:71", "WAYLAND_DISPLAY="});
+    ASSERT_TRUE(WaitForRequest(other, channelListRequest));
+    ::kill(static_cast<pid_t>(a.processId()), SIGTERM);
+    EXPECT_EQ(Finish(a), 0);
+    const QString fitted = Setting(QStringLiteral("frmMainClientWidth"));
+    EXPECT_LT(fitted.toInt(), 5000);
+
+    ::kill(static_cast<pid_t>(b.processId()), SIGTERM);
+    EXPECT_EQ(Finish(b), 0);
+    EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), fitted);
+    EXPECT_EQ(Setting(QStringLiteral("UserName")), QStringLiteral("edited"));
+    EXPECT_EQ(Setting(QStringLiteral("Future")), QStringLiteral("kept"));
+    EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(other.Port()));
 }
 
 TEST_F(WindowProgramTest, TheUnattendedFaceNeedsNoDisplay)

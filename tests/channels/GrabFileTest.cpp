@@ -6,6 +6,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <utility>
+
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
@@ -101,6 +103,19 @@ TEST_F(GrabFileTest, HandWrittenFormsReadTheSame)
     for (const char* file : files)
         EXPECT_EQ(ReadBack(file), expected) << file;
     EXPECT_TRUE(ReadBack("[Other]\n562954320948981=a\n").isEmpty());
+}
+
+// The grab reads one entry per key, as the ini rule does: the place of the first line, the value
+// of the last, the key's letter case as first written.
+TEST_F(GrabFileTest, ARepeatedKeyIsOneEntry)
+{
+    TMemIniFile grabFile;
+    grabFile.SetText("[Channels]\n0xA=first\n2=two\n0Xa=again\n2=last two\n3=three\n");
+    const QList<TGrabEntry> entries = GrabEntries(grabFile);
+    ASSERT_EQ(entries.size(), 3);
+    const QList<std::pair<QString, QString>> read{{entries[0].Key, entries[0].Value}, {entries[1].Key, entries[1].Value},
+                                                  {entries[2].Key, entries[2].Value}};
+    EXPECT_EQ(read, (QList<std::pair<QString, QString>>{{"0xA", "again"}, {"2", "last two"}, {"3", "three"}}));
 }
 
 TEST_F(GrabFileTest, BadKeyFailsTheWholeOpen)

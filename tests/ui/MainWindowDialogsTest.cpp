@@ -2,8 +2,10 @@
 // the stand-in server's sample data.
 
 #include "base/MemIniFile.h"
+#include "base/Settings.h"
 #include "channels/ChannelListLoad.h"
 #include "epg/Genres.h"
+#include "epg/OwnFiles.h"
 #include "server/RequestNumber.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
@@ -19,8 +21,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -424,6 +429,40 @@ TEST_F(MainWindowDialogsTest, SavePlaylistAsWritesTheCheckedChannels)
     EXPECT_TRUE(playlist.endsWith("/upnp/channelstream/5764608346829389869.ts\n")) << playlist.toStdString();
     EXPECT_EQ(playlist.count("#EXTINF"), 1);
     EXPECT_EQ(Requests().size(), requests);
+}
+
+// Neither a test grab nor a saved grab file goes over one of the program's own files, by any name:
+// the window says so before any question, and the file stays as it was.
+TEST_F(MainWindowDialogsTest, TestGrabAndSaveAsNeverReplaceTheProgramsOwnFiles)
+{
+    Start();
+    ClickChannel("Das Erste HD");
+    QTest::keyClick(&View(), Qt::Key_Space);
+    ASSERT_TRUE(QFile::link(GenreFileName(), Path("genres-link.lng")));
+    const struct {
+        QString Chosen;
+        QString What;
+    } cases[] = {
+        {GenreFileName(), "genre file " + GenreFileName()},
+        {Path("genres-link.lng"), "genre file " + GenreFileName()},
+        {SettingsFileName(), "settings file " + SettingsFileName()},
+        {QCoreApplication::applicationFilePath(), "program " + QCoreApplication::applicationFilePath()},
+        {HelpFileName(), "help page " + HelpFileName()},
+        {DefaultGrabberConfigFile(), "grabber's configuration file " + DefaultGrabberConfigFile()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen.toStdString());
+        const QByteArray before = QFile::exists(c.Chosen) ? ReadBytes(c.Chosen) : QByteArray();
+        for (const auto& [action, writer] : {std::pair{"actTestGrab", "Test Grab"}, {"actFileSaveAs", "Save As"}}) {
+            FPrompts.FileNames = {c.Chosen};
+            FPrompts.Errors.clear();
+            Act(action)->trigger();
+            EXPECT_EQ(FPrompts.Errors, QStringList{QString::fromLatin1(writer) + " would overwrite the " + c.What + "."});
+        }
+        EXPECT_EQ(QFile::exists(c.Chosen) ? ReadBytes(c.Chosen) : QByteArray(), before);
+    }
+    EXPECT_TRUE(FPrompts.Questions.isEmpty());
+    EXPECT_EQ(FDocument.FileName(), QString());
 }
 
 class SlowGrabTest : public MainWindowDialogsTest {

@@ -403,11 +403,11 @@ TEST_F(MainWindowTest, CheckAllAndUncheckAllAskFirstAndOnlyYesGoesOn)
 TEST_F(MainWindowTest, SaveAsOpenAndSaveKeepTheTickedChannelsByteForByte)
 {
     Loaded();
-    // Channel 10 shares the EPG id of 1: one line, the first one's, name and all.
+    // Channel 10 shares the EPG id of 1: one line, at the first one's place, with the last one's name.
     Tick({1, 2, 9, 10});
     const QByteArray expected = bom
         + "[Channels]\r\n"
-          "562954315180001=One TV\\News\\Sat\r\n"
+          "562954315180001=One TV again\\Mixed\\Cable\r\n"
           "562954315180002=Two Radio\\News\\Sat\r\n"
           "562954315180009=Nine = TV\\n\\Mixed\\Cable\r\n"
           "\r\n";
