@@ -59,6 +59,8 @@ QString ShortFailureReason(const TGetFailure& failure)
         return QStringLiteral("no reply (") + CurlReason(failure) + u')';
     case TGetStep::Read:
         return QStringLiteral("reply broke off (") + CurlReason(failure) + u')';
+    case TGetStep::Protocol:
+        return QStringLiteral("no valid HTTP reply (") + CurlReason(failure) + u')';
     case TGetStep::TimeLimit:
         return QStringLiteral("reply took too long");
     case TGetStep::SizeLimit:
