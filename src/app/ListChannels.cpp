@@ -53,9 +53,9 @@ void WriteToStandardOutput(QByteArray bytes)
 
 // Why FILE may not be written, before anything is fetched: it is one of the program's own files, or
 // a file (a grab file trimmed by hand) that only --force may replace. Empty when it may.
-QString RefusalOf(const QString& target, bool force)
+QString RefusalOf(const QString& target, bool force, const TProgramPlaces& places)
 {
-    for (const TOwnFile& own : ProgramFiles())
+    for (const TOwnFile& own : ProgramFiles(places))
         if (SameFile(target, own.FileName))
             return QStringLiteral("--list-channels would overwrite the %1 %2.").arg(own.What, own.FileName);
     if (!force && QFileInfo::exists(target))
@@ -65,7 +65,7 @@ QString RefusalOf(const QString& target, bool force)
 
 } // namespace
 
-int RunListChannels(const QStringList& arguments)
+int RunListChannels(const QStringList& arguments, const TProgramPlaces& places)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
@@ -73,15 +73,15 @@ int RunListChannels(const QStringList& arguments)
         std::fprintf(stderr, "tvlistor: --list-channels takes one FILE at most.\n\n%s", UsageText);
         return 1;
     }
-    const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
-    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(target, force); !refusal.isEmpty()) {
+    const QString target = files.isEmpty() ? QString() : places.NamedFile(files[0]);
+    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(target, force, places); !refusal.isEmpty()) {
         std::fprintf(stderr, "tvlistor: %s\n\n%s", refusal.toLocal8Bit().constData(), UsageText);
         return 1;
     }
     // No window: the settings file must exist, and errors are collected as an unattended run's are.
     TRunLog log;
     TRunEnd end{.Outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)"), .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
+    if (const std::optional<TSettings> settings = ReadSettingsOrLog(places.SettingsFile, log)) {
         try {
             TChannelManager manager;
             LoadChannelList(manager, settings->Connection.BaseURL());
@@ -101,6 +101,6 @@ int RunListChannels(const QStringList& arguments)
                 end.RequestFailure = failure->Failure();
         }
     }
-    ReportRunOnStderr(log, end);
+    ReportRunOnStderr(log, end, places.SettingsFile);
     return end.Succeeded ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class TChannelManager;
+struct TProgramPlaces;
 
 // A grab file of every channel of a loaded manager, favourites first.
 struct TChannelList {
@@ -19,4 +20,4 @@ TChannelList EveryChannel(TChannelManager& manager);
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to
 // FILE (named as a grab file is on the command line) or to standard output. Errors go to standard
 // error as for a grab; returns the exit code, 0 only when the grab file was written.
-int RunListChannels(const QStringList& arguments);
+int RunListChannels(const QStringList& arguments, const TProgramPlaces& places);

@@ -20,11 +20,6 @@ std::int64_t EPGRequestChannelNumber(std::int64_t epgChannelId, TDMSGetEPG kind)
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
 
-QString ExpandToProgramFolder(const QString& fileName)
-{
-    return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
-}
-
 QString HelpFileName() { return DataFileName(QStringLiteral("Tvlistor.html")); }
 
 QString StripProgramFolder(const QString& path)

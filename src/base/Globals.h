@@ -25,7 +25,6 @@ std::int64_t EPGRequestChannelNumber(std::int64_t epgChannelId, TDMSGetEPG kind)
 
 // The executable's folder, ending in "/".
 QString ProgramFolder();
-QString ExpandToProgramFolder(const QString& fileName);
 // The user guide the window opens: "Tvlistor.html" in the program folder.
 QString HelpFileName();
 QString StripProgramFolder(const QString& path);

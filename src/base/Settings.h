@@ -6,10 +6,6 @@
 
 class TMemIniFile;
 
-// The settings file: the executable's path with its extension replaced by ".ini" in a portable
-// program folder, otherwise the user's or the system's (base/ProgramFiles.h).
-QString SettingsFileName();
-
 // The section every setting of the file lives in.
 inline const QString SettingsSection = QStringLiteral("Globals");
 

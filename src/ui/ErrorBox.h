@@ -18,18 +18,18 @@ QString InnermostMessage(const std::exception& e);
 
 // The error box of a command that failed: the innermost message as ErrorBoxText gives it, and for
 // an error in reaching the media server a second line with the plain sentence the unattended face
-// prints (the address tried and what to check).
-QString CommandErrorText(const std::exception& e);
-void ShowCommandError(const std::exception& e);
+// prints (the address tried and what to check in the settings file named).
+QString CommandErrorText(const std::exception& e, const QString& settingsFile);
+void ShowCommandError(const std::exception& e, const QString& settingsFile);
 
 // Runs one command of a window; an error that leaves it ends the command and is shown in the error
 // box, since nothing may be thrown back into the event loop.
 template <typename Command>
-void RunCommand(Command&& command)
+void RunCommand(const QString& settingsFile, Command&& command)
 {
     try {
         std::forward<Command>(command)();
     } catch (const std::exception& e) {
-        ShowCommandError(e);
+        ShowCommandError(e, settingsFile);
     }
 }

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,11 +50,12 @@ bool MayReplace(const QString& name)
 } // namespace
 
 TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings,
-                   TWindowPlaces& places, QWidget* parent)
+                   TWindowPlaces& places, const TProgramPlaces& programPlaces, QWidget* parent)
     : QMainWindow(parent)
     , FDocument(document)
     , FSettings(settings)
     , FPlaces(places)
+    , FProgramPlaces(programPlaces)
     , FActions(std::make_unique<TMainActions>(*this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -111,11 +113,11 @@ void TfrmMain::ConnectCommands()
     const TMainActions& a = *FActions;
     // Every command runs under the error box, since nothing may be thrown back into the event loop.
     const auto command = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] { RunCommand(FProgramPlaces.SettingsFile, [this, handler] { (this->*handler)(); }); });
     };
     command(a.actFileOpen, &TfrmMain::actFileOpenExecute);
     command(a.actFileSaveAs, &TfrmMain::actFileSaveAsExecute);
-    connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand([this] { FDocument.Save(FDocument.FileName()); }); });
+    connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand(FProgramPlaces.SettingsFile, [this] { FDocument.Save(FDocument.FileName()); }); });
     command(a.actTestGrab, &TfrmMain::actTestGrabExecute);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
     // A choice from a menu or the tool bar, like EPG Status, is asked for explicitly: its failure is
@@ -131,7 +133,7 @@ void TfrmMain::ConnectCommands()
     command(a.actExpandTreeView, &TfrmMain::actExpandTreeViewExecute);
     command(a.actCollapseTreeView, &TfrmMain::actCollapseTreeViewExecute);
     connect(a.actEPGStatus, &QAction::triggered, this, &TfrmMain::actEPGStatusExecute);
-    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this, FSettings.Connection); });
+    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this, FSettings.Connection, FProgramPlaces.SettingsFile); });
     command(a.actHelp, &TfrmMain::actHelpExecute);
     command(a.actAbout, &TfrmMain::actAboutExecute);
     command(a.actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
@@ -310,8 +312,8 @@ void TfrmMain::actFileOpenExecute()
 {
     if (FDocument.HasUnsavedChecks() && !AskYesNo(QStringLiteral("Changes are not saved!!! Load anyway?")))
         return;
-    const QString name = Prompts().OpenFileName(
-        this, {QStringLiteral("Open grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
+    const QString name = FileDialogAnswer(Prompts().OpenFileName(
+        this, {QStringLiteral("Open grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
     if (name.isEmpty())
         return;
     FDocument.Open(name);
@@ -320,10 +322,25 @@ void TfrmMain::actFileOpenExecute()
 
 void TfrmMain::actFileSaveAsExecute()
 {
-    const QString name = Prompts().SaveFileName(
-        this, {QStringLiteral("Save checked channels as grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
+    const QString name = FileDialogAnswer(Prompts().SaveFileName(
+        this, {QStringLiteral("Save checked channels as grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
     if (!name.isEmpty() && MayReplace(name))
         FDocument.SaveAs(name);
+}
+
+QString TfrmMain::FileDialogFolder() const
+{
+    if (!FPlaces.FileDialogFolder.isEmpty() && QFileInfo(FPlaces.FileDialogFolder).isDir())
+        return FPlaces.FileDialogFolder;
+    // An installed program's folder is no place for the user's files.
+    return FProgramPlaces.Installed ? QDir::homePath() : FProgramPlaces.ProgramFolder;
+}
+
+QString TfrmMain::FileDialogAnswer(const QString& name)
+{
+    if (!name.isEmpty())
+        FPlaces.FileDialogFolder = QFileInfo(name).absolutePath();
+    return name;
 }
 
 void TfrmMain::actUncheckAllExecute()
@@ -360,7 +377,7 @@ void TfrmMain::actHelpExecute()
 
 void TfrmMain::actAboutExecute()
 {
-    TAboutBox box(this);
+    TAboutBox box(FProgramPlaces.SettingsFile, this);
     box.exec();
 }
 
@@ -374,9 +391,9 @@ void TfrmMain::actTestGrabExecute()
 {
     frmTaskDialog->ClearLog();
     const TDMSGetEPG kind = FPreviewChooser->Kind();
-    const QString name = Prompts().SaveFileName(
-        this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), ProgramFolder(),
-               QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
+    const QString name = FileDialogAnswer(Prompts().SaveFileName(
+        this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), FileDialogFolder(),
+               QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")}));
     if (name.isEmpty() || !MayReplace(name))
         return;
     TMemIniFile GrabChannels;
@@ -395,7 +412,7 @@ void TfrmMain::PreviewFailed(const std::exception& error)
     // One box per run of failures: browsing a failing server with the arrow keys would otherwise
     // stack one modal box per channel.
     if (!std::exchange(FPreviewFailing, true))
-        ShowCommandError(error);
+        ShowCommandError(error, FProgramPlaces.SettingsFile);
 }
 
 void TfrmMain::actEPGStatusExecute()

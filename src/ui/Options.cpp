@@ -42,7 +42,8 @@ QPushButton* Button(const char* name, const QString& caption, int width)
 
 } // namespace
 
-TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(parent), FConnection(connection)
+TfrmOptions::TfrmOptions(TConnection& connection, const QString& settingsFile, QWidget* parent)
+    : QDialog(parent), FConnection(connection), FSettingsFile(settingsFile)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));
@@ -110,9 +111,9 @@ TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(par
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TfrmOptions::Execute(QWidget* parent, TConnection& connection)
+bool TfrmOptions::Execute(QWidget* parent, TConnection& connection, const QString& settingsFile)
 {
-    TfrmOptions dialog(connection, parent);
+    TfrmOptions dialog(connection, settingsFile, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -150,7 +151,7 @@ void TfrmOptions::btnTestConnectionClick()
                 btnOK->setEnabled(true);
             });
         },
-        &ShowCommandError);
+        [this](const std::exception& error) { ShowCommandError(error, FSettingsFile); });
 }
 
 void TfrmOptions::btnOKClick()

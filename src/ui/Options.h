@@ -16,11 +16,11 @@ class QPushButton;
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    // Edits connection: shows it, and takes the texts on OK.
-    explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
+    // Edits connection: shows it, and takes the texts on OK. A failed test names settingsFile.
+    TfrmOptions(TConnection& connection, const QString& settingsFile, QWidget* parent = nullptr);
 
     // Shows the dialog modally; true when it was closed with OK.
-    static bool Execute(QWidget* parent, TConnection& connection);
+    static bool Execute(QWidget* parent, TConnection& connection, const QString& settingsFile);
 
     QGroupBox* gbDMSCredentials;
     QLabel* lblUserName;
@@ -47,5 +47,6 @@ private:
     TConnection Edited() const;
 
     TConnection& FConnection;
+    const QString FSettingsFile;
     TRequestRunner FTestRunner;
 };
