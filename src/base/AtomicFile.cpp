@@ -38,10 +38,12 @@ bool TakeOverAccess(int fd, const QString& replaced)
     if (replaced.isEmpty() || ::stat(QFile::encodeName(replaced).constData(), &existing) != 0)
         return true;
     struct stat own {};
-    // Before the mode: a change of group may clear bits the mode then sets again. A group this
-    // process may not give stays its own.
-    if (::fstat(fd, &own) == 0 && own.st_gid != existing.st_gid)
-        (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    // Before the mode: a change of group may clear bits the mode then sets again.
+    const bool otherGroup = ::fstat(fd, &own) == 0 && own.st_gid != existing.st_gid;
+    if (otherGroup && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        // A group this process may not give (not one of its own, or one its user namespace does
+        // not map) leaves the file its own group.
+    }
     return ::fchmod(fd, existing.st_mode & 0777) == 0;
 }
 
