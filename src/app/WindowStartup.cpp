@@ -43,7 +43,7 @@ void TWindowStartup::AskForSettings()
     // Closed in the meantime: the program is ending.
     if (!FWindow.isVisible())
         return;
-    if (TfrmOptions::Execute(&FWindow, FConnection, FWindow.Places().SettingsFile))
+    if (TfrmOptions::Execute(&FWindow, FConnection, FWindow.ProgramPlaces().SettingsFile))
         LoadChannelList();
     else
         emit Cancelled();
@@ -66,7 +66,7 @@ void TWindowStartup::LoadChannelList()
         [this, &document](const std::exception& error) {
             // What a broken list handed over so far is not shown, so it is not kept either.
             document.ClearChannels();
-            ShowCommandError(error, FWindow.Places().SettingsFile);
+            ShowCommandError(error, FWindow.ProgramPlaces().SettingsFile);
             ReopenCategoryWindow();
             emit Finished();
         });

@@ -41,7 +41,7 @@ public:
     ~TfrmMain() override;
 
     TGrabFileDocument& Document() const { return FDocument; }
-    const TProgramPlaces& Places() const { return FProgramPlaces; }
+    const TProgramPlaces& ProgramPlaces() const { return FProgramPlaces; }
     // From now on the caption names the document's grab file; until the first call it is the
     // initial one.
     void UpdateCaption();
