@@ -11,7 +11,6 @@
 #include "channels/GrabFile.h"
 #include "epg/Genres.h"
 #include "epg/OwnFiles.h"
-#include "ui/HelpPage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +38,7 @@ namespace {
 // The careless user's mistakes that would destroy a file before anything else could stop them:
 // swapped arguments, the grab file named twice or one of the program's own files named as the
 // destination, a grab file that lists nothing to grab. Returns whether one was found.
-bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
+bool CheckGrabAgainstDestination(const TCommandLine& commandLine, const TProgramPlaces& places, TRunLog& log)
 {
     bool wrong = false;
     if (GrabEntries(TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
@@ -48,7 +47,7 @@ bool CheckGrabAgainstDestination(const TCommandLine& commandLine, TRunLog& log)
     }
     const QList<TOwnFile> kept = QList<TOwnFile>{{commandLine.GrabFileName, QStringLiteral("grab file")},
                                                  {commandLine.RunLogFileName(), QStringLiteral("run log")}}
-        + ProgramFiles();
+        + ProgramFiles(places);
     if (const std::optional<TOwnFile> own = OwnFileAt(commandLine.DestFileName, kept)) {
         log.Add(QStringLiteral("DESTINATION FILE WOULD OVERWRITE THE %1 ERROR!!!!!").arg(own->What.toUpper()), TLineKind::Error);
         wrong = true;
@@ -83,12 +82,12 @@ QString RemoveEarlierLog(const QString& fileName)
 
 QString TCommandLine::RunLogFileName() const { return GrabFileName + QStringLiteral(".LOG"); }
 
-TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log)
+TRunStart StartUnattendedRun(const QStringList& arguments, const TProgramPlaces& places, TRunLog& log)
 {
     TRunStart start;
     TCommandLine& commandLine = start.CommandLine;
     try {
-        commandLine.GrabFileName = ExpandToProgramFolder(arguments.value(0));
+        commandLine.GrabFileName = places.NamedFile(arguments.value(0));
         log.Add(QStringLiteral("GrabFile: ") + commandLine.GrabFileName);
         const bool grabFileFound = QFileInfo(commandLine.GrabFileName).isFile();
         if (!grabFileFound) {
@@ -96,7 +95,7 @@ TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log)
             start.ArgumentError = true;
         }
         const QString destination = arguments.value(1);
-        commandLine.DestFileName = ExpandToProgramFolder(destination);
+        commandLine.DestFileName = places.NamedFile(destination);
         log.Add(QStringLiteral("DestFile: ") + commandLine.DestFileName);
         if (destination.isEmpty()) {
             log.Add(QStringLiteral("NO DESTINATION FILE NAME ERROR!!!!!"), TLineKind::Error);
@@ -105,19 +104,18 @@ TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log)
         commandLine.Kind = EPGTypeArgument(arguments);
         log.Add(QStringLiteral("Grab type: ") + EPGTypeNames[commandLine.Kind]);
         if (grabFileFound && !destination.isEmpty())
-            start.ArgumentError = CheckGrabAgainstDestination(commandLine, log);
+            start.ArgumentError = CheckGrabAgainstDestination(commandLine, places, log);
     } catch (const std::exception& e) {
         log.Add(ErrorLine(e), TLineKind::Error);
         return start;
     }
     if (!start.ArgumentError)
-        start.Settings = ReadSettingsOrLog(log);
+        start.Settings = ReadSettingsOrLog(places.SettingsFile, log);
     return start;
 }
 
-std::optional<TSettings> ReadSettingsOrLog(TRunLog& log)
+std::optional<TSettings> ReadSettingsOrLog(const QString& fileName, TRunLog& log)
 {
-    const QString fileName = SettingsFileName();
     if (!QFileInfo::exists(fileName)) {
         log.Add(fileName + QStringLiteral(" not found"), TLineKind::Error);
         return std::nullopt;
@@ -152,22 +150,36 @@ TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName)
     return saved;
 }
 
-int TakeSettingsOption(int argc, char** argv)
+TSettingsOption TakeSettingsOption(int argc, char** argv)
 {
     if (argc < 2)
-        return 0;
+        return {};
     const QString first = QFile::decodeName(argv[1]);
     if (first == QStringLiteral("--settings")) {
         if (argc < 3 || argv[2][0] == '\0')
-            return -1;
-        SetSettingsFileOverride(QFile::decodeName(argv[2]));
-        return 2;
+            return {-1, {}};
+        return {2, QFile::decodeName(argv[2])};
     }
     const QString joined = QStringLiteral("--settings=");
     if (!first.startsWith(joined))
-        return 0;
+        return {};
     if (first.size() == joined.size())
-        return -1;
-    SetSettingsFileOverride(first.mid(joined.size()));
-    return 1;
+        return {-1, {}};
+    return {1, first.mid(joined.size())};
+}
+
+QString MisplacedOption(const QStringList& arguments)
+{
+    // --list-channels and --playlist take --force and their files; every other option goes alone.
+    const bool listChannels = arguments.value(0) == QStringLiteral("--list-channels") || arguments.value(0) == QStringLiteral("--playlist");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool option = argument.startsWith(QStringLiteral("--"));
+        const bool alone = arguments.size() == 1
+            && (argument == QStringLiteral("--help") || argument == QStringLiteral("--version"));
+        const bool listing = listChannels && (i == 0 || argument == QStringLiteral("--force"));
+        if (option && !alone && !listing)
+            return argument;
+    }
+    return {};
 }

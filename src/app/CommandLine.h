@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Globals.h"
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "server/EpgKind.h"
 
@@ -11,7 +13,7 @@
 
 class TRunLog;
 
-// The command line of an unattended grab, names without a folder taken from the program's.
+// The command line of an unattended grab, names without a folder resolved as TProgramPlaces::NamedFile does.
 struct TCommandLine {
     QString GrabFileName;
     QString DestFileName;
@@ -32,11 +34,11 @@ struct TRunStart {
 
 // Reads the arguments (without the program's name), records each check in the run log, and reads
 // the settings unless an argument was bad.
-TRunStart StartUnattendedRun(const QStringList& arguments, TRunLog& log);
+TRunStart StartUnattendedRun(const QStringList& arguments, const TProgramPlaces& places, TRunLog& log);
 
 // The settings for a face without a window: a missing or unreadable settings file is an error line
 // in the log, and no settings.
-std::optional<TSettings> ReadSettingsOrLog(TRunLog& log);
+std::optional<TSettings> ReadSettingsOrLog(const QString& settingsFile, TRunLog& log);
 
 // What became of writing a run log: no error lines when it was written. A log that cannot be
 // written must not leave an earlier run's under its name: that one is removed (or emptied where
@@ -50,5 +52,14 @@ struct TRunLogSave {
 TRunLogSave SaveRunLog(const TRunLog& log, const QString& fileName);
 
 // "--settings FILE" or "--settings=FILE" before the other arguments, in any face, names the settings
-// file. Returns how many of argv's arguments it took (0, 1 or 2), or -1 when FILE is missing.
-int TakeSettingsOption(int argc, char** argv);
+// file: how many of argv's arguments it took (0, 1 or 2), or -1 when FILE is missing.
+struct TSettingsOption {
+    int Arguments = 0;
+    QString FileName;
+};
+TSettingsOption TakeSettingsOption(int argc, char** argv);
+
+// The first argument that starts with "--" and is no option where it stands (an unknown option, or
+// one that goes alone given with others), which is an argument error, never a file name; empty
+// when there is none. Arguments after --settings, without the program's name.
+QString MisplacedOption(const QStringList& arguments);

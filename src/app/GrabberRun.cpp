@@ -235,7 +235,7 @@ bool IsGrabberCall(int argc, char* argv[])
         || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
 }
 
-int RunGrabber(const QStringList& arguments)
+int RunGrabber(const QStringList& arguments, const TProgramPlaces& places)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -293,7 +293,7 @@ int RunGrabber(const QStringList& arguments)
     if (parser.isSet(configure))
         return ConfigureGrabber(config, stdin);
     if (parser.isSet(output)) {
-        if (const QString refusal = OwnFileRefusal(QStringLiteral("--output"), parser.value(output), ProgramFiles() << GrabberConfigFile(config));
+        if (const QString refusal = OwnFileRefusal(QStringLiteral("--output"), parser.value(output), ProgramFiles(places) << GrabberConfigFile(config));
             !refusal.isEmpty()) {
             PrintLine(GrabberName + QStringLiteral(": ") + refusal);
             return 1;

@@ -30,11 +30,11 @@
 
 namespace {
 
-void RunMainWindow(TWindowFaceSettings& settings, const TMemIniFile& genres, const QString& exposedPassword,
-                   TfrmMain*& shown)
+void RunMainWindow(TWindowFaceSettings& settings, const TProgramPlaces& places, const TMemIniFile& genres,
+                   const QString& exposedPassword, TfrmMain*& shown)
 {
     TGrabFileDocument document;
-    TfrmMain frmMain(document, genres, settings.Shared, settings.Places);
+    TfrmMain frmMain(document, genres, settings.Shared, settings.Places, places);
     shown = &frmMain;
     const auto gone = qScopeGuard([&shown] { shown = nullptr; });
     TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
@@ -139,17 +139,17 @@ int TellFirstInstanceIsRunning()
 
 } // namespace
 
-int RunInteractive(int& argc, char** argv)
+int RunInteractive(int& argc, char** argv, const TProgramPlaces& places)
 {
     if (!TakeSingleInstanceMarker())
         return TellFirstInstanceIsRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     QApplication::setWindowIcon(SvgIcon(QStringLiteral("tvlistor")));
-    return RunWindows();
+    return RunWindows(places);
 }
 
-int RunWindows()
+int RunWindows(const TProgramPlaces& places)
 {
     // From the start on, SIGTERM closes whatever is up as the user would, a start-up error box
     // included, and ends the main window without its question.
@@ -163,7 +163,7 @@ int RunWindows()
     std::optional<TWindowFaceSettings> settings;
     std::optional<TMemIniFile> genres;
     try {
-        settings = ReadWindowFaceSettings(SettingsFileName());
+        settings = ReadWindowFaceSettings(places.SettingsFile);
         // Read here, with the settings, so a bad genre file (not UTF-8, a folder of that name) ends
         // the start with the error box as a bad settings file does, never with an abort.
         genres.emplace(GenreFileName());
@@ -172,11 +172,11 @@ int RunWindows()
         ShowErrorBox(ErrorLine(e));
         return 0;
     }
-    const QString exposedPassword = ExposedPasswordWarning(SettingsFileName(), settings->Shared.Connection.Password);
+    const QString exposedPassword = ExposedPasswordWarning(places.SettingsFile, settings->Shared.Connection.Password);
     const TWindowFaceSettings asRead = *settings;
-    RunMainWindow(*settings, *genres, exposedPassword, window);
+    RunMainWindow(*settings, places, *genres, exposedPassword, window);
     try {
-        WriteWindowFaceSettings(SettingsFileName(), *settings, asRead);
+        WriteWindowFaceSettings(places.SettingsFile, *settings, asRead);
     } catch (const std::exception& e) {
         ShowErrorBox(ErrorLine(e));
     }

@@ -56,7 +56,7 @@ namespace {
 // Why option may not write FILE, before anything is fetched: it is one of the program's own files
 // (or one the run reads), or a file (a grab file trimmed by hand) that only --force may replace.
 // Empty when it may.
-QString RefusalOf(const QString& option, const QString& target, bool force, const QList<TOwnFile>& ownFiles = ProgramFiles())
+QString RefusalOf(const QString& option, const QString& target, bool force, const QList<TOwnFile>& ownFiles)
 {
     if (QString refusal = OwnFileRefusal(option, target, ownFiles); !refusal.isEmpty())
         return refusal;
@@ -75,11 +75,12 @@ int ArgumentError(const QString& line)
 // Runs work against the settings file's server as a face without a window does: the settings
 // file must exist, failures become error lines, and standard error gets the report. work returns
 // the outcome line of a success. Returns the exit code.
-int RunAgainstServer(const QString& failureOutcome, const std::function<QString(const TSettings&, TRunLog&)>& work)
+int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome,
+                     const std::function<QString(const TSettings&, TRunLog&)>& work)
 {
     TRunLog log;
     TRunEnd end{.Outcome = failureOutcome, .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
+    if (const std::optional<TSettings> settings = ReadSettingsOrLog(places.SettingsFile, log)) {
         try {
             end.Outcome = work(*settings, log);
             end.Succeeded = true;
@@ -89,22 +90,23 @@ int RunAgainstServer(const QString& failureOutcome, const std::function<QString(
                 end.RequestFailure = failure->Failure();
         }
     }
-    ReportRunOnStderr(log, end);
+    ReportRunOnStderr(log, end, places.SettingsFile);
     return end.Succeeded ? 0 : 1;
 }
 
 } // namespace
 
-int RunListChannels(const QStringList& arguments)
+int RunListChannels(const QStringList& arguments, const TProgramPlaces& places)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
     if (files.size() > 1)
         return ArgumentError(QStringLiteral("--list-channels takes one FILE at most."));
-    const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
-    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force); !refusal.isEmpty())
+    const QString target = files.isEmpty() ? QString() : places.NamedFile(files[0]);
+    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
+        !refusal.isEmpty())
         return ArgumentError(refusal);
-    return RunAgainstServer(QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target](const TSettings& settings, TRunLog&) {
+    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target](const TSettings& settings, TRunLog&) {
         TChannelManager manager;
         LoadChannelList(manager, settings.Connection.BaseURL());
         const TChannelList list = EveryChannel(manager);
@@ -119,20 +121,20 @@ int RunListChannels(const QStringList& arguments)
     });
 }
 
-int RunPlaylist(const QStringList& arguments)
+int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
     if (files.isEmpty() || files.size() > 2)
         return ArgumentError(QStringLiteral("--playlist takes a FILE and at most one GRABFILE."));
-    const QString target = ExpandToProgramFolder(files[0]);
-    const QString grabFileName = files.size() > 1 ? ExpandToProgramFolder(files[1]) : QString();
-    QList<TOwnFile> ownFiles = ProgramFiles();
+    const QString target = places.NamedFile(files[0]);
+    const QString grabFileName = files.size() > 1 ? places.NamedFile(files[1]) : QString();
+    QList<TOwnFile> ownFiles = ProgramFiles(places);
     if (!grabFileName.isEmpty())
         ownFiles.append({grabFileName, QStringLiteral("grab file")});
     if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
         return ArgumentError(refusal);
-    return RunAgainstServer(QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
+    return RunAgainstServer(places, QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
         QList<TGrabEntry> entries;
         if (!grabFileName.isEmpty()) {
             if (!QFileInfo(grabFileName).isFile())

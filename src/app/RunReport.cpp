@@ -3,7 +3,6 @@
 #include "app/CommandLine.h"
 #include "app/Usage.h"
 #include "base/RunLog.h"
-#include "base/Settings.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "server/ConnectionHint.h"
@@ -32,11 +31,11 @@ void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabO
 
 } // namespace
 
-void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end)
+void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& settingsFile)
 {
     // On a terminal every run-log line was shown as it was added.
     const bool terminal = StandardErrorIsTerminal();
-    const QString hint = end.RequestFailure ? ConnectionHint(*end.RequestFailure, SettingsFileName()) : QString();
+    const QString hint = end.RequestFailure ? ConnectionHint(*end.RequestFailure, settingsFile) : QString();
     qsizetype lastError = -1;
     for (qsizetype i = 0; i < log.Lines().size(); ++i)
         lastError = log.Lines()[i].Kind == TLineKind::Error ? i : lastError;
@@ -56,7 +55,7 @@ void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end)
 }
 
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
-                      const std::optional<TGrabOutcome>& outcome)
+                      const std::optional<TGrabOutcome>& outcome, const QString& settingsFile)
 {
     if (outcome)
         AddGrabWarnings(log, commandLine, *outcome);
@@ -73,5 +72,5 @@ void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argume
                 .ArgumentError = argumentError};
     if (outcome)
         end.RequestFailure = outcome->RequestFailure;
-    ReportRunOnStderr(log, end);
+    ReportRunOnStderr(log, end, settingsFile);
 }

@@ -27,11 +27,11 @@ struct TRunEnd {
 };
 
 // Tells standard error how the run went: not on a terminal the run log's error and warning lines,
-// then the hint, the outcome and the usage as the end asks.
-void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end);
+// then the hint (naming the run's settings file), the outcome and the usage as the end asks.
+void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& settingsFile);
 
 // The unattended grab's end: appends the warnings its outcome calls for to the run log (after the
 // grab's own lines), writes the run log, then reports the run on standard error, a run log that
 // could not be written among the errors. A grab that never started has no outcome.
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
-                      const std::optional<TGrabOutcome>& outcome);
+                      const std::optional<TGrabOutcome>& outcome, const QString& settingsFile);

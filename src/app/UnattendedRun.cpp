@@ -38,10 +38,10 @@ std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const T
 
 } // namespace
 
-int RunUnattended(const QStringList& arguments)
+int RunUnattended(const QStringList& arguments, const TProgramPlaces& places)
 {
     TRunLog log;
-    const TRunStart start = StartUnattendedRun(arguments, log);
+    const TRunStart start = StartUnattendedRun(arguments, places, log);
     const QString runLogFileName = start.CommandLine.RunLogFileName();
     // The previous run's log goes at once: a run killed before its end must not leave a log
     // that ends in that run's "Success!". Where it can be neither replaced nor removed, no grab
@@ -67,6 +67,6 @@ int RunUnattended(const QStringList& arguments)
             outcome = GrabThread->Outcome();
         }
     }
-    FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome);
+    FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome, places.SettingsFile);
     return outcome && outcome->Succeeded ? 0 : 1;
 }

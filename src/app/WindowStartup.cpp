@@ -74,7 +74,7 @@ void TWindowStartup::LoadChannelList()
         [this, &document](const std::exception& error) {
             // What a broken list handed over so far is not shown, so it is not kept either.
             document.ClearChannels();
-            ShowCommandError(error);
+            ShowCommandError(error, FWindow.ProgramPlaces().SettingsFile);
             ReopenCategoryWindow();
             emit Finished();
         });

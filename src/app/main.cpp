@@ -8,29 +8,43 @@
 #include "base/Version.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    const int settingsArguments = TakeSettingsOption(argc, argv);
-    if (settingsArguments < 0) {
+    const TSettingsOption settingsOption = TakeSettingsOption(argc, argv);
+    if (settingsOption.Arguments < 0) {
         std::fprintf(stderr, "tvlistor: --settings needs a FILE.\n\n%s", UsageText);
         return 1;
     }
     // Without arguments the window face; the unattended one never loads a window system.
     const bool grabber = IsGrabberCall(argc, argv);
-    if (argc - settingsArguments <= 1 && !grabber)
-        return RunInteractive(argc, argv);
+    if (grabber && settingsOption.Arguments > 0) {
+        // The grabber has its own configuration file; a settings file it would not read is a mistake.
+        std::fprintf(stderr, "%s: --settings is not an option of the grabber; use --config-file FILE.\n",
+                     QFile::encodeName(GrabberName).constData());
+        return 1;
+    }
+    const bool window = argc - settingsOption.Arguments <= 1 && !grabber;
+    // Resolved once, before any face starts: the window never reads the service's settings file.
+    const TProgramPlaces places = ResolveProgramPlaces(
+        {.SettingsOverride = settingsOption.FileName, .SystemSettingsAllowed = !window && !grabber});
+    if (window)
+        return RunInteractive(argc, argv, places);
     if (grabber)
         SilenceQtMessages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
-    const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsArguments);
+    const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsOption.Arguments);
     if (grabber)
-        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments);
-    AllowSystemSettingsFile();
+        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places);
 
+    if (const QString option = MisplacedOption(arguments); !option.isEmpty()) {
+        std::fprintf(stderr, "tvlistor: %s is not an option here.\n\n%s", option.toLocal8Bit().constData(), UsageText);
+        return 1;
+    }
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {
         std::fputs(UsageText, stdout);
         return 0;
@@ -40,8 +54,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (arguments.value(0) == QStringLiteral("--list-channels"))
-        return RunListChannels(arguments.mid(1));
+        return RunListChannels(arguments.mid(1), places);
     if (arguments.value(0) == QStringLiteral("--playlist"))
-        return RunPlaylist(arguments.mid(1));
-    return RunUnattended(arguments);
+        return RunPlaylist(arguments.mid(1), places);
+    return RunUnattended(arguments, places);
 }

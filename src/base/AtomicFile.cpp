@@ -32,17 +32,33 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFi
     WriteFileAtomically(fileName, [&content](int fd) { return WriteAll(fd, content); }, access);
 }
 
+bool TakeOverAccess(int fd, const QString& replaced)
+{
+    struct stat existing {};
+    if (replaced.isEmpty() || ::stat(QFile::encodeName(replaced).constData(), &existing) != 0)
+        return true;
+    struct stat own {};
+    // Before the mode: a change of group may clear bits the mode then sets again.
+    const bool otherGroup = ::fstat(fd, &own) == 0 && own.st_gid != existing.st_gid;
+    if (otherGroup && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+        // A group this process may not give (not one of its own, or one its user namespace does
+        // not map) leaves the file its own group.
+    }
+    return ::fchmod(fd, existing.st_mode & 0777) == 0;
+}
+
 void WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write, TFileAccess access)
 {
     const QByteArray target = QFile::encodeName(fileName);
     struct stat existing {};
     const bool targetExists = ::stat(target.constData(), &existing) == 0;
-    // New files get the usual 0666 less umask (applied by open); owner-only means 0600 whatever exists.
+    // New files get the usual 0666 less umask (applied by open); owner-only means 0600 whatever
+    // exists. A replacement is never wider than its old file while it is written.
     mode_t mode = 0666;
     if (access == TFileAccess::OwnerOnly)
         mode = 0600;
     else if (targetExists)
-        mode = existing.st_mode & 0777; // never set-id or sticky bits, whoever planted the old file
+        mode = existing.st_mode & 0777;
 
     QByteArray temporary;
     int fd = -1;
@@ -56,7 +72,7 @@ void WriteFileAtomically(const QString& fileName, const std::function<bool(int f
         RaiseCreateError(fileName, SystemErrorText(EEXIST));
 
     // An existing file's mode is restored exactly, not narrowed by the umask.
-    bool ok = (access == TFileAccess::Default && !targetExists) || ::fchmod(fd, mode) == 0;
+    bool ok = access == TFileAccess::OwnerOnly ? ::fchmod(fd, mode) == 0 : TakeOverAccess(fd, fileName);
     ok = ok && write(fd) && ::fsync(fd) == 0;
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;

@@ -10,8 +10,7 @@ enum class TFileAccess { Default, OwnerOnly };
 
 // Writes the whole file under a temporary name beside it and renames that over the target, so a
 // crash or a full disk never leaves half a file and the old one stays intact on any failure.
-// An existing target keeps its read, write and execute bits (never set-id or sticky bits) unless
-// OwnerOnly asks for 0600.
+// An existing target keeps its access as TakeOverAccess gives it, unless OwnerOnly asks for 0600.
 // Raises EFCreateError when anything fails.
 void WriteFileAtomically(const QString& fileName, const QByteArray& content,
                          TFileAccess access = TFileAccess::Default);
@@ -19,6 +18,13 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& content,
 // set when it fails.
 void WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write,
                          TFileAccess access = TFileAccess::Default);
+
+// Gives the open file that is about to replace another the access of the one it replaces, as
+// editors do, so that what a user set on a guide (a group a TV back-end reads through) survives the
+// next run: its read, write and execute bits (never set-id or sticky bits, whoever planted the old
+// file) and its group where this process may set it (its own groups, or any for root). Returns
+// false with errno set when the mode could not be set; an empty name, or none there, leaves fd as it is.
+bool TakeOverAccess(int fd, const QString& replaced);
 
 // Writes every byte to the descriptor, retrying after interruptions; false with errno set on failure.
 bool WriteAll(int fd, QByteArrayView content);

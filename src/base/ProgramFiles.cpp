@@ -2,7 +2,6 @@
 
 #include "base/ProgramFolder.h"
 #include "base/Settings.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,22 +13,30 @@
 
 namespace {
 
-QString settingsOverride;
-bool systemSettingsAllowed = false;
-
 // The installed data folder as seen from the executable's folder, so that an install moved with
 // --prefix still finds its data, and as configured.
 const QString dataFolderFromBinary = QStringLiteral(TVLISTOR_DATA_DIR_FROM_BIN);
 const QString configuredDataFolder = QStringLiteral(TVLISTOR_DATA_DIR);
 
-bool InstalledLayout() { return QFileInfo(ProgramFolder() + dataFolderFromBinary).isDir(); }
+// The running executable, links resolved as the kernel sees it; readable before Qt's application
+// object exists, which the places are resolved before.
+QFileInfo Executable() { return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()); }
+
+QString ExecutableFolder() { return Executable().path() + u'/'; }
+
+bool InstalledLayout(const QString& programFolder) { return QFileInfo(programFolder + dataFolderFromBinary).isDir(); }
+
+QString InstalledDataFolder(const QString& programFolder)
+{
+    return QDir::cleanPath(InstalledLayout(programFolder) ? programFolder + dataFolderFromBinary : configuredDataFolder) + u'/';
+}
 
 bool Writable(const QString& folder) { return ::access(QFile::encodeName(folder).constData(), W_OK) == 0; }
 
 // The executable's name with ".ini" for its extension.
 QString BesideExecutableName()
 {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QFileInfo executable = Executable();
     const QString name = executable.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     return executable.path() + u'/' + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".ini");
@@ -37,25 +44,43 @@ QString BesideExecutableName()
 
 } // namespace
 
-void SetSettingsFileOverride(const QString& fileName)
+QString TProgramPlaces::NamedFile(const QString& name) const
 {
-    settingsOverride = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    if (name.contains(u'/'))
+        return name;
+    return (Installed ? QDir::currentPath() + u'/' : ProgramFolder) + name;
 }
 
-void AllowSystemSettingsFile() { systemSettingsAllowed = true; }
-
-TSettingsPlaces CurrentSettingsPlaces()
+QString TProgramPlaces::DataFile(const QString& name) const
 {
+    for (const QString& candidate : {ProgramFolder + name, DataFolder + name})
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    return ProgramFolder + name;
+}
+
+TProgramPlaces ResolveProgramPlaces(const TPlacesRequest& request)
+{
+    const QString programFolder = ExecutableFolder();
+    return {.SettingsFile = ChooseSettingsFile(CurrentSettingsPlaces(request)),
+            .ProgramFolder = programFolder,
+            .DataFolder = InstalledDataFolder(programFolder),
+            .Installed = InstalledLayout(programFolder)};
+}
+
+TSettingsPlaces CurrentSettingsPlaces(const TPlacesRequest& request)
+{
+    const QString programFolder = ExecutableFolder();
     TSettingsPlaces places;
-    places.Override = settingsOverride;
+    places.Override = request.SettingsOverride.isEmpty() ? QString() : QFileInfo(request.SettingsOverride).absoluteFilePath();
     places.BesideExecutable = BesideExecutableName();
     places.BesideExists = QFileInfo::exists(places.BesideExecutable);
-    places.PortableFolder = Writable(ProgramFolder()) && !InstalledLayout();
+    places.PortableFolder = Writable(programFolder) && !InstalledLayout(programFolder);
     places.UserFile = UserSettingsFileName();
     places.UserFileExists = QFileInfo::exists(places.UserFile);
     places.SystemFile = QStringLiteral(TVLISTOR_SYSTEM_SETTINGS_FILE);
     places.SystemFileExists = QFileInfo::exists(places.SystemFile);
-    places.SystemFileAllowed = systemSettingsAllowed;
+    places.SystemFileAllowed = request.SystemSettingsAllowed;
     return places;
 }
 
@@ -69,8 +94,6 @@ QString ChooseSettingsFile(const TSettingsPlaces& places)
         return places.SystemFile;
     return places.UserFile;
 }
-
-QString SettingsFileName() { return ChooseSettingsFile(CurrentSettingsPlaces()); }
 
 QString UserSettingsFileName()
 {
@@ -106,10 +129,11 @@ QString ExposedPasswordWarning(const QString& fileName, const QString& password)
 
 QString DataFileName(const QString& name)
 {
-    const QString candidates[] = {ProgramFolder() + name, ProgramFolder() + dataFolderFromBinary + u'/' + name,
-                                  configuredDataFolder + u'/' + name};
-    for (const QString& candidate : candidates)
-        if (QFileInfo::exists(candidate))
-            return QDir::cleanPath(candidate);
-    return candidates[0];
+    const QString programFolder = ExecutableFolder();
+    TProgramPlaces places;
+    places.ProgramFolder = programFolder;
+    places.DataFolder = InstalledDataFolder(programFolder);
+    return places.DataFile(name);
 }
+
+QString HelpFileName() { return DataFileName(QStringLiteral("Tvlistor.html")); }

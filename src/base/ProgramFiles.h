@@ -9,12 +9,36 @@
 // settings in the user's configuration folder; the unattended faces also fall back on the
 // system-wide settings file that the service uses.
 
-// --settings FILE: that file and no other, in any face. An empty name restores the search.
-void SetSettingsFileOverride(const QString& fileName);
+// The places one run works with, resolved once at its start and passed down to whatever needs one;
+// a test builds its own.
+struct TProgramPlaces {
+    // The settings file this run reads (and the window writes).
+    QString SettingsFile;
+    // The executable's folder, ending in "/".
+    QString ProgramFolder;
+    // The installed data folder, ending in "/".
+    QString DataFolder;
+    // An installed layout (a data folder beside the binary folder), as opposed to a portable folder.
+    bool Installed = false;
 
-// The faces nobody watches (a grab, --list-channels) may fall back on the system-wide settings
-// file, which the service uses; the window never reads it.
-void AllowSystemSettingsFile();
+    // A file named on the command line: a name with a folder as given; a bare name in the current
+    // folder when installed, as for any other command, else in the portable program folder.
+    QString NamedFile(const QString& name) const;
+    // A data file of the program (genre file, help page): beside the executable when it is there,
+    // else in the data folder; when neither holds it, the name beside the executable.
+    QString DataFile(const QString& name) const;
+};
+
+// What decides the settings file beyond the machine: --settings FILE (that file and no other, in
+// any face; empty for none), and whether the face may fall back on the system-wide settings file
+// the service uses (the faces nobody watches: a grab, --list-channels; never the window).
+struct TPlacesRequest {
+    QString SettingsOverride;
+    bool SystemSettingsAllowed = false;
+};
+
+// The places of this run on this machine. Needs no application object.
+TProgramPlaces ResolveProgramPlaces(const TPlacesRequest& request);
 
 // The facts the choice of the settings file rests on, gathered apart so that the choice itself can
 // be tested for every combination.
@@ -32,7 +56,7 @@ struct TSettingsPlaces {
 };
 
 // What this machine holds now, for this run.
-TSettingsPlaces CurrentSettingsPlaces();
+TSettingsPlaces CurrentSettingsPlaces(const TPlacesRequest& request);
 
 // The override; else the file beside the executable when it is there or the folder is portable;
 // else the user's file, or, where allowed and no user's file exists, the system's file when that
@@ -50,6 +74,7 @@ void CreateSettingsFolders(const QString& fileName);
 // when there is nothing to warn about.
 QString ExposedPasswordWarning(const QString& fileName, const QString& password);
 
-// A data file of the program (genre file, help page): beside the executable when it is there, else
-// in the installed data folder; when neither holds it, the name beside the executable.
+// A data file of the program as the places of this executable give it (TProgramPlaces::DataFile).
 QString DataFileName(const QString& name);
+// The user guide the window opens on F1, "Tvlistor.html", found as DataFileName finds it.
+QString HelpFileName();

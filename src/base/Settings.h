@@ -6,10 +6,6 @@
 
 class TMemIniFile;
 
-// The settings file: the executable's path with its extension replaced by ".ini" in a portable
-// program folder, otherwise the user's or the system's (base/ProgramFiles.h).
-QString SettingsFileName();
-
 // A settings file holds a few hundred bytes: a larger file is refused before it is read.
 inline constexpr qint64 SettingsFileMaxBytes = qint64{1} << 20;
 

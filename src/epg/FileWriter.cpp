@@ -93,6 +93,12 @@ TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName), FHandle
 
 TFileWriter::~TFileWriter() { ::close(FHandle); }
 
+void TFileWriter::TakeOverAccessOf(const QString& replaced)
+{
+    if (!TakeOverAccess(FHandle, replaced))
+        RaiseCreateError(FFileName, SystemErrorText(errno));
+}
+
 void TFileWriter::WriteUTF8BOM() { WriteUTF8(Utf8Bom); }
 
 void TFileWriter::WriteAsUTF8String(const QString& s) { WriteUTF8(s.toUtf8()); }

@@ -25,6 +25,9 @@ public:
     void WriteUTF8(QByteArrayView utf8);
     // Flushes the file to disk, so that a renamed file is complete even after a crash.
     void Sync();
+    // Before the file is renamed over replaced: it takes over that file's mode and group
+    // (TakeOverAccess). Raises EFCreateError when the mode cannot be set.
+    void TakeOverAccessOf(const QString& replaced);
 
 private:
     [[noreturn]] void RaiseWriteError(int error) const;

@@ -1,7 +1,5 @@
 #include "epg/OwnFiles.h"
 
-#include "base/Globals.h"
-#include "base/Settings.h"
 #include "epg/Genres.h"
 
 #include <QCoreApplication>
@@ -33,10 +31,10 @@ bool SameFile(const QString& a, const QString& b)
 
 TOwnFile GrabberConfigFile(const QString& fileName) { return {fileName, QStringLiteral("grabber's configuration file")}; }
 
-QList<TOwnFile> ProgramFiles()
+QList<TOwnFile> ProgramFiles(const TProgramPlaces& places)
 {
     const QString program = QCoreApplication::applicationFilePath();
-    return {{SettingsFileName(), QStringLiteral("settings file")},
+    return {{places.SettingsFile, QStringLiteral("settings file")},
             {program, QStringLiteral("program")},
             // A link that is not there yet is still the grabber's name, never a guide's.
             {QFileInfo(program).path() + u'/' + GrabberName, QStringLiteral("program")},

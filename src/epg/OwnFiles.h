@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ProgramFiles.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,16 +24,16 @@ struct TOwnFile {
     QString What;
 };
 
-// The program's own files: the settings file, the executable and its grabber link, the genre file,
-// the help page and the grabber's default configuration file.
-QList<TOwnFile> ProgramFiles();
+// The program's own files: the settings file of these places, the executable and its grabber link,
+// the genre file, the help page and the grabber's default configuration file.
+QList<TOwnFile> ProgramFiles(const TProgramPlaces& places);
 // The grabber's configuration file of that name, as one of them.
 TOwnFile GrabberConfigFile(const QString& fileName);
 
 // The one guard of every face's destinations: the first of the files that writing the destination
 // (or its ".writing" beside it, where a grab builds it) would replace; none when it may be written.
-std::optional<TOwnFile> OwnFileAt(const QString& destination, const QList<TOwnFile>& files = ProgramFiles());
+std::optional<TOwnFile> OwnFileAt(const QString& destination, const QList<TOwnFile>& files);
 
 // The refusal as the faces with a prompt or a window say it: "WRITER would overwrite the WHAT FILE.";
 // empty when the destination may be written.
-QString OwnFileRefusal(const QString& writer, const QString& destination, const QList<TOwnFile>& files = ProgramFiles());
+QString OwnFileRefusal(const QString& writer, const QString& destination, const QList<TOwnFile>& files);

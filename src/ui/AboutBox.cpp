@@ -1,9 +1,9 @@
 #include "ui/AboutBox.h"
 
+#include "base/Globals.h"
 #include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "base/Version.h"
-#include "ui/HelpPage.h"
 #include "ui/Icons.h"
 
 #include <QDesktopServices>
@@ -36,7 +36,7 @@ QLabel* Link(QWidget* parent, const char* name, const QString& text, const QUrl&
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(const QString& settingsFile, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -59,7 +59,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
                        QUrl::fromLocalFile(HelpFileName()));
     // Where the settings are depends on the install, so the box names the file in use.
     lblSettingsCaption = Label(Panel1, "lblSettingsCaption", QStringLiteral("Settings file:"));
-    lblSettingsFile = Label(Panel1, "lblSettingsFile", SettingsFileName());
+    lblSettingsFile = Label(Panel1, "lblSettingsFile", settingsFile);
     lblSettingsFile->setTextFormat(Qt::PlainText);
     lblSettingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Label1 = Label(Panel1, "Label1", QStringLiteral("XMLTV guides from a DVBViewer Media Server"));

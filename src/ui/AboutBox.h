@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QFrame;
 class QLabel;
 class QPushButton;
 
 // "About": the program's name, icon and version, a link to its user guide, the settings file in
-// use and the libraries it is built with. Enter closes it with OK, Esc with Cancel.
+// use (settingsFile) and the libraries it is built with. Enter closes it with OK, Esc with Cancel.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    explicit TAboutBox(const QString& settingsFile, QWidget* parent = nullptr);
 
     QFrame* Panel1;
     QLabel* ProgramIcon;

@@ -1,7 +1,6 @@
 #include "ui/ErrorBox.h"
 
 #include "base/Exceptions.h"
-#include "base/Settings.h"
 #include "server/ConnectionHint.h"
 #include "server/HttpGet.h"
 #include "ui/Prompts.h"
@@ -39,23 +38,24 @@ QString InnermostMessage(const std::exception& e)
     return WithInnermost(e, [](const std::exception& innermost) { return ExceptionMessage(innermost); });
 }
 
-QString CommandErrorText(const std::exception& e)
+QString CommandErrorText(const std::exception& e, const QString& settingsFile)
 {
-    return WithInnermost(e, [](const std::exception& innermost) {
+    return WithInnermost(e, [&settingsFile](const std::exception& innermost) {
         const QString text = ErrorBoxText(ExceptionMessage(innermost));
         const auto* getError = dynamic_cast<const EGetError*>(&innermost);
         if (!getError)
             return text;
         // A settings file not written yet is no place to look: the dialog is.
-        const QString settings = SettingsFileName();
         return text + u'\n'
-               + ConnectionHint(getError->Failure(), QFileInfo::exists(settings)
-                                                         ? settings
-                                                         : QStringLiteral("Options > Settings"));
+               + ConnectionHint(getError->Failure(), QFileInfo::exists(settingsFile) ? settingsFile
+                                                                                     : QStringLiteral("Options > Settings"));
     });
 }
 
-void ShowCommandError(const std::exception& e) { Prompts().ShowError(CommandErrorText(e)); }
+void ShowCommandError(const std::exception& e, const QString& settingsFile)
+{
+    Prompts().ShowError(CommandErrorText(e, settingsFile));
+}
 
 QString ShortErrorText(const std::exception& e)
 {

@@ -18,9 +18,10 @@ QString InnermostMessage(const std::exception& e);
 
 // The error box of a command that failed: the innermost message as ErrorBoxText gives it, and for
 // an error in reaching the media server a second line with the plain sentence the unattended face
-// prints (the address tried and what to check).
-QString CommandErrorText(const std::exception& e);
-void ShowCommandError(const std::exception& e);
+// prints (the address tried and what to check in the settings file named, or in the Options dialog
+// while that file does not exist yet).
+QString CommandErrorText(const std::exception& e, const QString& settingsFile);
+void ShowCommandError(const std::exception& e, const QString& settingsFile);
 // The innermost error in a few words, for the line above the preview pane: a failed request's
 // reason from its facts, any other error's message.
 QString ShortErrorText(const std::exception& e);
@@ -28,11 +29,11 @@ QString ShortErrorText(const std::exception& e);
 // Runs one command of a window; an error that leaves it ends the command and is shown in the error
 // box, since nothing may be thrown back into the event loop.
 template <typename Command>
-void RunCommand(Command&& command)
+void RunCommand(const QString& settingsFile, Command&& command)
 {
     try {
         std::forward<Command>(command)();
     } catch (const std::exception& e) {
-        ShowCommandError(e);
+        ShowCommandError(e, settingsFile);
     }
 }

@@ -62,7 +62,7 @@ void TGrabFileDocument::Open(const QString& name)
 void TGrabFileDocument::Save(const QString& name)
 {
     // A file opened by mistake (the settings file) is never saved over.
-    if (const QString refusal = OwnFileRefusal(QStringLiteral("Save"), name); !refusal.isEmpty())
+    if (const QString refusal = OwnFileRefusal(QStringLiteral("Save"), name, FOwnFiles); !refusal.isEmpty())
         throw EFCreateError(refusal);
     SaveGrabFile(FChannelManager, name);
     FChannelManager.CheckState().SetModified(false);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "channels/ChannelManager.h"
+#include "epg/OwnFiles.h"
 #include "ui/ChannelTree.h"
 
 #include <QObject>
 #include <QString>
+
+#include <utility>
 
 class TCheckState;
 
@@ -60,6 +63,8 @@ public:
     // Ticks exactly the channels the grab file names. Every key is converted before a single mark
     // changes, so a bad key (raised) changes nothing.
     void Open(const QString& name);
+    // The files a save must never replace: the program's own (epg/OwnFiles.h).
+    void SetOwnFiles(QList<TOwnFile> files) { FOwnFiles = std::move(files); }
     // Writes the ticked channels; a file that cannot be written or is one of the program's own
     // (raised) keeps name and changes.
     void Save(const QString& name);
@@ -77,6 +82,7 @@ private:
     void SetFileName(const QString& name);
 
     TChannelManager FChannelManager;
+    QList<TOwnFile> FOwnFiles;
     TChannelTreeModel FTreeModel{FChannelManager};
     QString FFileName;
 };

@@ -16,7 +16,7 @@
 #include "ui/CheckCategories.h"
 #include "ui/ErrorBox.h"
 #include "ui/GrabFileDocument.h"
-#include "ui/HelpPage.h"
+#include "base/ProgramFiles.h"
 #include "ui/MainActions.h"
 #include "ui/Options.h"
 #include "ui/PreviewArea.h"
@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,9 +48,9 @@ const QString grabFileSuffix = QStringLiteral("grab");
 
 // The program's own files are refused before any question; another existing file is replaced only
 // when the user says so.
-bool MayReplace(const QString& writer, const QString& name)
+bool MayReplace(const QString& writer, const QString& name, const QList<TOwnFile>& ownFiles)
 {
-    if (const QString refusal = OwnFileRefusal(writer, name); !refusal.isEmpty()) {
+    if (const QString refusal = OwnFileRefusal(writer, name, ownFiles); !refusal.isEmpty()) {
         ShowError(refusal);
         return false;
     }
@@ -59,16 +60,18 @@ bool MayReplace(const QString& writer, const QString& name)
 } // namespace
 
 TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings,
-                   TWindowPlaces& places, QWidget* parent)
+                   TWindowPlaces& places, const TProgramPlaces& programPlaces, QWidget* parent)
     : QMainWindow(parent)
     , FDocument(document)
     , FEnglishGenres(EnglishGenres)
     , FSettings(settings)
     , FPlaces(places)
+    , FProgramPlaces(programPlaces)
     , FActions(std::make_unique<TMainActions>(*this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(InitialMainCaption);
+    FDocument.SetOwnFiles(ProgramFiles(FProgramPlaces));
 
     tvChannels = new TChannelTreeView;
     tvChannels->setObjectName(QStringLiteral("tvChannels"));
@@ -122,12 +125,12 @@ void TfrmMain::ConnectCommands()
     const TMainActions& a = *FActions;
     // Every command runs under the error box, since nothing may be thrown back into the event loop.
     const auto command = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] { RunCommand(FProgramPlaces.SettingsFile, [this, handler] { (this->*handler)(); }); });
     };
     command(a.actFileOpen, &TfrmMain::actFileOpenExecute);
     command(a.actFileSaveAs, &TfrmMain::actFileSaveAsExecute);
     command(a.actFileSavePlaylistAs, &TfrmMain::actFileSavePlaylistAsExecute);
-    connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand([this] { FDocument.Save(FDocument.FileName()); }); });
+    connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand(FProgramPlaces.SettingsFile, [this] { FDocument.Save(FDocument.FileName()); }); });
     connect(a.actRefresh, &QAction::triggered, this, [this] {
         FPreviewFailing = false;
         if (FRequestedStatus)
@@ -341,8 +344,8 @@ void TfrmMain::actFileOpenExecute()
 {
     if (FDocument.HasUnsavedChecks() && !AskYesNo(QStringLiteral("Changes are not saved!!! Load anyway?")))
         return;
-    const QString name = Prompts().OpenFileName(
-        this, {QStringLiteral("Open grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
+    const QString name = FileDialogAnswer(Prompts().OpenFileName(
+        this, {QStringLiteral("Open grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
     if (name.isEmpty())
         return;
     FDocument.Open(name);
@@ -351,27 +354,39 @@ void TfrmMain::actFileOpenExecute()
 
 void TfrmMain::actFileSaveAsExecute()
 {
-    const QString name = Prompts().SaveFileName(
-        this, {QStringLiteral("Save checked channels as grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
-    if (!name.isEmpty() && MayReplace(QStringLiteral("Save As"), name))
+    const QString name = FileDialogAnswer(Prompts().SaveFileName(
+        this, {QStringLiteral("Save checked channels as grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
+    if (!name.isEmpty() && MayReplace(QStringLiteral("Save As"), name, ProgramFiles(FProgramPlaces)))
         FDocument.SaveAs(name);
 }
 
 void TfrmMain::actFileSavePlaylistAsExecute()
 {
-    const QString name = Prompts().SaveFileName(this, {QStringLiteral("Save checked channels as M3U playlist"), ProgramFolder(),
-                                                       QStringLiteral("M3U playlist (*.m3u)"), QStringLiteral("m3u")});
-    if (name.isEmpty() || !MayReplace(QStringLiteral("Save Playlist As"), name))
+    const QString name = FileDialogAnswer(Prompts().SaveFileName(
+        this, {QStringLiteral("Save checked channels as M3U playlist"), FileDialogFolder(), QStringLiteral("M3U playlist (*.m3u)"),
+               QStringLiteral("m3u")}));
+    if (name.isEmpty() || !MayReplace(QStringLiteral("Save Playlist As"), name, ProgramFiles(FProgramPlaces)))
         return;
     TMemIniFile checked;
     FDocument.ChannelManager().CheckedToMemIniFile(checked);
     QStringList missing;
     const QList<TPlaylistChannel> channels = PlaylistChannels(FDocument.ChannelManager(), GrabEntries(checked), missing);
-    try {
-        SavePlaylist(name, channels, FSettings.Connection);
-    } catch (const std::exception& e) {
-        ShowCommandError(e);
-    }
+    SavePlaylist(name, channels, FSettings.Connection);
+}
+
+QString TfrmMain::FileDialogFolder() const
+{
+    if (!FPlaces.FileDialogFolder.isEmpty() && QFileInfo(FPlaces.FileDialogFolder).isDir())
+        return FPlaces.FileDialogFolder;
+    // An installed program's folder is no place for the user's files.
+    return FProgramPlaces.Installed ? QDir::homePath() : FProgramPlaces.ProgramFolder;
+}
+
+QString TfrmMain::FileDialogAnswer(const QString& name)
+{
+    if (!name.isEmpty())
+        FPlaces.FileDialogFolder = QFileInfo(name).absolutePath();
+    return name;
 }
 
 void TfrmMain::actUncheckAllExecute()
@@ -408,7 +423,7 @@ void TfrmMain::actHelpExecute()
 
 void TfrmMain::actAboutExecute()
 {
-    TAboutBox box(this);
+    TAboutBox box(FProgramPlaces.SettingsFile, this);
     box.exec();
 }
 
@@ -422,10 +437,10 @@ void TfrmMain::actTestGrabExecute()
 {
     frmTaskDialog->ClearLog();
     const TDMSGetEPG kind = FPreviewChooser->Kind();
-    const QString name = Prompts().SaveFileName(
-        this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), ProgramFolder(),
-               QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")});
-    if (name.isEmpty() || !MayReplace(QStringLiteral("Test Grab"), name))
+    const QString name = FileDialogAnswer(Prompts().SaveFileName(
+        this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), FileDialogFolder(),
+               QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")}));
+    if (name.isEmpty() || !MayReplace(QStringLiteral("Test Grab"), name, ProgramFiles(FProgramPlaces)))
         return;
     // Straight from the channels, not through a grab file's one-line values: a line break in a
     // name reaches the XMLTV file as a character reference.
@@ -448,7 +463,7 @@ void TfrmMain::PreviewFailed(const std::exception& error)
     // One box per run of failures: browsing a failing server with the arrow keys would otherwise
     // stack one modal box per channel.
     if (!std::exchange(FPreviewFailing, true))
-        ShowCommandError(error);
+        ShowCommandError(error, FProgramPlaces.SettingsFile);
 }
 
 void TfrmMain::actEPGStatusExecute()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "ui/ChannelTree.h"
 #include "ui/WindowGeometry.h"
@@ -32,13 +33,15 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     // The window asks the server settings.Connection names (the options dialog changes it), hands
-    // the settings on to its test grabs and keeps the windows' places in places. They, the document
-    // and the genre table (for the XMLTV preview and the test grabs) outlive the window.
+    // the settings on to its test grabs and keeps the windows' places in places; programPlaces
+    // name its settings file, help page and the folders its file dialogs start in. They, the
+    // document and the genre table (for the XMLTV preview and the test grabs) outlive the window.
     TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings, TWindowPlaces& places,
-             QWidget* parent = nullptr);
+             const TProgramPlaces& programPlaces, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     TGrabFileDocument& Document() const { return FDocument; }
+    const TProgramPlaces& ProgramPlaces() const { return FProgramPlaces; }
     // From now on the caption names the document's grab file; until the first call it is the
     // initial one.
     void UpdateCaption();
@@ -73,6 +76,11 @@ private:
     // The pane shows a request's result: as text, or read back into the guide table.
     void ShowPreviewResult();
 
+    // Where the file dialogs open: the folder last used, else the user's home folder when
+    // installed, else the program folder.
+    QString FileDialogFolder() const;
+    // A file dialog's answer; a chosen file's folder is the next dialog's.
+    QString FileDialogAnswer(const QString& name);
     void actFileOpenExecute();
     void actFileSaveAsExecute();
     void actFileSavePlaylistAsExecute();
@@ -92,6 +100,7 @@ private:
     const TMemIniFile& FEnglishGenres;
     TSettings& FSettings;
     TWindowPlaces& FPlaces;
+    const TProgramPlaces& FProgramPlaces;
     std::unique_ptr<TMainActions> FActions;
     TPreviewChooser* FPreviewChooser;
     TPlayerWatcher* FPlayerWatcher;

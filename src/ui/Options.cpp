@@ -42,7 +42,8 @@ QPushButton* Button(const char* name, const QString& caption, int width)
 
 } // namespace
 
-TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent) : QDialog(parent), FConnection(connection)
+TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent)
+    : QDialog(parent), FConnection(connection)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));

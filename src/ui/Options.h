@@ -16,7 +16,7 @@ class QPushButton;
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    // Edits connection: shows it, and takes the texts on OK.
+    // Edits connection: shows it, and takes the texts on OK. A failed test names settingsFile.
     explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
 
     // Shows the dialog modally, saying above the fields why it opened when there is a reason; true

@@ -52,6 +52,7 @@ auto GeometryKeys(Places& places)
 constexpr std::size_t keysBeforeVisible = 9;
 
 const QString visibleKey = QStringLiteral("frmCheckCategoriesVisible");
+const QString fileDialogFolderKey = QStringLiteral("FileDialogFolder");
 
 // Larger than any desktop, small enough that no window of that size can exhaust the memory: the
 // windows fit themselves to the screen, so a value read only has to be sane.
@@ -161,6 +162,7 @@ TWindowPlaces ReadWindowPlaces(const TMemIniFile& file)
     TWindowPlaces places;
     ReadIntegers(file, GeometryKeys(places));
     places.CheckCategoriesVisible = file.ReadBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
+    places.FileDialogFolder = file.ReadString(SettingsSection, fileDialogFolderKey, {});
     return places;
 }
 
@@ -170,6 +172,9 @@ void WriteWindowPlaces(TMemIniFile& file, const TWindowPlaces& places)
     WriteIntegers(file, std::span(keys).first(keysBeforeVisible));
     file.WriteBool(SettingsSection, visibleKey, places.CheckCategoriesVisible);
     WriteIntegers(file, std::span(keys).subspan(keysBeforeVisible));
+    // Added once a dialog was used, so a file of a user who never chose a file stays as it was.
+    if (!places.FileDialogFolder.isEmpty())
+        file.WriteString(SettingsSection, fileDialogFolderKey, places.FileDialogFolder);
 }
 
 QRect PlaceFrame(const QRect& savedFrame, const QList<QRect>& availableAreas)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
 
 class QWidget;
 class TMemIniFile;
@@ -22,6 +23,8 @@ struct TWindowPlaces {
     // The check-by-category window was open when the last session ended: it opens again.
     bool CheckCategoriesVisible = false;
     TWindowPlace TaskDialog{200, 100, 310, 616};
+    // The folder of the file last chosen in a file dialog; empty until one was.
+    QString FileDialogFolder;
 };
 
 // The places a settings file's document holds; a key it lacks keeps its default. Values beyond

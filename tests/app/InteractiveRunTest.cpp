@@ -23,18 +23,18 @@
 
 namespace {
 
-// Each test owns the settings file beside this binary (ctest runs them one at a time).
-class InteractiveRunTest : public ::testing::Test {
+// Each test has a settings file of its own: this binary's places with the settings file moved.
+class InteractiveRunTest : public TempDirTest {
 protected:
-    ~InteractiveRunTest() override { QFile::remove(SettingsFileName()); }
+    InteractiveRunTest() { FPlaces.SettingsFile = Path(QStringLiteral("tvlistor.ini")); }
 
-    static void WriteSettings(const QByteArray& lines)
+    void WriteSettings(const QByteArray& lines) const
     {
-        TempDirTest::WriteBytes(SettingsFileName(), QByteArray("\xEF\xBB\xBF[Globals]\r\n") + lines);
+        WriteBytes(FPlaces.SettingsFile, QByteArray("\xEF\xBB\xBF[Globals]\r\n") + lines);
     }
-    static QString Setting(const QString& key)
+    QString Setting(const QString& key) const
     {
-        return TMemIniFile(SettingsFileName(), TIniEncoding::UTF8).ReadString(QStringLiteral("Globals"), key, QStringLiteral("(none)"));
+        return TMemIniFile(FPlaces.SettingsFile, TIniEncoding::UTF8).ReadString(QStringLiteral("Globals"), key, QStringLiteral("(none)"));
     }
     static QByteArray ServerSettings(const TSimServer& server)
     {
@@ -50,17 +50,18 @@ protected:
     }
 
     TScriptedPrompts FPrompts;
+    TProgramPlaces FPlaces = ResolveProgramPlaces({});
 };
 
 TEST_F(InteractiveRunTest, AnUnreadableSettingsFileIsShownAndTheRunEndsWithoutWritingIt)
 {
     const TSimServer server;
     const QByteArray broken = "\xEF\xBB\xBF[Globals]\r\nPort=" + QByteArray::number(server.Port()) + "\r\nUserName=\xFF\xFE\r\n";
-    TempDirTest::WriteBytes(SettingsFileName(), broken);
-    EXPECT_EQ(RunWindows(), 0);
+    TempDirTest::WriteBytes(FPlaces.SettingsFile, broken);
+    EXPECT_EQ(RunWindows(FPlaces), 0);
     ASSERT_EQ(FPrompts.Errors.size(), 1);
     EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("ERROR: MESSAGE:  "))) << FPrompts.Errors[0].toStdString();
-    EXPECT_EQ(TempDirTest::ReadBytes(SettingsFileName()), broken);
+    EXPECT_EQ(TempDirTest::ReadBytes(FPlaces.SettingsFile), broken);
     // The window was never shown, so it never asked the server anything.
     EXPECT_TRUE(server.RequestLines().isEmpty());
 }
@@ -73,7 +74,7 @@ TEST_F(InteractiveRunTest, CancellingTheOptionsAskedForAtStartEndsTheRunWithTheC
         options.edtPort->setText(QStringLiteral("1"));
         options.btnCancel->click();
     });
-    EXPECT_EQ(RunWindows(), 0);
+    EXPECT_EQ(RunWindows(FPlaces), 0);
     EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(silent.Port()));
     EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), QStringLiteral("720"));
@@ -94,7 +95,7 @@ TEST_F(InteractiveRunTest, ARunThatEndsNormallyWritesTheGeometryTheWindowHadLast
                   window->resize(650, 450);
                   window->close();
               });
-    EXPECT_EQ(RunWindows(), 0);
+    EXPECT_EQ(RunWindows(FPlaces), 0);
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("50"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainTop")), QStringLiteral("60"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), QStringLiteral("650"));
@@ -136,7 +137,7 @@ TEST_F(InteractiveRunTest, SigtermEndsTheWindowAndItsCloseQuestionForGood)
                   window->move(40, 50);
                   window->close();
               });
-    EXPECT_EQ(RunWindows(), 0);
+    EXPECT_EQ(RunWindows(FPlaces), 0);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("40"));
 }
@@ -145,13 +146,13 @@ TEST_F(InteractiveRunTest, APasswordOthersCanReadIsWarnedAboutOnceAndWrittenBack
 {
     const TSimServer server;
     WriteSettings(ServerSettings(server) + "Password=secret\r\n");
-    QFile::setPermissions(SettingsFileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(FPlaces.SettingsFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; }, [] { MainWindow()->close(); });
-    EXPECT_EQ(RunWindows(), 0);
-    EXPECT_EQ(FPrompts.Infos, QStringList{"WARNING: " + SettingsFileName()
+    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(FPrompts.Infos, QStringList{"WARNING: " + FPlaces.SettingsFile
                                           + " holds a password and other users can read it: make it readable by its "
-                                            "owner alone (chmod 600 " + SettingsFileName() + ")."});
-    EXPECT_EQ(QFile::permissions(SettingsFileName()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+                                            "owner alone (chmod 600 " + FPlaces.SettingsFile + ")."});
+    EXPECT_EQ(QFile::permissions(FPlaces.SettingsFile), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
     EXPECT_TRUE(FPrompts.Errors.isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,7 @@ TEST_F(PackagingTest, InstallFollowsTheFileSystemHierarchyAndTheInstalledProgram
                          "share/tvlistor/sample.grab"};
     if (QFile::exists(sourceDir + "/data/Tvlistor.html"))
         expected.append("share/tvlistor/Tvlistor.html");
+    expected.append("lib/sysusers.d/tvlistor.conf");
     for (const QString& file : expected)
         EXPECT_TRUE(QFileInfo(prefix + u'/' + file).isFile()) << file.toStdString();
     EXPECT_EQ(QFileInfo(prefix + "/share/man/man1/tv_grab_zz_tvlistor.1").symLinkTarget(), prefix + "/share/man/man1/tvlistor.1");
@@ -85,6 +88,9 @@ TEST_F(PackagingTest, InstallFollowsTheFileSystemHierarchyAndTheInstalledProgram
     EXPECT_GE(installed.size(), expected.size());
     for (const QString& file : installed)
         EXPECT_TRUE(file.startsWith(prefix + u'/')) << file.toStdString();
+
+    // The nightly grab's user is a system user of its own, whose state folder other users may enter.
+    EXPECT_TRUE(ReadBytes(prefix + "/lib/sysusers.d/tvlistor.conf").contains("\nu tvlistor - \"Tvlistor nightly guide grab\" /var/lib/tvlistor\n"));
 
     // Started from elsewhere with a grab file named by its path, it reads the genre file from the
     // installed data folder.
@@ -237,6 +243,150 @@ TEST_F(PackagingTest, AnInstalledWindowProgramKeepsItsSettingsInTheUsersConfigur
     runWindow(second);
     EXPECT_EQ(TMemIniFile(settings, TIniEncoding::UTF8).ReadString("Globals", "Port", ""), QString::number(second.Port()));
     EXPECT_EQ(Mode(settings), 0600u);
+}
+
+// Someone else on this machine, as a process started for them would be: its user, groups and umask.
+struct TUser {
+    uid_t Uid;
+    gid_t Gid;
+    std::vector<gid_t> Groups;
+    mode_t Umask = 022;
+};
+
+TResult ExecuteAs(const TUser& user, const QString& folder, const QProcessEnvironment& environment,
+                  const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([user] {
+        if (::setgroups(user.Groups.size(), user.Groups.data()) != 0 || ::setgid(user.Gid) != 0 || ::setuid(user.Uid) != 0)
+            ::_exit(126);
+        ::umask(user.Umask);
+    });
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, program + QStringLiteral(" did not finish")};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+void Own(const QString& path, uid_t user, gid_t group, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), user, group), 0) << name.constData();
+    ASSERT_EQ(::chmod(name.constData(), mode), 0) << name.constData();
+}
+
+QString SettingsFor(const TSimServer& server)
+{
+    return QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port());
+}
+
+// The README's first grab as a user of an installed program, typed in a folder of their own: bare
+// names are that folder's, as for any command, and the program's folder stays untouched.
+TEST_F(PackagingTest, AnInstalledProgramTakesBareNamesWhereTheUserStands)
+{
+    if (!MachineRoot())
+        GTEST_SKIP() << "running the installed program as another user (nobody) needs root of the machine";
+    const QString prefix = Install(QStringLiteral("usr"));
+    const TSimServer server({"--today"});
+    const QString home = Path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + "/.config/tvlistor"));
+    WriteBytes(home + "/.config/tvlistor/tvlistor.ini", SettingsFor(server).toUtf8());
+    for (const QString& folder : {home, home + "/.config", home + "/.config/tvlistor"})
+        Own(folder, 65534, 65534, 0700);
+    Own(home + "/.config/tvlistor/tvlistor.ini", 65534, 65534, 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    const QStringList programFolder = QDir(prefix + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.remove("XDG_CONFIG_HOME");
+    const TUser nobody{65534, 65534, {}};
+    const auto run = [&](const QStringList& arguments) {
+        return ExecuteAs(nobody, home, environment, prefix + "/bin/tvlistor", arguments);
+    };
+    const TResult list = run({"--list-channels", "channels.grab"});
+    EXPECT_EQ(list.ExitCode, 0) << list.Err.toStdString();
+    const TResult grab = run({"channels.grab", "guide.xml", "0"});
+    EXPECT_EQ(grab.ExitCode, 0) << grab.Err.toStdString();
+    for (const QString file : {"channels.grab", "guide.xml", "channels.grab.LOG"})
+        EXPECT_TRUE(QFileInfo(home + u'/' + file).isFile()) << file.toStdString();
+    EXPECT_TRUE(ReadBytes(home + "/guide.xml").contains("<programme ")) << "a guide of the listed channels";
+
+    for (const QStringList& wrong : {QStringList{"--bogus"}, QStringList{"--version", "--help"}}) {
+        const TResult refused = run(wrong);
+        EXPECT_EQ(refused.ExitCode, 1);
+        EXPECT_TRUE(refused.Err.startsWith("tvlistor: " + wrong[0] + " is not an option here.")) << refused.Err.toStdString();
+    }
+    EXPECT_EQ(QDir(prefix + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), programFolder);
+}
+
+// The nightly grab as its unit sets it up (its user, umask and state folder's mode, taken from the
+// installed unit; the settings a copy only that user may read, as LoadCredential hands it), and a
+// TV back-end's user on the same machine: the back-end reads the guide with no step as root and
+// cannot read the settings; a guide the administrator narrowed to the back-end's group stays so.
+TEST_F(PackagingTest, TheServiceLayoutLetsABackEndReadTheGuideButNeverTheSettings)
+{
+    if (!MachineRoot())
+        GTEST_SKIP() << "switching between the service's and a back-end's user needs root of the machine";
+    const QString prefix = Install(QStringLiteral("usr"));
+    const QString unit = QString::fromUtf8(ReadBytes(prefix + "/lib/systemd/system/tvlistor-grab.service"));
+    const auto value = [&unit](const QString& key) {
+        const QRegularExpressionMatch match = QRegularExpression(u'^' + key + QStringLiteral("=(.*)$"),
+                                                                 QRegularExpression::MultilineOption).match(unit);
+        return match.captured(1);
+    };
+    ASSERT_EQ(value("User"), "tvlistor");
+    ASSERT_EQ(value("DynamicUser"), QString()) << "a dynamic user's state folder is closed to others";
+    bool parsed = false;
+    const auto umask = static_cast<mode_t>(value("UMask").toUInt(&parsed, 8));
+    ASSERT_TRUE(parsed);
+    const auto stateMode = static_cast<mode_t>(value("StateDirectoryMode").toUInt(&parsed, 8));
+    ASSERT_TRUE(parsed);
+
+    // Unrelated users: the service's (also in the back-end's group, so a guide may keep it), and the back-end's.
+    constexpr gid_t backEndGroup = 61002;
+    const TUser service{61001, 61001, {61001, backEndGroup}, umask};
+    const TUser backEnd{61003, backEndGroup, {backEndGroup}};
+    const TSimServer server({"--today"});
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    const QString etc = Path("etc");
+    const QString credentials = Path("credentials");
+    const QString state = Path("state");
+    for (const QString& folder : {etc, credentials, state})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    WriteBytes(etc + "/tvlistor.ini", SettingsFor(server).toUtf8());
+    Own(etc + "/tvlistor.ini", 0, 0, 0600);
+    WriteBytes(credentials + "/tvlistor.ini", SettingsFor(server).toUtf8());
+    Own(credentials + "/tvlistor.ini", service.Uid, service.Gid, 0400);
+    Own(credentials, service.Uid, service.Gid, 0500);
+    Own(state, service.Uid, service.Gid, stateMode);
+    ASSERT_TRUE(QFile::copy(prefix + "/share/tvlistor/sample.grab", state + "/channels.grab"));
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto grab = [&] {
+        const TResult result = ExecuteAs(service, state, environment, prefix + "/bin/tvlistor",
+                                         {"--settings", credentials + "/tvlistor.ini", state + "/channels.grab", state + "/guide.xml", "0"});
+        EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+    };
+    const auto backEndReads = [&](const QString& file) {
+        return ExecuteAs(backEnd, "/", environment, "/bin/cat", {file}).ExitCode == 0;
+    };
+    grab();
+    EXPECT_TRUE(backEndReads(state + "/guide.xml"));
+    EXPECT_TRUE(ReadBytes(state + "/guide.xml").contains("<programme "));
+    EXPECT_FALSE(backEndReads(etc + "/tvlistor.ini"));
+    EXPECT_FALSE(backEndReads(credentials + "/tvlistor.ini"));
+
+    Own(state + "/guide.xml", service.Uid, backEndGroup, 0640);
+    grab();
+    struct stat guide {};
+    ASSERT_EQ(::stat(QFile::encodeName(state + "/guide.xml").constData(), &guide), 0);
+    EXPECT_EQ(guide.st_mode & 07777, 0640u);
+    EXPECT_EQ(guide.st_gid, backEndGroup);
+    EXPECT_TRUE(backEndReads(state + "/guide.xml"));
 }
 
 } // namespace

@@ -58,6 +58,21 @@ TEST_F(SettingsFileTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
     EXPECT_EQ(TMemIniFile(name, TIniEncoding::UTF8).ReadString("Globals", "frmCheckCategoriesVisible", ""), "0");
 }
 
+// The file dialogs' folder is kept once one was used; a file of a user who never chose a file
+// stays byte for byte as it was.
+TEST_F(SettingsFileTest, TheFileDialogsFolderIsKeptOnceUsed)
+{
+    const QString name = Path("tvlistor.ini");
+    TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    EXPECT_EQ(settings.Places.FileDialogFolder, QString());
+    WriteWindowFaceSettings(name, settings);
+    EXPECT_EQ(ReadBytes(name), defaultFile);
+    settings.Places.FileDialogFolder = "/home/alice/tv guides";
+    WriteWindowFaceSettings(name, settings);
+    EXPECT_EQ(ReadBytes(name), defaultFile.chopped(2) + "FileDialogFolder=/home/alice/tv guides\r\n\r\n");
+    EXPECT_EQ(ReadWindowFaceSettings(name).Places.FileDialogFolder, "/home/alice/tv guides");
+}
+
 TEST_F(SettingsFileTest, UnknownKeysAndTheLeakSwitchSurviveASaveCommentsDoNot)
 {
     const QString name = Path("tvlistor.ini");
@@ -108,29 +123,28 @@ TEST_F(SettingsFileTest, ASessionWritesOnlyWhatItChangedOverWhatTheFileHoldsNow)
 
 // Without a window the settings file must be there and readable; either fault is an error line,
 // and no settings.
-TEST(UnattendedSettings, AMissingOrUnreadableFileIsAnErrorLine)
+TEST_F(SettingsFileTest, WithoutAWindowAMissingOrUnreadableFileIsAnErrorLine)
 {
-    QFile::remove(SettingsFileName());
+    const QString settingsFile = Path("tvlistor.ini");
     TRunLog missing;
-    EXPECT_FALSE(ReadSettingsOrLog(missing));
+    EXPECT_FALSE(ReadSettingsOrLog(settingsFile, missing));
     ASSERT_EQ(missing.Lines().size(), 1);
-    EXPECT_EQ(missing.Lines()[0].Text, SettingsFileName() + " not found");
+    EXPECT_EQ(missing.Lines()[0].Text, settingsFile + " not found");
     EXPECT_EQ(missing.Lines()[0].Kind, TLineKind::Error);
 
-    TempDirTest::WriteBytes(SettingsFileName(), "\xEF\xBB\xBF[Globals]\nUserName=\xFF\n");
+    WriteBytes(settingsFile, "\xEF\xBB\xBF[Globals]\nUserName=\xFF\n");
     TRunLog unreadable;
-    EXPECT_FALSE(ReadSettingsOrLog(unreadable));
+    EXPECT_FALSE(ReadSettingsOrLog(settingsFile, unreadable));
     ASSERT_EQ(unreadable.Lines().size(), 1);
     EXPECT_TRUE(unreadable.Lines()[0].Text.startsWith("ERROR: MESSAGE:  EEncodingError:")) << unreadable.Lines()[0].Text.toStdString();
     EXPECT_EQ(unreadable.Lines()[0].Kind, TLineKind::Error);
 
-    TempDirTest::WriteBytes(SettingsFileName(), "[Globals]\nPort=1\n");
+    WriteBytes(settingsFile, "[Globals]\nPort=1\n");
     TRunLog fine;
-    const std::optional<TSettings> settings = ReadSettingsOrLog(fine);
+    const std::optional<TSettings> settings = ReadSettingsOrLog(settingsFile, fine);
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->Connection.Port, "1");
     EXPECT_TRUE(fine.Lines().isEmpty());
-    QFile::remove(SettingsFileName());
 }
 
 // An installed program's first save goes where no folder exists yet: the folders it makes hold a

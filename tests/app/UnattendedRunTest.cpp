@@ -556,6 +556,34 @@ TEST_F(UnattendedRunTest, HelpAndVersionTouchNoFile)
     EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 }
 
+// An argument that starts with "--" is never a file name: an unknown option, or a known one that
+// goes alone given with others, is an argument error that writes no file.
+TEST_F(UnattendedRunTest, AMisplacedOrUnknownOptionIsAnArgumentErrorThatTouchesNoFile)
+{
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    const QStringList before = QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const struct {
+        QStringList arguments;
+        QString option;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--version", "--help"}, "--version"},
+        {{"--help", "a.grab"}, "--help"},
+        {{"a.grab", "--out.xml"}, "--out.xml"},
+        {{"a.grab", "out.xml", "--force"}, "--force"},
+        {{"--list-channels", "--x.grab"}, "--x.grab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const TRunResult result = RunPiped(c.arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        ASSERT_FALSE(result.Err.isEmpty());
+        EXPECT_EQ(result.Err[0], "tvlistor: " + c.option + " is not an option here.");
+        EXPECT_TRUE(result.Err.join(u'\n').contains("\n\nUsage: tvlistor ")) << result.Err.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
 TEST_F(UnattendedRunTest, FailedGrabKeepsTheOldDocumentAndLeavesNoTemporaryFile)
 {
     const QByteArray oldDocument = "old document";
@@ -705,6 +733,50 @@ TEST_F(UnattendedRunTest, NoFileTakesSetIdOrStickyBitsFromAFileLeftUnderItsName)
         ASSERT_EQ(::stat(QFile::encodeName(Path(c.written)).constData(), &written), 0);
         EXPECT_EQ(written.st_mode & 07777, c.writtenMode);
         EXPECT_EQ(LogLines("a.grab").last(), "Success!");
+    }
+}
+
+// A user who opened a guide to a TV back-end (mode, group) keeps that through every run, as an
+// editor keeps it: the grab and --list-channels --force replace the file with one of the same
+// access. The group is one this process may give (any for root), else its own.
+TEST_F(UnattendedRunTest, AReplacedFileKeepsTheModeAndGroupOfTheOneItReplaces)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=x"});
+    gid_t otherGroup = ::geteuid() == 0 ? 44 : ::getegid();
+    gid_t groups[64];
+    for (int i = 0, count = ::getgroups(64, groups); ::geteuid() != 0 && i < count; ++i)
+        otherGroup = groups[i] != ::getegid() ? groups[i] : otherGroup;
+    const struct {
+        QStringList arguments;
+        QString file;
+        mode_t mode;
+        bool otherGroup;
+    } cases[] = {
+        {{"a.grab", "out.xml"}, "out.xml", 0640, true},
+        {{"a.grab", "out.xml"}, "out.xml", 0600, false},
+        {{"a.grab", "out.xml"}, "out.xml", 0644, false},
+        {{"--list-channels", "--force", "all.grab"}, "all.grab", 0640, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + std::to_string(c.mode));
+        const QByteArray path = QFile::encodeName(Path(c.file));
+        QFile::remove(Path(c.file));
+        TempDirTest::WriteBytes(Path(c.file), "old");
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        gid_t group = ::getegid();
+        if (c.otherGroup && ::chown(path.constData(), static_cast<uid_t>(-1), otherGroup) == 0)
+            group = otherGroup;
+        struct stat old {};
+        ASSERT_EQ(::stat(path.constData(), &old), 0);
+
+        ASSERT_EQ(Run(c.arguments), 0);
+        struct stat written {};
+        ASSERT_EQ(::stat(path.constData(), &written), 0);
+        EXPECT_NE(written.st_ino, old.st_ino) << "a new file took the name";
+        EXPECT_EQ(written.st_mode & 07777, c.mode);
+        EXPECT_EQ(written.st_gid, group);
     }
 }
 

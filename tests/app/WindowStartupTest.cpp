@@ -42,8 +42,9 @@ protected:
     const TMemIniFile FGenres;
     TSettings FSettings;
     TWindowPlaces FPlaces;
+    const TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
     TGrabFileDocument FDocument;
-    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces};
+    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces, FProgramPlaces};
     TWindowStartup FStartup{FWindow, FSettings.Connection, FPlaces};
     QSignalSpy FFinished{&FStartup, &TWindowStartup::Finished};
 };

@@ -77,10 +77,6 @@ TEST(Globals, ProgramFolderHelpers)
 {
     const QString folder = ProgramFolder();
     EXPECT_EQ(folder, QCoreApplication::applicationDirPath() + "/");
-    EXPECT_EQ(ExpandToProgramFolder("a.grab"), folder + "a.grab");
-    EXPECT_EQ(ExpandToProgramFolder("sub/a.grab"), "sub/a.grab");
-    EXPECT_EQ(ExpandToProgramFolder("/tmp/a.grab"), "/tmp/a.grab");
-    EXPECT_EQ(ExpandToProgramFolder(""), folder);
     EXPECT_EQ(StripProgramFolder(folder + "a.grab"), "a.grab");
     EXPECT_EQ(StripProgramFolder("/elsewhere/a.grab"), "/elsewhere/a.grab");
     EXPECT_EQ(StripProgramFolder(folder + "sub/a.grab"), folder + "sub/a.grab");

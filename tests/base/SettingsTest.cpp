@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-TEST(SettingsTest, FileNameIsTheExecutableWithIni)
-{
-    EXPECT_EQ(SettingsFileName(), QCoreApplication::applicationFilePath() + ".ini");
-}
 
 TEST(SettingsTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
 {
@@ -111,14 +105,39 @@ TEST(SettingsPlaces, TheUsersFileFollowsTheXdgBaseDirectoryRules)
 
 TEST(SettingsPlaces, ThisBuildFolderIsPortableAndANamedFileIsUsedWherePointed)
 {
-    EXPECT_TRUE(CurrentSettingsPlaces().PortableFolder);
-    const auto restore = qScopeGuard([] { SetSettingsFileOverride({}); });
-    SetSettingsFileOverride("/srv/tv/mine.ini");
-    EXPECT_EQ(SettingsFileName(), "/srv/tv/mine.ini");
-    SetSettingsFileOverride("conf/mine.ini");
-    EXPECT_EQ(SettingsFileName(), QDir::currentPath() + "/conf/mine.ini");
-    SetSettingsFileOverride({});
-    EXPECT_EQ(SettingsFileName(), QCoreApplication::applicationFilePath() + ".ini");
+    EXPECT_TRUE(CurrentSettingsPlaces({}).PortableFolder);
+    const TProgramPlaces places = ResolveProgramPlaces({});
+    EXPECT_EQ(places.SettingsFile, QCoreApplication::applicationFilePath() + ".ini");
+    EXPECT_EQ(places.ProgramFolder, ProgramFolder());
+    EXPECT_FALSE(places.Installed);
+    EXPECT_EQ(ResolveProgramPlaces({.SettingsOverride = "/srv/tv/mine.ini"}).SettingsFile, "/srv/tv/mine.ini");
+    EXPECT_EQ(ResolveProgramPlaces({.SettingsOverride = "conf/mine.ini"}).SettingsFile, QDir::currentPath() + "/conf/mine.ini");
+}
+
+// Where a name given on the command line lands: a portable folder keeps bare names in itself, an
+// installed program takes them where the user stands, as any other command does.
+TEST(ProgramPlaces, ABareNameIsInTheCurrentFolderWhenInstalledAndInTheProgramFolderWhenPortable)
+{
+    const QString here = QDir::currentPath() + u'/';
+    const struct {
+        bool installed;
+        QString name, expected;
+    } cases[] = {
+        {false, "a.grab", "/opt/tv/a.grab"},
+        {true, "a.grab", here + "a.grab"},
+        {true, "--version.LOG", here + "--version.LOG"},
+        {false, "sub/a.grab", "sub/a.grab"},
+        {true, "sub/a.grab", "sub/a.grab"},
+        {true, "/srv/a.grab", "/srv/a.grab"},
+        {false, "/srv/a.grab", "/srv/a.grab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.installed ? " installed" : " portable"));
+        TProgramPlaces places;
+        places.ProgramFolder = "/opt/tv/";
+        places.Installed = c.installed;
+        EXPECT_EQ(places.NamedFile(c.name), c.expected);
+    }
 }
 
 TEST_F(ProgramFilesTest, APasswordOthersCanReadIsWarnedAbout)

@@ -1,6 +1,5 @@
 // The About box: the version alone in its label, Enter for OK and Esc for Cancel.
 
-#include "base/Settings.h"
 #include "base/Version.h"
 #include "ui/AboutBox.h"
 
@@ -15,13 +14,14 @@ namespace {
 
 TEST(AboutBoxTest, ShowsTheVersionAlone)
 {
-    TAboutBox box;
+    const QString settingsFile = QStringLiteral("/home/u/.config/tvlistor/tvlistor.ini");
+    TAboutBox box(settingsFile);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tvlistor"));
     EXPECT_EQ(box.Version->text(), ProgramVersion);
     EXPECT_TRUE(box.OKButton->isDefault());
     // Where the settings are depends on the install; the box says which file is in use.
-    EXPECT_EQ(box.lblSettingsFile->text(), SettingsFileName());
+    EXPECT_EQ(box.lblSettingsFile->text(), settingsFile);
     EXPECT_EQ(box.lblSettingsFile->textFormat(), Qt::PlainText);
 }
 
@@ -29,7 +29,7 @@ TEST(AboutBoxTest, EnterClosesWithOkAndEscWithCancel)
 {
     const std::pair<Qt::Key, int> cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
     for (const auto& [key, result] : cases) {
-        TAboutBox box;
+        TAboutBox box(QStringLiteral("/x/tvlistor.ini"));
         box.show();
         ASSERT_TRUE(box.isVisible());
         QTest::keyClick(&box, key);

@@ -1,7 +1,6 @@
 // The application's error box: its text, the innermost message, the connection hint and plain text.
 
 #include "base/Exceptions.h"
-#include "base/Settings.h"
 #include "server/ConnectionHint.h"
 #include "server/HttpGet.h"
 #include "ui/ErrorBox.h"
@@ -32,17 +31,15 @@ TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrSomethingSortingB
         EXPECT_EQ(ErrorBoxText(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
 }
 
-// Where the hint sends the user: the settings file once it exists, the dialog before. Another test
-// binary of this folder may write the file meanwhile, so the test asks as the hint is made.
-QString SettingsPlace()
-{
-    return QFileInfo::exists(SettingsFileName()) ? SettingsFileName() : QStringLiteral("Options > Settings");
-}
+const QString settingsFile = QStringLiteral("/srv/tv/tvlistor.ini");
+
+// Where the hint sends the user: the settings file once it exists, the dialog before.
+QString SettingsPlace() { return QFileInfo::exists(settingsFile) ? settingsFile : QStringLiteral("Options > Settings"); }
 
 TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
 {
     TScriptedPrompts prompts;
-    RunCommand([] {
+    RunCommand(settingsFile, [] {
         try {
             throw EConvertError(QStringLiteral("inner"));
         } catch (...) {
@@ -51,8 +48,8 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
     });
     const TGetFailure notFound{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 404,
                                .Address = QStringLiteral("http://127.0.0.1:8089/")};
-    RunCommand([&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
-    RunCommand([] {});
+    RunCommand(settingsFile, [&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
+    RunCommand(settingsFile, [] {});
     EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."), QStringLiteral("Get Error: 404 failed. GetLastError = 0.\n")
                                                                          + ConnectionHint(notFound, SettingsPlace())}));
 }
@@ -72,24 +69,25 @@ TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
                 std::throw_with_nested(std::runtime_error("outer"));
             }
         } catch (const std::exception& e) {
-            return CommandErrorText(e);
+            return CommandErrorText(e, settingsFile);
         }
     }();
     const struct {
         QString shown;
         QStringList lines;
     } cases[] = {
-        {CommandErrorText(getError), {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
+        {CommandErrorText(getError, settingsFile), {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
         {nested, {QStringLiteral("Get Error: 401 failed. GetLastError = 0."), hint}},
         // The same words outside a request error get no hint.
-        {CommandErrorText(Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0"))),
+        {CommandErrorText(Exception(QStringLiteral("Get Error: 401 failed. GetLastError = 0")), settingsFile),
          {QStringLiteral("Get Error: 401 failed. GetLastError = 0.")}},
-        {CommandErrorText(EConvertError(QStringLiteral("''abc'' is not a valid integer value"))),
+        {CommandErrorText(EConvertError(QStringLiteral("''abc'' is not a valid integer value")), settingsFile),
          {QStringLiteral("''abc'' is not a valid integer value.")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.shown.split(u'\n'), c.lines);
     EXPECT_TRUE(hint.contains(QStringLiteral("192.0.2.1:8089")));
+    EXPECT_TRUE(hint.contains(settingsFile)) << "the hint names the run's settings file";
 }
 
 // A reply quoted in an error (or a question naming a file) is shown as written, never as markup

@@ -123,8 +123,10 @@ protected:
     const TMemIniFile FGenres{GenreFileName()};
     TSettings FSettings{FServer.Connection()};
     TWindowPlaces FPlaces;
+    // This test binary's own places: a portable build folder.
+    TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)

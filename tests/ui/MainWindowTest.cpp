@@ -24,7 +24,9 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,8 +159,10 @@ protected:
     const TMemIniFile FGenres;
     TSettings FSettings;
     TWindowPlaces FPlaces;
+    // This test binary's own places: a portable build folder.
+    TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
@@ -243,6 +247,52 @@ TEST_F(MainWindowTest, ATestGrabKeepsALineBreakInANameAsAReference)
     Act("actTestGrab")->trigger();
     const QByteArray written = ReadBytes(Path("out.xml"));
     EXPECT_TRUE(written.contains("<display-name>Nine&#13;&#10;TV\\Mixed\\Cable</display-name>")) << written.toStdString();
+}
+
+// Open, Save As and Test Grab start where the user last chose a file (the settings file keeps it,
+// tests/app/SettingsFileTest.cpp); before that, or when that folder is gone, an installed
+// program's in the home folder, a portable one's in its program folder, never in /usr/bin.
+TEST_F(MainWindowTest, TheFileDialogsOpenInTheFolderLastUsed)
+{
+    Loaded();
+    Tick({1});
+    FDocument.ChannelManager().CheckState().SetModified(false);
+    const QString used = QFileInfo(Path("used/x")).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(used));
+    const struct {
+        const char* name;
+        bool installed;
+        QString remembered;
+        QString expected;
+    } cases[] = {
+        {"portable, none used", false, {}, FProgramPlaces.ProgramFolder},
+        {"installed, none used", true, {}, QDir::homePath()},
+        {"installed, the folder used is gone", true, Path("gone"), QDir::homePath()},
+        {"portable, one used", false, used, used},
+        {"installed, one used", true, used, used},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FProgramPlaces.Installed = c.installed;
+        FPlaces.FileDialogFolder = c.remembered;
+        FPrompts.Dialogs.clear();
+        FPrompts.FileNames = {QString(), QString(), QString()};
+        for (const char* action : {"actFileOpen", "actFileSaveAs", "actTestGrab"})
+            Act(action)->trigger();
+        ASSERT_EQ(FPrompts.Dialogs.size(), 3);
+        for (const TFileDialogRequest& dialog : FPrompts.Dialogs)
+            EXPECT_EQ(dialog.Folder, c.expected) << dialog.Title.toStdString();
+        EXPECT_EQ(FPlaces.FileDialogFolder, c.remembered) << "a cancelled dialog changes nothing";
+    }
+
+    // A file chosen in one dialog makes its folder the next one's.
+    FPrompts.Dialogs.clear();
+    FPrompts.FileNames = {Path("mine.grab"), QString()};
+    Act("actFileSaveAs")->trigger();
+    Act("actTestGrab")->trigger();
+    ASSERT_EQ(FPrompts.Dialogs.size(), 2);
+    EXPECT_EQ(FPrompts.Dialogs[1].Folder, QFileInfo(Path("mine.grab")).absolutePath());
+    EXPECT_EQ(FPlaces.FileDialogFolder, QFileInfo(Path("mine.grab")).absolutePath());
 }
 
 TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgram)
@@ -430,7 +480,7 @@ TEST_F(MainWindowTest, SaveAsOpenAndSaveKeepTheTickedChannelsByteForByte)
     Act("actFileOpen")->trigger();
     EXPECT_TRUE(FPrompts.Questions.isEmpty());
     EXPECT_EQ(FPrompts.Dialogs[1].Title, QStringLiteral("Open grab file"));
-    EXPECT_EQ(FPrompts.Dialogs[1].Folder, ProgramFolder());
+    EXPECT_EQ(FPrompts.Dialogs[1].Folder, QFileInfo(name).absolutePath()) << "the folder last used";
     EXPECT_EQ(TickedChannels(), (QList<int>{1, 2, 9, 10}));
     EXPECT_EQ(Status(), QStringLiteral("Checked: 4"));
     EXPECT_FALSE(Modified());
