@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/Globals.h"
 #include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "server/EpgKind.h"

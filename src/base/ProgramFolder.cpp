@@ -4,11 +4,6 @@
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
 
-QString ExpandToProgramFolder(const QString& fileName)
-{
-    return fileName.contains(u'/') ? fileName : ProgramFolder() + fileName;
-}
-
 QString StripProgramFolder(const QString& path)
 {
     const int slash = path.lastIndexOf(u'/');

@@ -4,5 +4,4 @@
 
 // The executable's folder, ending in "/".
 QString ProgramFolder();
-QString ExpandToProgramFolder(const QString& fileName);
 QString StripProgramFolder(const QString& path);

@@ -1,6 +1,5 @@
 #include "ui/AboutBox.h"
 
-#include "base/Globals.h"
 #include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "base/Version.h"

@@ -63,12 +63,13 @@ TEST_F(SettingsFileTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
 TEST_F(SettingsFileTest, TheFileDialogsFolderIsKeptOnceUsed)
 {
     const QString name = Path("tvlistor.ini");
-    TWindowFaceSettings settings = ReadWindowFaceSettings(name);
+    const TWindowFaceSettings asRead = ReadWindowFaceSettings(name);
+    TWindowFaceSettings settings = asRead;
     EXPECT_EQ(settings.Places.FileDialogFolder, QString());
-    WriteWindowFaceSettings(name, settings);
+    WriteWindowFaceSettings(name, settings, asRead);
     EXPECT_EQ(ReadBytes(name), defaultFile);
     settings.Places.FileDialogFolder = "/home/alice/tv guides";
-    WriteWindowFaceSettings(name, settings);
+    WriteWindowFaceSettings(name, settings, asRead);
     EXPECT_EQ(ReadBytes(name), defaultFile.chopped(2) + "FileDialogFolder=/home/alice/tv guides\r\n\r\n");
     EXPECT_EQ(ReadWindowFaceSettings(name).Places.FileDialogFolder, "/home/alice/tv guides");
 }

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "server/EpgKind.h"
+#include "server/RequestNumber.h"
 #include "base/MemIniFile.h"
 #include "epg/EpgTime.h"
 #include "epg/TimeZone.h"

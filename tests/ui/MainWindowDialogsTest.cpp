@@ -447,7 +447,7 @@ TEST_F(MainWindowDialogsTest, TestGrabAndSaveAsNeverReplaceTheProgramsOwnFiles)
     } cases[] = {
         {GenreFileName(), "genre file " + GenreFileName()},
         {Path("genres-link.lng"), "genre file " + GenreFileName()},
-        {SettingsFileName(), "settings file " + SettingsFileName()},
+        {FProgramPlaces.SettingsFile, "settings file " + FProgramPlaces.SettingsFile},
         {QCoreApplication::applicationFilePath(), "program " + QCoreApplication::applicationFilePath()},
         {HelpFileName(), "help page " + HelpFileName()},
         {DefaultGrabberConfigFile(), "grabber's configuration file " + DefaultGrabberConfigFile()},

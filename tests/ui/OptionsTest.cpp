@@ -40,7 +40,7 @@ protected:
     TSimServer FServer;
     TConnection FConnection = FServer.Connection();
     TScriptedPrompts FPrompts;
-    TfrmOptions FOptions{FConnection, QStringLiteral("/srv/tv/tvlistor.ini")};
+    TfrmOptions FOptions{FConnection};
 };
 
 TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)
