@@ -153,13 +153,14 @@ void TGrabThread::WriteProgrammes()
             return EpgRequestURL(baseURL, StrToInt64(FJob.Channels[i].Key), FJob.Kind, QDateTime::currentDateTime(), locale);
         },
         &FStopRequested);
+    FDMSEpgToXmltv->SetOutputTaker([this](const QByteArray& utf8) { WriteStoppably(utf8); });
     for (const TGrabEntry& entry : FJob.Channels) {
         FDMSEpgToXmltv->Clear();
         const std::int64_t channelId = StrToInt64(entry.Key);
         FDMSEpgToXmltv->ParseUTF8String(replies.Next(), &FStopRequested);
         WriteStoppably(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(channelId, FJob.Kind)) + u'=' + entry.Value;
-        const bool empty = FDMSEpgToXmltv->Output().isEmpty();
+        const bool empty = FDMSEpgToXmltv->ProgrammeCount() == 0;
         LOG(empty ? QStringLiteral("EMPTY: ") + message : message);
         FOutcome.ChannelsEmpty += empty ? 1 : 0;
         emit ChannelsDone(++FOutcome.ChannelsDone, total);
