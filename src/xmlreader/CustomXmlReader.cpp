@@ -19,10 +19,13 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
+// Most names asked for are there as written, or differ in length.
 bool NamesEqual(std::string_view a, std::string_view b)
 {
+    if (EqualsIgnoringAsciiCase(a, b))
+        return true;
     if (IsAscii(a) && IsAscii(b))
-        return EqualsIgnoringAsciiCase(a, b);
+        return false;
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
