@@ -13,11 +13,10 @@ using TDateTime = double;
 // that does not exist on the calendar or the clock.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute);
 
-// The machine's time zone (TZ honoured, read when the value is made), with the offsets of the
-// wall-clock times asked for so far: an EPG reply asks for the same few hundred hours thousands of
-// times, and each answer costs the tz database several look-ups. Whoever converts holds one, made
-// for the job; offsets are looked up when first asked for, so a value must not outlive a change of
-// TZ.
+// The machine's time zone (TZ honoured, read when the value is made) with the offsets of the wall-
+// clock times asked for so far: a reply asks for the same few hundred hours thousands of times, and
+// each answer costs the tz database several look-ups. Whoever converts holds one, made for the job;
+// offsets are looked up when first asked for, so a value must not outlive a change of TZ.
 class TLocalZone {
 public:
     TLocalZone();
