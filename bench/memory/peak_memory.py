@@ -115,6 +115,7 @@ def main():
             ("nested tags, 990 deep (30 MB)", nested(30 * MB), "grab"),
             ("attribute flood, one tag (33 MB)", attribute_flood(33 * MB), "grab"),
             ("title of \"&\" (30 MB)", ampersands(30 * MB), "grab"),
+            ("title of \"&\" (64 MB)", ampersands(64 * MB), "grab"),
             ("huge preview, server view (250 MB)", programmes(250 * MB), "server"),
             ("huge preview, XMLTV view (250 MB)", programmes(250 * MB), "xmltv"),
         ]

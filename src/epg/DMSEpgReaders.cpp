@@ -60,6 +60,7 @@ void TDMSEpgToXmltv::Clear()
 {
     TFormatDMSEPG::Clear();
     ClearProgramme();
+    FProgrammeCount = 0;
 }
 
 void TDMSEpgToXmltv::ClearProgramme()
@@ -67,6 +68,7 @@ void TDMSEpgToXmltv::ClearProgramme()
     FTitles.clear();
     FSubTitles.clear();
     FDescriptions.clear();
+    FCopies.clear();
     FCategory.clear();
 }
 
@@ -83,29 +85,34 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
     };
     FAttributes.clear();
     AppendProgrammeAttributes(FAttributes, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
-                              wellFormed(FChannel, Attr.Value("channel")));
+                              wellFormed(FChannel, Attr.Value("channel")), FZone);
+}
+
+void TDMSEpgToXmltv::Keep(std::vector<TKeptText>& texts)
+{
+    const std::string_view text = Texts[3];
+    if (IsInReply(text)) {
+        texts.push_back({text, std::string_view::npos});
+    } else {
+        texts.push_back({{nullptr, text.size()}, FCopies.size()});
+        FCopies.append(text);
+    }
+}
+
+std::string_view TDMSEpgToXmltv::TextOf(const TKeptText& kept) const
+{
+    return kept.CopyAt == std::string_view::npos ? kept.Text : std::string_view(FCopies).substr(kept.CopyAt, kept.Text.size());
 }
 
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
 {
     if (FLevel == 3) {
-        const auto appendLine = [this](std::string& lines, std::string_view tag) {
-            const std::size_t lineStart = lines.size();
-            AppendPieces(lines, {Indent(2), "<", tag, ">"});
-            const std::size_t textStart = lines.size();
-            AppendWellFormedXml(Texts[3], lines, false);
-            if (FOmitBlankTexts && IsBlankXmlText(std::string_view(lines).substr(textStart))) {
-                lines.resize(lineStart);
-                return;
-            }
-            AppendPieces(lines, {"</", tag, ">", LineEnd});
-        };
         if (NodeName == "title")
-            appendLine(FTitles, "title");
+            Keep(FTitles);
         else if (NodeName == "event")
-            appendLine(FSubTitles, "sub-title");
+            Keep(FSubTitles);
         else if (NodeName == "description")
-            appendLine(FDescriptions, "desc");
+            Keep(FDescriptions);
     } else if (FLevel == 2 && NodeName == "content") {
         // Only the last code of a programme counts, even when it names no genre.
         FCategory.clear();
@@ -115,13 +122,107 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
     } else if (FLevel == 1) {
         EndProgramme();
         ClearProgramme();
+        ++FProgrammeCount;
+    }
+}
+
+namespace {
+
+// Long texts are made well-formed this many bytes at a time.
+constexpr std::size_t TextPieceSize = 1024 * 1024;
+
+} // namespace
+
+bool TDMSEpgToXmltv::IsBlank(std::string_view text)
+{
+    // Most texts start with a character that stays as it is: no conversion for them.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n')
+            continue;
+        if (byte > 0x20 && byte < 0x80 && byte != '&')
+            return false;
+        break;
+    }
+    while (!text.empty()) {
+        const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
+        FScratch.clear();
+        AppendWellFormedXml(text.substr(0, cut), FScratch, false);
+        if (!IsBlankXmlText(FScratch))
+            return false;
+        text.remove_prefix(cut);
+        CheckStop();
+    }
+    return true;
+}
+
+void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::string_view text, bool spill)
+{
+    AppendPieces(out, {Indent(2), "<", tag, ">"});
+    for (;;) {
+        const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
+        AppendWellFormedXml(text.substr(0, cut), out, false);
+        text.remove_prefix(cut);
+        if (text.empty())
+            break;
+        CheckStop();
+        if (spill)
+            Spill(out);
+    }
+    AppendPieces(out, {"</", tag, ">", LineEnd});
+}
+
+void TDMSEpgToXmltv::AppendProgrammeContent(std::string& out, bool spill)
+{
+    bool titled = false;
+    for (const TKeptText& title : FTitles) {
+        const std::string_view text = TextOf(title);
+        if (!IsBlank(text)) {
+            AppendLine(out, "title", text, spill);
+            titled = true;
+        }
+    }
+    if (!titled) {
+        std::string_view fallback = FallbackTitle;
+        for (const TKeptText& subTitle : FSubTitles) {
+            const std::string_view text = TextOf(subTitle);
+            if (!IsBlank(text)) {
+                fallback = text;
+                break;
+            }
+        }
+        AppendLine(out, "title", fallback, spill);
+    }
+    for (const TKeptText& subTitle : FSubTitles) {
+        const std::string_view text = TextOf(subTitle);
+        if (!FOmitBlankTexts || !IsBlank(text))
+            AppendLine(out, "sub-title", text, spill);
+    }
+    for (const TKeptText& description : FDescriptions) {
+        const std::string_view text = TextOf(description);
+        if (!FOmitBlankTexts || !IsBlank(text))
+            AppendLine(out, "desc", text, spill);
+    }
+    out.append(FCategory);
+}
+
+void TDMSEpgToXmltv::Spill(std::string& out)
+{
+    FOutput.append(out.data(), static_cast<qsizetype>(out.size()));
+    out.clear();
+    if (FTake && FOutput.size() >= static_cast<qsizetype>(TextPieceSize)) {
+        FTake(FOutput);
+        FOutput.resize(0);
     }
 }
 
 void TDMSEpgToXmltv::EndProgramme()
 {
-    AppendPieces(FOutput, {Indent(1), "<programme", FAttributes, ">", LineEnd, FTitles, FSubTitles, FDescriptions, FCategory,
-                           Indent(1), "</programme>", LineEnd});
+    FProgramme.clear();
+    AppendPieces(FProgramme, {Indent(1), "<programme", FAttributes, ">", LineEnd});
+    AppendProgrammeContent(FProgramme, true);
+    AppendPieces(FProgramme, {Indent(1), "</programme>", LineEnd});
+    Spill(FProgramme);
 }
 
 // A reply that ends inside a programme broke off: its last programme would be written unclosed, or

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "epg/EpgTime.h"
 #include "epg/Genres.h"
 #include "xmlreader/CustomXmlReader.h"
 
 #include <QByteArray>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class TMemIniFile;
 
@@ -25,16 +28,28 @@ protected:
     QByteArray FOutput;
 };
 
+// The title a programme gets when the server sent none that is not blank, nor a sub-title to stand
+// for it: XMLTV requires a title that says something.
+inline constexpr std::string_view FallbackTitle = "(no title)";
+
 // Converts a server EPG reply into XMLTV programme elements: per programme its titles, sub-titles,
 // descriptions and at most one category, grouped by kind in that order whatever the reply's order.
 // Whatever the reply holds, the output is well-formed XML: texts and attribute values are copied
 // as written where XML allows it (AppendWellFormedXml), and a reply that ends inside a programme
-// fails with "Unexpected EOF".
+// fails with "Unexpected EOF". Blank titles are left out, and a programme left without a title gets
+// its first sub-title that is not blank as its title, else FallbackTitle.
 class TDMSEpgToXmltv : public TFormatDMSEPG {
 public:
-    // The genre file is read here; it need not outlive the converter.
+    // The genre file is read here; it need not outlive the converter. The machine's time zone is
+    // taken as it is now.
     explicit TDMSEpgToXmltv(const TMemIniFile& EnglishGenres);
     void Clear() override;
+
+    // Hands the output to take whenever a megabyte of it is ready, so that a reply's programmes need
+    // not be held whole; what is left at the end of a parse stays in Output().
+    void SetOutputTaker(std::function<void(const QByteArray&)> take) { FTake = std::move(take); }
+    // Programmes converted since Clear.
+    int ProgrammeCount() const { return FProgrammeCount; }
 
 protected:
     void StartElement(std::string_view NodeName) override;
@@ -42,9 +57,14 @@ protected:
     void EndDocument() override;
     // The current programme is complete; appends its element to the output.
     virtual void EndProgramme();
+    // Appends the current programme's lines inside its element, each with its line end: titles,
+    // sub-titles, descriptions, the category. A long text is written a megabyte at a time, with the
+    // stop flag checked in between and, when spill is set, out moved to the output.
+    void AppendProgrammeContent(std::string& out, bool spill);
 
-    // Leaves out title, sub-title and desc elements whose text is blank (IsBlankXmlText).
+    // Leaves out sub-title and desc elements whose text is blank (IsBlankXmlText).
     bool FOmitBlankTexts = false;
+    mutable TLocalZone FZone;
     // The current programme's attribute values made well-formed, kept for their capacity.
     std::string FStart;
     std::string FStop;
@@ -52,16 +72,34 @@ protected:
     // Its start tag's attributes, converted when the start tag is read so that a bad time fails
     // there.
     std::string FAttributes;
-    // Finished lines of the current programme, each with its line end.
-    std::string FTitles;
-    std::string FSubTitles;
-    std::string FDescriptions;
-    std::string FCategory;
 
 private:
+    // A text element of the current programme as the server wrote it: a view into the reply, or,
+    // when the reader had to copy it, its place in FCopies.
+    struct TKeptText {
+        std::string_view Text;
+        std::size_t CopyAt;
+    };
     void ClearProgramme();
+    void Keep(std::vector<TKeptText>& texts);
+    std::string_view TextOf(const TKeptText& kept) const;
+    // Whether the text, made well-formed, is blank (IsBlankXmlText).
+    bool IsBlank(std::string_view text);
+    void AppendLine(std::string& out, std::string_view tag, std::string_view text, bool spill);
+    void Spill(std::string& out);
 
     TGenreTable FEnglishGenres;
+    std::vector<TKeptText> FTitles;
+    std::vector<TKeptText> FSubTitles;
+    std::vector<TKeptText> FDescriptions;
+    std::string FCopies;
+    // The category line, with its line end, or nothing.
+    std::string FCategory;
+    // The programme element being written, and a piece of a text whose blankness is in question.
+    std::string FProgramme;
+    std::string FScratch;
+    std::function<void(const QByteArray&)> FTake;
+    int FProgrammeCount = 0;
 };
 
 // Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -82,52 +81,6 @@ long WallClockOffset(std::int64_t wallClock)
     return existsAfter && !existsBefore ? after : before;
 }
 
-// An EPG reply asks for the same few hundred hours thousands of times, and each answer costs the
-// tz database several look-ups, so answers are kept per wall-clock hour. A change of TZ empties the
-// cache at once; a change of the system's zone file is seen within a second.
-class TOffsetCache {
-public:
-    long Offset(std::int64_t wallClock)
-    {
-        Revalidate();
-        const std::int64_t hour = FloorDiv(wallClock, 3600);
-        THour& slot = FHours[static_cast<std::uint64_t>(hour) % FHours.size()];
-        if (slot.Hour != hour) {
-            const long first = WallClockOffset(hour * 3600);
-            slot = THour{hour, first, WallClockOffset(hour * 3600 + 3599) == first};
-        }
-        // Zones that switch at half past (Lord Howe Island) need the minute.
-        return slot.Uniform ? slot.Offset : WallClockOffset(wallClock);
-    }
-
-private:
-    struct THour {
-        std::int64_t Hour = std::numeric_limits<std::int64_t>::min();
-        long Offset = 0;
-        bool Uniform = false;
-    };
-
-    void Revalidate()
-    {
-        const char* tz = std::getenv("TZ");
-        const auto now = std::chrono::steady_clock::now();
-        const bool sameTZ = (tz != nullptr) == FHasTZ && (!tz || FTZ == tz);
-        if (sameTZ && now - FSince < std::chrono::seconds(1))
-            return;
-        tzset();
-        FHasTZ = tz != nullptr;
-        FTZ = tz ? tz : "";
-        FSince = now;
-        FHours.fill(THour{});
-    }
-
-    bool FHasTZ = false;
-    std::string FTZ;
-    std::chrono::steady_clock::time_point FSince{};
-    std::array<THour, 512> FHours{};
-};
-
-thread_local TOffsetCache OffsetCache;
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -196,12 +149,30 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute)
     return days >= 0 ? days + time : days - time;
 }
 
-TDateTime LocalTimeToUTC(TDateTime localTime)
+TLocalZone::TLocalZone()
+{
+    tzset();
+    FHours.fill(THour{std::numeric_limits<std::int64_t>::min(), 0, false});
+}
+
+long TLocalZone::Offset(std::int64_t wallClock)
+{
+    const std::int64_t hour = FloorDiv(wallClock, 3600);
+    THour& slot = FHours[static_cast<std::uint64_t>(hour) % FHours.size()];
+    if (slot.Hour != hour) {
+        const long first = WallClockOffset(hour * 3600);
+        slot = THour{hour, first, WallClockOffset(hour * 3600 + 3599) == first};
+    }
+    // Zones that switch at half past (Lord Howe Island) need the minute.
+    return slot.Uniform ? slot.Offset : WallClockOffset(wallClock);
+}
+
+TDateTime LocalTimeToUTC(TDateTime localTime, TLocalZone& zone)
 {
     const double linear = ToLinearDays(localTime);
     const auto milliseconds = std::llround(linear * MillisecondsPerDay);
     const std::int64_t wallClock = FloorDiv(milliseconds, 1000) - UnixEpochDay * SecondsPerDay;
-    const long offset = OffsetCache.Offset(wallClock);
+    const long offset = zone.Offset(wallClock);
     return FromLinearDays(linear - static_cast<double>(offset) / SecondsPerDay);
 }
 
@@ -215,12 +186,12 @@ std::string UTCOffsetText(double localMinusUTC)
 
 std::string TwoDigits(int value) { return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)}; }
 
-void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime)
+void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime, TLocalZone& zone)
 {
     const std::string_view text = Trimmed(serverTime);
     const TFieldValues fields = ReadFields(text);
     const TDateTime local = EncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4]);
-    const TDateTime utc = LocalTimeToUTC(local);
+    const TDateTime utc = LocalTimeToUTC(local, zone);
     out.append(text);
     out += ' ';
     out.append(UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,10 +13,31 @@ using TDateTime = double;
 // that does not exist on the calendar or the clock.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute);
 
-// The UTC instant of a local wall-clock time of the machine's time zone (TZ honoured), by the zone's
-// true switch points. A wall-clock time skipped or repeated by a switch takes the offset that was in
-// force before the switch, so a repeated hour keeps the daylight offset.
-TDateTime LocalTimeToUTC(TDateTime localTime);
+// The machine's time zone (TZ honoured, read when the value is made) with the offsets of the wall-
+// clock times asked for so far: a reply asks for the same few hundred hours thousands of times, and
+// each answer costs the tz database several look-ups. Whoever converts holds one, made for the job;
+// offsets are looked up when first asked for, so a value must not outlive a change of TZ.
+class TLocalZone {
+public:
+    TLocalZone();
+
+    // The offset local minus UTC in seconds of a wall-clock time given as seconds since 1970 read as
+    // if it were UTC, by the zone's true switch points. A wall-clock time skipped or repeated by a
+    // switch takes the offset that was in force before the switch, so a repeated hour keeps the
+    // daylight offset.
+    long Offset(std::int64_t wallClock);
+
+private:
+    struct THour {
+        std::int64_t Hour;
+        long Offset;
+        bool Uniform;
+    };
+    std::array<THour, 512> FHours;
+};
+
+// The UTC instant of a local wall-clock time of the zone.
+TDateTime LocalTimeToUTC(TDateTime localTime, TLocalZone& zone);
 
 // "+hhmm" or "-hhmm" for a difference local minus UTC, in days.
 std::string UTCOffsetText(double localMinusUTC);
@@ -27,7 +49,7 @@ std::string TwoDigits(int value);
 // U+0020, a blank, and the UTC offset of its wall-clock time (year, month, day, hour and minute from
 // the first twelve characters; anything after them is carried along unread). Raises EConvertError
 // "''x'' is not a valid integer value" for a field that is not a number and the encode errors above.
-void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime);
+void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime, TLocalZone& zone);
 
 // The wall-clock time of a server time text as seconds since 1970-01-01 00:00 read as UTC, seconds
 // included when the text has them, so that times compare and subtract as the server wrote them.

@@ -147,11 +147,13 @@ void TGrabThread::WriteProgrammes()
     for (const TGrabEntry& entry : FJob.Channels)
         asks.append({entry.Key, std::nullopt});
     TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Kind, std::move(asks), FStopRequested);
+    // A long reply goes to the file as it is converted, never held whole.
+    FDMSEpgToXmltv->SetOutputTaker([this](const QByteArray& utf8) { WriteStoppably(utf8); });
     for (const TGrabEntry& entry : FJob.Channels) {
         pipeline.ConvertNext(*FDMSEpgToXmltv);
         WriteStoppably(FDMSEpgToXmltv->Output());
         const QString message = QString::number(EPGRequestChannelNumber(StrToInt64(entry.Key), FJob.Kind)) + u'=' + entry.Value;
-        const bool empty = FDMSEpgToXmltv->Output().isEmpty();
+        const bool empty = FDMSEpgToXmltv->ProgrammeCount() == 0;
         LOG(empty ? QStringLiteral("EMPTY: ") + message : message);
         FOutcome.ChannelsEmpty += empty ? 1 : 0;
         emit ChannelsDone(++FOutcome.ChannelsDone, total);

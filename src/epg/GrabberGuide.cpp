@@ -27,9 +27,7 @@ void TGrabberProgrammes::EndProgramme()
     const std::size_t at = FElements.size();
     FElements.append(FAttributes);
     const std::size_t contentAt = FElements.size();
-    if (FTitles.empty())
-        FElements.append(Indent(2)).append("<title>").append(FallbackTitle).append("</title>\r\n");
-    FElements.append(FTitles).append(FSubTitles).append(FDescriptions).append(FCategory);
+    AppendProgrammeContent(FElements, false);
     // The times were converted with the start tag, so they read here.
     FProgrammes.push_back({DMSWallClockSeconds(FStart), DMSWallClockSeconds(FStop), FChannel, FStart, FStop, at,
                            contentAt - at, FElements.size() - contentAt});
@@ -73,7 +71,7 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
             out.append(FElements.data() + programme.At, static_cast<qsizetype>(programme.AttributesSize));
         } else {
             attributes.clear();
-            AppendProgrammeAttributes(attributes, programme.StartText, *stopText, programme.Channel);
+            AppendProgrammeAttributes(attributes, programme.StartText, *stopText, programme.Channel, FZone);
             out.append(attributes.data(), static_cast<qsizetype>(attributes.size()));
         }
         out.append(">\r\n").append(FElements.data() + programme.At + programme.AttributesSize, static_cast<qsizetype>(programme.ContentSize));

@@ -17,13 +17,9 @@
 #include <string>
 #include <vector>
 
-// The title a programme gets in the grabber's guide when the server sent none that is not blank.
-inline constexpr std::string_view FallbackTitle = "(no title)";
-
 // Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
-// what the grab passes on: blank titles, sub-titles and descriptions are left out, a programme left
-// without a title gets FallbackTitle, and programmes are cut from a window of days. Parse a reply
-// (after Clear), then take its programmes with AppendWindow.
+// what the grab passes on: blank sub-titles and descriptions are left out too, and programmes are
+// cut from a window of days. Parse a reply (after Clear), then take its programmes with AppendWindow.
 class TGrabberProgrammes : public TDMSEpgToXmltv {
 public:
     explicit TGrabberProgrammes(const TMemIniFile& EnglishGenres);

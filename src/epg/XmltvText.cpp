@@ -19,12 +19,12 @@ QString XmltvChannelElement(const TGrabEntry& entry)
 }
 
 void AppendProgrammeAttributes(std::string& out, std::string_view start, std::string_view stop,
-                               std::string_view channel)
+                               std::string_view channel, TLocalZone& zone)
 {
     out.append(" start=\"");
-    AppendDMSTimeToXmltv(out, start);
+    AppendDMSTimeToXmltv(out, start, zone);
     out.append("\" stop=\"");
-    AppendDMSTimeToXmltv(out, stop);
+    AppendDMSTimeToXmltv(out, stop, zone);
     out.append("\" channel=\"");
     out.append(channel);
     out.append(".DMS\"");

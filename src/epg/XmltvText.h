@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct TGrabEntry;
+class TLocalZone;
 
 // Pieces of the XMLTV text the converter writes.
 
@@ -13,10 +14,10 @@ struct TGrabEntry;
 // its name, each made fit for XML whatever the grab file holds.
 QString XmltvChannelElement(const TGrabEntry& entry);
 
-// Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps; values unescaped,
-// because the server's own escaping is carried through.
+// Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps of the zone's
+// wall-clock times; values unescaped, because the server's own escaping is carried through.
 void AppendProgrammeAttributes(std::string& out, std::string_view start, std::string_view stop,
-                               std::string_view channel);
+                               std::string_view channel, TLocalZone& zone);
 
 // Two blanks per depth, at most fourteen.
 std::string_view Indent(int depth);

@@ -9,6 +9,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct TNamedEntity {
@@ -356,6 +360,46 @@ constexpr bool MayNeedALook(std::uint64_t word)
             HasByte(word, '>') | HasByte(word, '"') | HasByte(word, 0xEF)) != 0;
 }
 
+// The first of the bytes from i on that AppendWellFormedXml has to look at, or text.size(). Most
+// text needs no change: a description of a few hundred bytes is passed sixteen or eight bytes at a
+// time, and only line breaks and tabs give false alarms.
+std::size_t NextLook(std::string_view text, std::size_t i)
+{
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i quot = _mm_set1_epi8('"');
+    const __m128i ef = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (text.size() - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(bytes, gt), _mm_cmpeq_epi8(bytes, quot)));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, ef), _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+        const int found = _mm_movemask_epi8(_mm_or_si128(markup, other));
+        if (found == 0) {
+            i += 16;
+            continue;
+        }
+        i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        if (kWellFormedStops[static_cast<unsigned char>(text[i])])
+            return i;
+        ++i;
+    }
+#endif
+    for (;;) {
+        for (std::uint64_t word; text.size() - i >= 8; i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            if (MayNeedALook(word))
+                break;
+        }
+        if (i == text.size() || kWellFormedStops[static_cast<unsigned char>(text[i])])
+            return i;
+        ++i;
+    }
+}
+
 } // namespace
 
 void AppendDecodedReferences(std::string_view text, std::string& out)
@@ -451,20 +495,8 @@ void AppendWellFormedXml(std::string_view text, std::string& out, bool attribute
     TReferenceEnds referenceEnds(text);
     std::size_t copied = 0;
     std::size_t i = 0;
-    while (i < text.size()) {
-        // Most text needs no change: pass it eight bytes at a time.
-        for (std::uint64_t word; text.size() - i >= 8; i += 8) {
-            std::memcpy(&word, text.data() + i, 8);
-            if (MayNeedALook(word))
-                break;
-        }
-        if (i == text.size())
-            break;
+    while ((i = NextLook(text, i)) < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!kWellFormedStops[c]) {
-            ++i;
-            continue;
-        }
         out.append(text, copied, i - copied);
         if (c == '&')
             i = AppendReference(text, i, referenceEnds, out, attributeValue);
@@ -490,4 +522,17 @@ void AppendWellFormedXml(std::string_view text, std::string& out, bool attribute
         copied = i;
     }
     out.append(text, copied);
+}
+
+// No reference candidate runs past a blank, and one that runs into an "&" names nothing; a cut
+// before an "&" after a ";" could part a surrogate pair, and one after a "]" or a byte that may
+// be dropped could hide a "]]" before a ">".
+std::size_t WellFormedXmlCut(std::string_view text, std::size_t least)
+{
+    for (std::size_t i = std::max<std::size_t>(least, 1); i < text.size(); ++i) {
+        const auto before = static_cast<unsigned char>(text[i - 1]);
+        if (before == ' ' || (text[i] == '&' && before > 0x20 && before < 0x80 && before != ';' && before != ']'))
+            return i;
+    }
+    return text.size();
 }

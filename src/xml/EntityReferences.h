@@ -35,3 +35,8 @@ std::string EscapeXmlText(std::string_view text);
 // characters XML forbids, written or referenced, are dropped. Expects well-formed UTF-8. Linear in
 // the length of the text, whatever it holds.
 void AppendWellFormedXml(std::string_view text, std::string& out, bool attributeValue);
+
+// An offset at or after least, or text.size(), where text may be cut in two: AppendWellFormedXml
+// of the two parts, one after the other and with out emptied between them, writes what it writes
+// for the whole. Long texts are made well-formed a piece at a time this way.
+std::size_t WellFormedXmlCut(std::string_view text, std::size_t least);

@@ -5,6 +5,8 @@
 #include "xml/Utf8.h"
 #include "xml/EntityReferences.h"
 
+#include <deque>
+
 namespace {
 
 constexpr std::size_t kInitialDepths = 8; // readers may look at any of the first eight slots
@@ -17,10 +19,13 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
+// Most names asked for are there as written, or differ in length.
 bool NamesEqual(std::string_view a, std::string_view b)
 {
+    if (EqualsIgnoringAsciiCase(a, b))
+        return true;
     if (IsAscii(a) && IsAscii(b))
-        return EqualsIgnoringAsciiCase(a, b);
+        return false;
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -60,6 +65,8 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     TCustomXmlReader& R;
     TRwSAXParser Parser;
     const std::atomic<bool>* Stop = nullptr;
+    // The reply being parsed.
+    std::string_view Reply;
     bool IsCData = false;
     // The text run being read: text and CDATA sections side by side are one run, so a CDATA section
     // in the middle of a text keeps what stood before it. A run of blanks and line breaks only is
@@ -69,6 +76,11 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     std::string Blanks;
     std::string_view WaitingBlanks;
     bool RunInSlot = false;
+    // Most runs are one piece of the reply as written: the element's text is then a view of it, and
+    // only a run of several pieces, a repaired or a decoded one is copied, into Copies[depth].
+    bool RunIsView = false;
+    // A deque, so that growing it moves no copy a text views.
+    std::deque<std::string> Copies;
 
     void Store(std::string_view text, std::string& slot) const
     {
@@ -88,8 +100,14 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     void EndRun()
     {
         RunInSlot = false;
+        RunIsView = false;
         Blanks.clear();
         WaitingBlanks = {};
+    }
+
+    bool IsInReply(std::string_view text) const
+    {
+        return text.data() >= Reply.data() && text.data() + text.size() <= Reply.data() + Reply.size();
     }
 
     // Where the next blank piece of a run that is not visible yet goes.
@@ -100,16 +118,25 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
         return Blanks;
     }
 
-    // Where the next piece of a run goes once the run is visible.
+    // Where the next piece of a run goes once the run is visible; Publish shows it as the element's
+    // text.
     std::string& Slot()
     {
-        std::string& slot = R.Texts[static_cast<std::size_t>(R.FLevel)];
+        const auto depth = static_cast<std::size_t>(R.FLevel);
+        if (depth >= Copies.size())
+            Copies.resize(depth + 1);
+        std::string& slot = Copies[depth];
         if (!RunInSlot) {
             slot.assign(BlankPieces());
             RunInSlot = true;
+        } else if (RunIsView) {
+            slot.assign(R.Texts[depth]);
+            RunIsView = false;
         }
         return slot;
     }
+
+    void Publish(const std::string& slot) { R.Texts[static_cast<std::size_t>(R.FLevel)] = slot; }
 
     void StartElement(std::string_view, std::string_view, std::string_view qName,
                       const TRwSAXAttributes& attributes) override
@@ -122,7 +149,7 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
             R.Texts.resize(depth + 1);
         }
         R.NodeNames[depth].assign(qName);
-        R.Texts[depth].clear();
+        R.Texts[depth] = {};
         TXmlAttributes& attr = R.Attr;
         attr.FCount = 0;
         for (const TRwSAXAttribute& attribute : attributes.Items()) {
@@ -139,19 +166,31 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     {
         CheckStop();
         if (!IsCData) {
+            if (!RunInSlot && !R.EvaluateEnteties && Blanks.empty() && WaitingBlanks.empty() && IsInReply(text)) {
+                R.Texts[static_cast<std::size_t>(R.FLevel)] = text;
+                RunInSlot = RunIsView = true;
+                return;
+            }
             std::string& slot = Slot();
             if (R.EvaluateEnteties)
                 AppendDecodedReferences(text, slot);
             else
                 slot.append(text);
+            Publish(slot);
+        } else if (RunInSlot || HasVisibleCharacter(text)) {
+            std::string& slot = Slot();
+            AppendCData(text, slot);
+            Publish(slot);
         } else
-            AppendCData(text, RunInSlot || HasVisibleCharacter(text) ? Slot() : BlankPieces());
+            AppendCData(text, BlankPieces());
     }
 
     void IgnorableWhitespace(std::string_view text) override
     {
         if (RunInSlot) {
-            Slot().append(text);
+            std::string& slot = Slot();
+            slot.append(text);
+            Publish(slot);
         } else {
             BlankPieces();
             WaitingBlanks = text;
@@ -233,6 +272,7 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const s
     FLevel = -1;
     NodeNames[0].clear(); // no root element read yet
     FParser->Stop = stop;
+    FParser->Reply = std::string_view(buffer, size);
     FParser->IsCData = false;
     FParser->EndRun();
     try {
@@ -241,6 +281,10 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const s
         throw EAssertionFailed(QString::fromUtf8(e.what()));
     }
 }
+
+bool TCustomXmlReader::IsInReply(std::string_view text) const { return FParser->IsInReply(text); }
+
+void TCustomXmlReader::CheckStop() const { FParser->CheckStop(); }
 
 std::string TCustomXmlReader::QuoteAttr() const
 {

@@ -91,12 +91,24 @@ protected:
     // NodeNames[d]: the element most recently started at depth d; Texts[d]: the last run directly
     // inside it holding a character above U+0020, whole and untrimmed; text and CDATA sections side
     // by side are one run, the CDATA escaped like the text around it unless the reader decodes.
+    // A text is valid until the next run at its depth begins, or for the whole parse when
+    // IsInReply says it is a view into the reply: most are, so texts cost no copy.
     std::vector<std::string> NodeNames;
-    std::vector<std::string> Texts;
+    std::vector<std::string_view> Texts;
     TXmlAttributes Attr;
 
+    // Whether a text lies in the reply being parsed, and so stays valid until the parse returns.
+    bool IsInReply(std::string_view text) const;
+    // Raises EAbort "Aborted by user" when the stop flag of the parse under way is set: for readers
+    // whose own work on one event may take long.
+    void CheckStop() const;
+
     // The current element's text as QString.
-    QString Text() const { return QString::fromUtf8(Texts[static_cast<std::size_t>(FLevel)]); }
+    QString Text() const
+    {
+        const std::string_view text = Texts[static_cast<std::size_t>(FLevel)];
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
 
 private:
     struct TParserBinding;

@@ -9,6 +9,7 @@
 #include "support/CannedServer.h"
 #include "support/ProgramFolder.h"
 #include "support/SimServer.h"
+#include "support/XmltvValidator.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
 
@@ -210,13 +211,17 @@ protected:
         EXPECT_EQ(executable(), executableBefore);
     }
 
-    static void WaitForFile(const QString& fileName)
+    static void WaitForFile(const QString& fileName, qint64 size = 0)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!QFile::exists(fileName) && timer.elapsed() < 20000)
+        while (QFileInfo(fileName).size() < size || (!QFile::exists(fileName) && timer.elapsed() < 20000)) {
+            if (timer.elapsed() >= 60000)
+                break;
             QThread::msleep(5);
+        }
         ASSERT_TRUE(QFile::exists(fileName)) << fileName.toStdString();
+        ASSERT_GE(QFileInfo(fileName).size(), size) << fileName.toStdString();
     }
 
     // Every entry below a folder as the system sees it (links not followed, pipes not opened, file
@@ -365,6 +370,24 @@ TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)
     check.start(validator, {Path("out.xml")});
     ASSERT_TRUE(check.waitForFinished(120000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+// The stand-in's own sample has a programme with an empty title, which XMLTV's tools reject or crash
+// on: the guide titles it, and the validator finds nothing.
+TEST_F(UnattendedRunTest, TheSampleChannelsGuidePassesTheXmltvValidator)
+{
+    const TSimServer server({"--today"});
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD"});
+    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+    const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
+    EXPECT_TRUE(guide.contains("    <title>(no title)</title>\r\n")) << "the sample's untitled programme";
+    EXPECT_FALSE(guide.contains("<title></title>"));
+    EXPECT_EQ(guide.count("<programme "), guide.count("</programme>"));
+    const auto validation = ValidateXmltvFile(Path("out.xml"));
+    if (!validation)
+        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
+    EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
 }
 
 TEST_F(UnattendedRunTest, ArgumentChecks)
@@ -1051,6 +1074,27 @@ TEST_F(UnattendedRunTest, ATitleOfMegabytesOfAmpersandsConvertsAndSigtermEndsThe
     WriteGrabFile("many.grab", {"100=one", "200=two", "300=three", "400=four", "500=five", "600=six"});
     TempDirTest::WriteBytes(Path("out.xml"), "old document");
     ExpectSignalCancelsTheGrab("many.grab", SIGTERM);
+}
+
+// One title of 48 MB of "&" becomes 240 MB of guide: a run told to stop while it converts that one
+// text ends within seconds, not when the text is done.
+TEST_F(UnattendedRunTest, SigtermEndsTheRunInsideOneLongText)
+{
+    const TCannedServer server(Reply200(epgHead + " <programme start=\"20130417200000\" stop=\"20130417211500\">\r\n"
+                                        "  <titles><title>" + QByteArray(48 * 1024 * 1024, '&') + "</title></titles>\r\n"
+                                        " </programme>\r\n</epg>\r\n"));
+    WriteSettings(server.Port());
+    WriteGrabFile("one.grab", {"100=x"});
+    QProcess* run = Start({"one.grab", "out.xml"});
+    // The title's first megabytes are on disk: the run is inside the title.
+    WaitForFile(Path("out.xml.writing"), 2 * 1024 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(run->processId()), SIGTERM);
+    EXPECT_EQ(Finish(run), 1);
+    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
+    EXPECT_EQ(LogLines("one.grab").constLast(), "Aborted by user");
 }
 
 // Control characters and non-characters in channel names, from the server (through

@@ -3,16 +3,18 @@
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFolder.h"
+#include "epg/GrabberGuide.h"
 #include "epg/TimeZone.h"
 #include "support/TempDir.h"
+#include "support/XmltvValidator.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string_view>
 
 namespace {
@@ -110,15 +112,89 @@ TEST_F(DMSEpgReaders, GroupsLinesByKindAndKeepsOnlyTheLastContent)
     EXPECT_EQ(converter.Output(), Lines(R"(  <programme start="20130417200000 +0200" stop="20130417211500 +0200" channel=".DMS">
     <title>T1</title>
     <title>T2</title>
-    <title></title>
     <title>Orphan</title>
     <sub-title>kept &lt;&amp;&gt;</sub-title>
     <desc>D1 &lt;b&gt;</desc>
     <category lang="en">Documentary</category>
   </programme>
   <programme start="20130417211500 +0200" stop="20130417220000 +0200" channel="7.DMS">
+    <title>(no title)</title>
   </programme>
 )"));
+}
+
+// XMLTV requires a title that says something: both faces leave blank titles out and title the
+// untitled programme by one rule, the first sub-title that is not blank, else "(no title)".
+TEST_F(DMSEpgReaders, BothFacesTitleEveryProgrammeByOneRule)
+{
+    const struct {
+        QByteArray Inside; // the programme's elements
+        const char* Titles;
+    } cases[] = {
+        {"<titles><title>News</title><title>Nachrichten</title></titles>", "<title>News</title><title>Nachrichten</title>"},
+        {"<titles><title></title></titles>", "<title>(no title)</title>"},
+        {"<titles><title/></titles><events><event>Sub</event></events>", "<title>Sub</title>"},
+        {"<titles><title> \r\n&#32;&#xA0;\x01</title><title>T</title></titles>", "<title>T</title>"},
+        {"", "<title>(no title)</title>"},
+        {"<descriptions><description>D</description></descriptions><content>16</content>", "<title>(no title)</title>"},
+        {"<events><event> </event><event>&lt;2&gt;</event></events><titles><title><![CDATA[ ]]></title></titles>",
+         "<title>&lt;2&gt;</title>"},
+        {"<events><event>&#x2003;</event></events>", "<title>(no title)</title>"},
+    };
+    static const QRegularExpression titleLine(QStringLiteral("<title>.*?</title>"));
+    const auto titles = [](const QByteArray& programmes) {
+        QString found;
+        for (auto match = titleLine.globalMatch(QString::fromUtf8(programmes)); match.hasNext();)
+            found += match.next().captured();
+        return found.toStdString();
+    };
+    TDMSEpgToXmltv unattended(FGenres);
+    TGrabberProgrammes grabber(FGenres);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Inside.toStdString());
+        const QByteArray reply = "<epg><programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\">" + c.Inside
+            + "</programme></epg>";
+        Parse(unattended, reply);
+        EXPECT_EQ(titles(unattended.Output()), c.Titles);
+        Parse(grabber, reply);
+        QByteArray window;
+        ASSERT_EQ(grabber.AppendWindow(window, 0, std::nullopt), 1);
+        EXPECT_EQ(titles(window), c.Titles);
+    }
+}
+
+// A title of megabytes of "&" makes five times as many bytes: they are handed on a megabyte at a
+// time as they are made, and a stop asked for meanwhile ends the conversion inside the title.
+TEST_F(DMSEpgReaders, LongTextsAreHandedOnInPiecesAndAStopEndsThemHalfway)
+{
+    const qsizetype ampersands = 16 * 1024 * 1024;
+    const QByteArray reply = "<epg><programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\"><titles><title>"
+        + QByteArray(ampersands, '&') + "</title></titles></programme></epg>";
+    TDMSEpgToXmltv whole(FGenres);
+    Parse(whole, reply);
+
+    TDMSEpgToXmltv converter(FGenres);
+    QByteArray pieces;
+    qsizetype largestPiece = 0;
+    std::atomic<bool> stop = false;
+    converter.SetOutputTaker([&](const QByteArray& piece) {
+        pieces += piece;
+        largestPiece = std::max(largestPiece, piece.size());
+    });
+    Parse(converter, reply);
+    EXPECT_EQ(pieces + converter.Output(), whole.Output());
+    EXPECT_EQ(whole.Output().count("&amp;"), ampersands);
+    EXPECT_LT(largestPiece, 8 * 1024 * 1024);
+
+    pieces.clear();
+    converter.SetOutputTaker([&](const QByteArray& piece) {
+        pieces += piece;
+        stop = true;
+    });
+    converter.Clear();
+    EXPECT_THROW(converter.ParseUTF8String(reply, &stop), EAbort);
+    EXPECT_GT(pieces.size(), 0);
+    EXPECT_LT(pieces.size(), 16 * 1024 * 1024) << "the stop was seen only after the title";
 }
 
 // Whatever the reply holds, each programme comes out as well-formed XML: what XML allows is copied as
@@ -137,9 +213,9 @@ TEST_F(DMSEpgReaders, ConvertsHostileTextsIntoWellFormedXml)
          "    <title>AT&amp;T &amp; &amp;nosuch; \xC3\xA9 &#38;  A</title>"},
         {"<titles><title>&#55357;&#56832; &#xD800; ]]></title></titles>", "    <title>\xF0\x9F\x98\x80 \xEF\xBF\xBD ]]&gt;</title>"},
         {"<events><event>First<![CDATA[ <&> ]]>third</event></events>",
-         "    <sub-title>First &lt;&amp;&gt; third</sub-title>"},
+         "    <title>First &lt;&amp;&gt; third</title>\r\n    <sub-title>First &lt;&amp;&gt; third</sub-title>"},
         {"<descriptions><description>\"quoted\" 'text' > fine</description></descriptions>",
-         "    <desc>\"quoted\" 'text' > fine</desc>"},
+         "    <title>(no title)</title>\r\n    <desc>\"quoted\" 'text' > fine</desc>"},
     };
     TDMSEpgToXmltv converter(FGenres);
     for (const auto& c : cases) {
@@ -153,7 +229,7 @@ TEST_F(DMSEpgReaders, ConvertsHostileTextsIntoWellFormedXml)
     // Attribute values lose nothing either.
     Parse(converter, "<epg><programme start='20130417200000&lt;x\"' stop=\"20130417211500\x01\" channel='a\"b<c&d&amp;'/></epg>");
     EXPECT_EQ(converter.Output(), "  <programme start=\"20130417200000&lt;x&quot; +0200\" stop=\"20130417211500 +0200\" "
-                                  "channel=\"a&quot;b&lt;c&amp;d&amp;.DMS\">\r\n  </programme>\r\n");
+                                  "channel=\"a&quot;b&lt;c&amp;d&amp;.DMS\">\r\n    <title>(no title)</title>\r\n  </programme>\r\n");
 }
 
 // A reply that ends while a programme is open broke off; one that ends after a closed programme
@@ -289,10 +365,6 @@ TEST_F(DMSEpgReaders, CounterCountsProgrammeStartTagsAtAnyDepth)
 // XMLTV's own validator reads the converted programmes inside a minimal document.
 TEST_F(DMSEpgReaders, ConvertedProgrammesPassTheXmltvValidator)
 {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("tv_validate_file"));
-    if (validator.isEmpty())
-        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
-
     const TMemIniFile genreFile(ProgramFolder() + QStringLiteral("EnglishGenres.lng"));
     QByteArray document = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE tv SYSTEM "xmltv.dtd">
@@ -307,24 +379,11 @@ TEST_F(DMSEpgReaders, ConvertedProgrammesPassTheXmltvValidator)
     }
     document += "</tv>\r\n";
     WriteBytes(Path(QStringLiteral("guide.xml")), document);
-
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XMLTV_SUPPLEMENT"), QStringLiteral("/usr/share/xmltv"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(validator, {Path(QStringLiteral("guide.xml"))});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    // An empty title is written as the server sends it; the validator lints it, and nothing else
-    // may be reported.
-    const QString report = QString::fromUtf8(process.readAll());
-    static const QRegularExpression knownLint(QStringLiteral("^Line \\d+ Empty title$"));
-    for (const QString& line : report.split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(QStringLiteral("Line "))) {
-            EXPECT_TRUE(knownLint.match(line).hasMatch()) << line.toStdString();
-        }
-    }
-    EXPECT_TRUE(report.contains(QStringLiteral("1 error found"))) << report.toStdString();
+    // The sample's programme with an empty title included.
+    const auto validation = ValidateXmltvFile(Path(QStringLiteral("guide.xml")));
+    if (!validation)
+        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
+    EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
 }
 
 } // namespace

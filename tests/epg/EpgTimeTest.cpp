@@ -11,7 +11,8 @@ namespace {
 QByteArray Stamp(std::string_view serverTime)
 {
     std::string out;
-    AppendDMSTimeToXmltv(out, serverTime);
+    TLocalZone zone;
+    AppendDMSTimeToXmltv(out, serverTime, zone);
     return QByteArray::fromStdString(out);
 }
 
@@ -127,9 +128,10 @@ TEST(EpgTime, WallClockSecondsCountAsTheServerWrites)
 
 TEST(EpgTime, LocalTimeToUTCAndOffsetText)
 {
-    TTimeZoneScope zone("Europe/Berlin");
-    EXPECT_NEAR(LocalTimeToUTC(EncodeDateTime(2013, 4, 17, 20, 0)), EncodeDateTime(2013, 4, 17, 18, 0), 1e-9);
-    EXPECT_NEAR(LocalTimeToUTC(EncodeDateTime(2013, 12, 24, 0, 30)), EncodeDateTime(2013, 12, 23, 23, 30), 1e-9);
+    TTimeZoneScope scope("Europe/Berlin");
+    TLocalZone zone;
+    EXPECT_NEAR(LocalTimeToUTC(EncodeDateTime(2013, 4, 17, 20, 0), zone), EncodeDateTime(2013, 4, 17, 18, 0), 1e-9);
+    EXPECT_NEAR(LocalTimeToUTC(EncodeDateTime(2013, 12, 24, 0, 30), zone), EncodeDateTime(2013, 12, 23, 23, 30), 1e-9);
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0), -1.25);
     EXPECT_DOUBLE_EQ(EncodeDateTime(2013, 4, 17, 0, 0), 41381.0);
 
@@ -142,16 +144,17 @@ TEST(EpgTime, LocalTimeToUTCAndOffsetText)
 
 TEST(EpgTime, ProgrammeAttributes)
 {
-    TTimeZoneScope zone("Europe/Berlin");
+    TTimeZoneScope scope("Europe/Berlin");
+    TLocalZone zone;
     std::string out;
-    AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "1234");
+    AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "1234", zone);
     EXPECT_EQ(out, R"( start="20130417200000 +0200" stop="20130417211500 +0200" channel="1234.DMS")");
 
     out.clear();
-    AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "");
+    AppendProgrammeAttributes(out, "20130417200000", "20130417211500", "", zone);
     EXPECT_TRUE(out.ends_with(R"( channel=".DMS")"));
 
-    EXPECT_THROW(AppendProgrammeAttributes(out, "20130417200000", "", "1"), EConvertError);
+    EXPECT_THROW(AppendProgrammeAttributes(out, "20130417200000", "", "1", zone), EConvertError);
 }
 
 TEST(EpgTime, IndentIsTwoBlanksPerDepthUpToFourteen)

@@ -89,7 +89,7 @@ TEST_F(GrabberProgrammesTest, LeavesOutBlankTextsAndTitlesTheUntitled)
         {"<titles><title>\xC2\xA0x</title></titles><events><event></event></events>"
          "<descriptions><description> \r\n</description></descriptions><content>16</content>",
          "<title>\xC2\xA0x</title><category lang=\"en\">Documentary</category>"},
-        {"<events><event>E</event></events>", "<title>(no title)</title><sub-title>E</sub-title>"},
+        {"<events><event>E</event></events>", "<title>E</title><sub-title>E</sub-title>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inside.toStdString());

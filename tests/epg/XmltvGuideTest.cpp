@@ -58,7 +58,8 @@ TEST(XmltvGuideTest, ReadsTitleCategoryAndTheFirstLineOfTheDescription)
     EXPECT_EQ(programmes[1].Title, "Tatort");
     EXPECT_EQ(programmes[1].Category, "");
     EXPECT_EQ(programmes[1].StopStamp, "20131027040000 +0100");
-    EXPECT_EQ(programmes[3].Title, "");
+    // The converter's title for a programme the server sent without one.
+    EXPECT_EQ(programmes[3].Title, "(no title)");
     EXPECT_EQ(programmes[3].Description, "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,6 +152,41 @@ TEST(EntityReferences, WellFormedXml)
         AppendWellFormedXml(c.Text, attribute, true);
         EXPECT_EQ(content, "<t>" + c.Content);
         EXPECT_EQ(attribute, "<t a=\"" + c.Attribute);
+    }
+}
+
+
+// Long texts are converted a piece at a time: wherever WellFormedXmlCut allows a cut, the pieces,
+// converted with the output emptied in between, give what the whole gives. The texts hold what
+// could differ at a cut: references, a surrogate pair, "]]" before ">", dropped characters.
+TEST(EntityReferences, PiecesCutWhereAllowedConvertLikeTheWhole)
+{
+    using namespace std::string_view_literals;
+    const std::string texts[] = {
+        "AT&T &amp; &&&&;&#65&#66; &#xD83D;&#xDE00;&#xD83D;&x",
+        "]]> ]&#X5D;> ]]&#1;> ]]\x01&#X3E;> ]]\x01>&amp;]]>",
+        std::string("a \0&b\x1F&c\xEF\xBF\xBE&d&eacute;&nosuch &#12a; \r\n&"sv),
+        std::string(40, '&') + "lt;" + std::string(10, ' ') + "&quot;",
+    };
+    for (const std::string& text : texts) {
+        for (const bool attributeValue : {false, true}) {
+            std::string whole;
+            AppendWellFormedXml(text, whole, attributeValue);
+            for (std::size_t least = 0; least <= text.size(); ++least) {
+                std::string_view rest = text;
+                std::string pieces;
+                std::string out;
+                while (!rest.empty()) {
+                    const std::size_t cut = WellFormedXmlCut(rest, least);
+                    ASSERT_GE(cut, std::min(least, rest.size()));
+                    out.clear();
+                    AppendWellFormedXml(rest.substr(0, cut), out, attributeValue);
+                    pieces += out;
+                    rest.remove_prefix(cut);
+                }
+                EXPECT_EQ(pieces, whole) << text << " cut from " << least;
+            }
+        }
     }
 }
 
