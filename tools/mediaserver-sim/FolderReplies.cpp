@@ -95,14 +95,16 @@ TEpgSample::TEpgSample(std::string text)
     }
 }
 
-std::string TEpgSample::Reply(std::optional<CivilSeconds> start, bool shiftToReference) const
+CivilSeconds TEpgSample::ShiftAfter(CivilSeconds reference) const
 {
-    CivilSeconds shift = 0;
-    if (shiftToReference && !FProgrammes.empty() && FProgrammes.front().Stop) {
-        const CivilSeconds reference = start ? *start : LocalNow();
-        const CivilSeconds behind = reference - *FProgrammes.front().Stop;
-        shift = (FloorTo(behind, SecondsPerDay) / SecondsPerDay + 1) * SecondsPerDay;
-    }
+    if (FProgrammes.empty() || !FProgrammes.front().Stop)
+        return 0;
+    const CivilSeconds behind = reference - *FProgrammes.front().Stop;
+    return (FloorTo(behind, SecondsPerDay) / SecondsPerDay + 1) * SecondsPerDay;
+}
+
+std::string TEpgSample::Reply(std::optional<CivilSeconds> start, CivilSeconds shift) const
+{
     std::string reply = FHead;
     for (const TProgramme& programme : FProgrammes) {
         // The programme still running at start= belongs to the reply, as it does on a real server.
@@ -123,7 +125,7 @@ std::string TEpgSample::Reply(std::optional<CivilSeconds> start, bool shiftToRef
 }
 
 TFolderReplies::TFolderReplies(const fs::path& folder, bool today)
-    : FToday(today)
+    : FToday(today ? std::optional(LocalNow()) : std::nullopt)
     , FVersion(ReadIfPresent(folder / "version.xml"))
     , FFavourites(ReadIfPresent(folder / "favourites.xml"))
     , FChannels(ReadIfPresent(folder / "channels.xml"))
@@ -165,5 +167,8 @@ const TEpgSample* TFolderReplies::SampleFor(std::uint64_t requestNumber) const
 std::string TFolderReplies::Epg(const TEpgQuery& query) const
 {
     const TEpgSample* sample = SampleFor(query.Channel);
-    return sample ? sample->Reply(query.Start, FToday) : EmptyEpgReply();
+    if (!sample)
+        return EmptyEpgReply();
+    // A real server's programmes do not move with the question: the shift is the same for every request.
+    return sample->Reply(query.Start, FToday ? sample->ShiftAfter(*FToday) : 0);
 }

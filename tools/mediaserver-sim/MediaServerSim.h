@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Auth.h"
+#include "ClientReplies.h"
 #include "Faults.h"
 #include "Replies.h"
 
@@ -21,6 +22,11 @@ public:
 
     // The port actually bound (the given one, or the one the system chose for 0); -1 on failure.
     int Bind(const std::string& address, int port);
+    // What other clients than Tvlistor get: the version reply instead of the data's (nullopt keeps
+    // it), and the MPEG-TS clip, StreamClipMs long, that a channel's stream repeats (empty: no streams).
+    void AnswerOtherClients(std::optional<std::string> versionReply, std::string streamClip);
+    static constexpr int StreamClipMs = 2000;
+
     // Serves until Stop; false when the server could not run.
     bool Run();
     // Safe from any thread, also before Run has started; ends waits of delay and drip faults at once.
@@ -34,6 +40,7 @@ private:
     void StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                     httplib::Response& response) const;
     void StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const;
+    void ServeStream(const std::string& channelId, httplib::Response& response) const;
 
     httplib::Server FServer;
     std::unique_ptr<TReplySource> FReplies;
@@ -42,6 +49,8 @@ private:
     std::FILE* FLog;
     std::mutex FLogLock;
     std::atomic<bool> FRunEnded = false;
+    std::optional<std::string> FVersionReply;
+    std::shared_ptr<const std::string> FStreamClip;
 };
 
 // Sleeps unless the server stops first; false when it stopped.
