@@ -27,6 +27,11 @@ TSettings ReadSettings(const TMemIniFile& file)
     for (const TTextKey& key : connectionKeys)
         settings.Connection.*key.Value
             = file.ReadString(SettingsSection, QLatin1String(key.Name), settings.Connection.*key.Value);
+    TKodiConnection& kodi = settings.Kodi;
+    kodi.Host = file.ReadString(SettingsSection, QStringLiteral("KodiHost"), kodi.Host);
+    kodi.Port = file.ReadInteger(SettingsSection, QStringLiteral("KodiPort"), kodi.Port);
+    kodi.UserName = file.ReadString(SettingsSection, QStringLiteral("KodiUserName"), kodi.UserName);
+    kodi.Password = file.ReadString(SettingsSection, QStringLiteral("KodiPassword"), kodi.Password);
     return settings;
 }
 

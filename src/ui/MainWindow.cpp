@@ -6,7 +6,6 @@
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "epg/XmltvGuide.h"
-#include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "ui/AboutBox.h"
 #include "ui/ChannelFilterField.h"
@@ -86,7 +85,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     tvChannels->setFocus();
 
     FPreviewChooser = new TPreviewChooser(*FActions, this);
-    FPlayerWatcher = new TPlayerWatcher(this);
+    FPlayerWatcher = new TPlayerWatcher(FSettings.Kodi, this);
     FPlayerWatcher->setObjectName(QStringLiteral("PlayerWatcher"));
     frmTaskDialog = new TfrmTaskDialog(FPlaces.TaskDialog, this);
     frmCheckCategories = new TfrmCheckCategories(
@@ -163,6 +162,7 @@ void TfrmMain::ConnectCommands()
     });
     connect(&FDocument, &TGrabFileDocument::ChannelsReplaced, this, &TfrmMain::ShowChannels);
     connect(FPlayerWatcher, &TPlayerWatcher::Polled, this, &TfrmMain::UpdateActionStates);
+    connect(FPlayerWatcher, &TPlayerWatcher::TuneFailed, this, &ShowErrorBox);
 }
 
 void TfrmMain::CreateStatusBar()
@@ -303,7 +303,7 @@ void TfrmMain::CheckEveryChannel(TCheckMode mode)
 void TfrmMain::actTuneExecute()
 {
     if (const TDVBVChannel* channel = SelectedChannel())
-        TuneDVBViewer(channel->ChannelNo);
+        FPlayerWatcher->Tune(channel->ChannelNo, channel->Name);
 }
 
 void TfrmMain::actFileOpenExecute()
