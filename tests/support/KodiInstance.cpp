@@ -73,10 +73,13 @@ bool TKodiInstance::Installed(const QString& addOnId)
 TKodiInstance::TKodiInstance(const QList<TAddOn>& addOns)
 {
     const QString userData = FHome.path() + QStringLiteral("/.kodi/userdata/");
-    // Remote control from this machine, over TCP.
-    WriteFile(userData + QStringLiteral("guisettings.xml"),
-              "<settings version=\"2\">\n  <setting id=\"services.esenabled\">true</setting>\n"
-              "  <setting id=\"services.esallinterfaces\">false</setting>\n</settings>\n");
+    // Remote control from this machine, over TCP. Kodi keeps a time zone of its own (the system's
+    // unless set) and sets it for its add-ons too: that of TZ when the test sets one.
+    QByteArray guiSettings = "<settings version=\"2\">\n  <setting id=\"services.esenabled\">true</setting>\n"
+                             "  <setting id=\"services.esallinterfaces\">false</setting>\n";
+    if (const QByteArray zone = qgetenv("TZ"); !zone.isEmpty())
+        guiSettings += "  <setting id=\"locale.timezone\">" + Escaped(QString::fromUtf8(zone)) + "</setting>\n";
+    WriteFile(userData + QStringLiteral("guisettings.xml"), guiSettings + "</settings>\n");
     for (const TAddOn& addOn : addOns) {
         QByteArray settings = "<settings version=\"2\">\n";
         for (auto setting = addOn.Settings.begin(); setting != addOn.Settings.end(); ++setting)

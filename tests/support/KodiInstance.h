@@ -28,7 +28,7 @@ private:
 
 // Kodi (Debian kodi 20) with its PVR add-ons on a virtual screen of its own (Xvfb, Mesa), with a
 // private HOME, remote control over JSON-RPC on TCP 127.0.0.1:9090 — a fixed port, so the test
-// runs in a network namespace of its own (PRIVATE_NETWORK).
+// runs in a network namespace of its own (PRIVATE_NETWORK). Kodi's time zone is TZ's when set.
 //
 //   TKodiInstance kodi({{"pvr.dvbviewer", {{"host", "127.0.0.1"}, {"webport", "8089"}}}});
 //   kodi.WaitForChannels(7, 60000);
