@@ -30,7 +30,7 @@ struct TKodiConnection {
 // What both faces read from the settings file.
 struct TSettings {
     TConnection Connection;
-    TKodiConnection Kodi;
+    TKodiConnection Kodi{};
     // Read and never written back; a grab logs it when set.
     bool ReportMemoryLeaksOnShutdown = false;
 };
