@@ -1,5 +1,6 @@
 #include "Replies.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -169,6 +170,10 @@ std::string TFolderReplies::Epg(const TEpgQuery& query) const
     const TEpgSample* sample = SampleFor(query.Channel);
     if (!sample)
         return EmptyEpgReply();
-    // A real server's programmes do not move with the question: the shift is the same for every request.
-    return sample->Reply(query.Start, FToday ? sample->ShiftAfter(*FToday) : 0);
+    // A real server's programmes do not move with the question: a request from before the server
+    // started sees the sample on the same day as every other, one from a later day that day's copy,
+    // as if the sample ran daily from the start on.
+    if (!FToday)
+        return sample->Reply(query.Start, 0);
+    return sample->Reply(query.Start, sample->ShiftAfter(std::max(*FToday, query.Start.value_or(*FToday))));
 }

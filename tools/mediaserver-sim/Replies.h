@@ -67,7 +67,8 @@ public:
 private:
     const TEpgSample* SampleFor(std::uint64_t requestNumber) const;
 
-    // --today: the moment the server started, which every sample is moved after.
+    // --today: the moment the server started, which every sample is moved after (and after start=
+    // when that is later).
     std::optional<CivilSeconds> FToday;
     std::optional<std::string> FVersion;
     std::optional<std::string> FFavourites;

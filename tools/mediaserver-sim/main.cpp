@@ -40,8 +40,9 @@ A channel that matches no line gets an empty EPG. A missing file answers 404.
 start=T is a day number (days since 1899-12-30, the time of day as fraction,
 "." or "," as separator); the reply then holds the programmes that end after T.
 --today moves the sample's programmes by whole days so that the first one ends
-after the moment the server started: the samples then show up in a grab of
-today, times of day kept, and every request sees them on the same days.
+after the moment the server started, or after T when that is later: the samples
+then show up in a grab of today, times of day kept, as if they ran daily from
+then on; requests from before then all see them on the same day.
 
 --generate N,M replaces the data folder: N channels with M programmes each,
 starting at T (or at today 00:00), text with entities, accents, four-byte
