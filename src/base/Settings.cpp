@@ -33,6 +33,11 @@ TSettings ReadSettings(const TMemIniFile& file)
     settings.ReportMemoryLeaksOnShutdown
         = file.ReadBool(SettingsSection, QStringLiteral("ReportMemoryLeaksOnShutdown"), false);
     settings.Connection = ReadConnection(file, SettingsSection);
+    TKodiConnection& kodi = settings.Kodi;
+    kodi.Host = file.ReadString(SettingsSection, QStringLiteral("KodiHost"), kodi.Host);
+    kodi.Port = file.ReadInteger(SettingsSection, QStringLiteral("KodiPort"), kodi.Port);
+    kodi.UserName = file.ReadString(SettingsSection, QStringLiteral("KodiUserName"), kodi.UserName);
+    kodi.Password = file.ReadString(SettingsSection, QStringLiteral("KodiPassword"), kodi.Password);
     return settings;
 }
 

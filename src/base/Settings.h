@@ -12,9 +12,24 @@ inline constexpr qint64 SettingsFileMaxBytes = qint64{1} << 20;
 // The section every setting of the file lives in.
 inline const QString SettingsSection = QStringLiteral("Globals");
 
+// Where Kodi takes remote commands (JSON-RPC): plain TCP without a password, its web server's
+// HTTP with one. Read from the keys KodiHost, KodiPort, KodiUserName and KodiPassword, never
+// written: only a user who runs Kodi elsewhere sets them.
+struct TKodiConnection {
+    QString Host = QStringLiteral("127.0.0.1");
+    // 0: Kodi's own default, 9090 for TCP, 8080 for HTTP.
+    int Port = 0;
+    QString UserName;
+    QString Password;
+
+    bool UsesHttp() const { return !Password.isEmpty(); }
+    int EffectivePort() const { return Port > 0 ? Port : UsesHttp() ? 8080 : 9090; }
+};
+
 // What both faces read from the settings file.
 struct TSettings {
     TConnection Connection;
+    TKodiConnection Kodi{};
     // Read and never written back; a grab logs it when set.
     bool ReportMemoryLeaksOnShutdown = false;
 };

@@ -8,7 +8,6 @@
 #include "epg/GrabThread.h"
 #include "epg/OwnFiles.h"
 #include "epg/XmltvGuide.h"
-#include "player/DVBViewer.h"
 #include "player/PlayerWatcher.h"
 #include "server/EpgKind.h"
 #include "ui/AboutBox.h"
@@ -100,7 +99,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     tvChannels->setFocus();
 
     FPreviewChooser = new TPreviewChooser(*FActions, this);
-    FPlayerWatcher = new TPlayerWatcher(this);
+    FPlayerWatcher = new TPlayerWatcher(FSettings.Kodi, this);
     FPlayerWatcher->setObjectName(QStringLiteral("PlayerWatcher"));
     frmTaskDialog = new TfrmTaskDialog(FPlaces.TaskDialog, this);
     frmCheckCategories = new TfrmCheckCategories(
@@ -185,6 +184,7 @@ void TfrmMain::ConnectCommands()
     });
     connect(&FDocument, &TGrabFileDocument::ChannelsReplaced, this, &TfrmMain::ShowChannels);
     connect(FPlayerWatcher, &TPlayerWatcher::Polled, this, &TfrmMain::UpdateActionStates);
+    connect(FPlayerWatcher, &TPlayerWatcher::TuneFailed, this, &ShowErrorBox);
 }
 
 void TfrmMain::CreateStatusBar()
@@ -337,7 +337,7 @@ void TfrmMain::CheckEveryChannel(TCheckMode mode)
 void TfrmMain::actTuneExecute()
 {
     if (const TDVBVChannel* channel = SelectedChannel())
-        TuneDVBViewer(channel->ChannelNo);
+        FPlayerWatcher->Tune(channel->ChannelNo, channel->Name);
 }
 
 void TfrmMain::actFileOpenExecute()

@@ -41,6 +41,25 @@ TEST(SettingsTest, ConnectionReadsFromAnySectionWithTheSameDefaults)
     EXPECT_EQ(ReadConnection(file, "Missing"), TConnection());
 }
 
+// Where Kodi is: TCP on this machine unless set; a password means Kodi's web server.
+TEST(SettingsTest, KodiIsReachedWhereTheKeysSayOverTcpOrWithAPasswordOverHttp)
+{
+    const TKodiConnection local = ReadSettings(TMemIniFile()).Kodi;
+    EXPECT_EQ(local.Host, QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(local.UsesHttp());
+    EXPECT_EQ(local.EffectivePort(), 9090);
+
+    TMemIniFile file;
+    file.SetText("[Globals]\nKodiHost=tv.local\nKodiUserName=kodi\nKodiPassword=pw\n");
+    const TKodiConnection web = ReadSettings(file).Kodi;
+    EXPECT_EQ(web.Host, QStringLiteral("tv.local"));
+    EXPECT_EQ(web.UserName, QStringLiteral("kodi"));
+    EXPECT_TRUE(web.UsesHttp());
+    EXPECT_EQ(web.EffectivePort(), 8080);
+    file.SetText("[Globals]\nKodiPort=9191\n");
+    EXPECT_EQ(ReadSettings(file).Kodi.EffectivePort(), 9191);
+}
+
 TEST(SettingsTest, WritesTheConnectionInItsOrderAndNeverTheLeakSwitch)
 {
     TMemIniFile file;

@@ -2,8 +2,11 @@
 
 #include "support/SimServer.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,12 @@ bool IsWellFormed(const QByteArray& xml)
     return xmllint.waitForFinished() && xmllint.exitCode() == 0;
 }
 
+QByteArray SampleFile(const QString& name)
+{
+    QFile file(TSimServer::DataFolder() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(MediaServerSim, SendsTheSampleProgrammesThatEndAfterStart)
@@ -70,13 +79,22 @@ TEST(MediaServerSim, SendsTheSampleProgrammesThatEndAfterStart)
     EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 562954320948981)))), QStringList());
 }
 
-TEST(MediaServerSim, TodayMovesTheSampleByWholeDays)
+TEST(MediaServerSim, TodayMovesTheSampleByWholeDaysOnceForEveryRequest)
 {
+    const QDateTime before = QDateTime::currentDateTime();
     TSimServer server({"--today"});
-    // 2026-12-12 12:00: the sample's night programmes move to the next morning.
-    const QByteArray reply = HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, DasErsteEpgId), "46368.5"));
-    EXPECT_EQ(Starts(reply), QStringList({"20261213013000", "20261213023000", "20261213040000", "20261213050000"}));
-    EXPECT_TRUE(reply.contains("stop=\"20261213053000\""));
+    const QString path = EpgPath(RequestNumber(6, DasErsteEpgId), QStringLiteral("%1"));
+    // Two clients asking from different moments see the same programmes on the same days, the
+    // first one ending within a day after the server started, times of day kept.
+    const QStringList starts = Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("40000"))));
+    ASSERT_EQ(starts.size(), 4);
+    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("41000.25")))), starts);
+    const QDate day = QDate::fromString(starts.first().left(8), QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(starts, QStringList({day.toString(u"yyyyMMdd013000"), day.toString(u"yyyyMMdd023000"),
+                                   day.toString(u"yyyyMMdd040000"), day.toString(u"yyyyMMdd050000")}));
+    const QDateTime firstStop(day, QTime(2, 30));
+    EXPECT_GT(firstStop, before.addSecs(-60));
+    EXPECT_LE(firstStop, QDateTime::currentDateTime().addDays(1));
 }
 
 TEST(MediaServerSim, GeneratesDeterministicWellFormedReplies)
@@ -104,10 +122,118 @@ TEST(MediaServerSim, GeneratesDeterministicWellFormedReplies)
     EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 1)))), QStringList());
 }
 
+// Kodi's DVBViewer add-on asks for more than Tvlistor does; each of these answers let it get going.
+TEST(MediaServerSim, AnswersTheRequestsOfKodisAddOn)
+{
+    TSimServer server({"--server-version", "3.2.0.0"});
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
+              "<version iver=\"50462720\">DVBViewer Media Server 3.2.0.0</version>\r\n");
+    const struct {
+        const char* Path;
+        const char* Holds;
+    } documents[] = {
+        {"api/status2.html", "<recfolders>"},
+        {"api/searchlist.html", "<Searches/>"},
+        {"api/timerlist.html?utf8=2", "<Timers/>"},
+        {"api/recordings.html?utf8=1&images=1", "<recordings/>"},
+    };
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.Path);
+        const QByteArray reply = HttpGet(server.BaseURL() + QLatin1String(document.Path));
+        EXPECT_TRUE(reply.contains(document.Holds)) << reply.constData();
+        EXPECT_TRUE(IsWellFormed(reply));
+    }
+
+    const QString channels = QStringLiteral("api/getchannelsxml.html?");
+    const QByteArray sample = SampleFile(QStringLiteral("channels.xml"));
+    EXPECT_EQ(HttpGet(server.BaseURL() + channels + QStringLiteral("tuner=1")), sample);
+    const QByteArray addOns = HttpGet(server.BaseURL() + channels + QStringLiteral("fav=1&subchannels=1&logo=1"));
+    const QByteArray bare = HttpGet(server.BaseURL() + channels + QStringLiteral("logo=0"));
+    for (const QByteArray& reply : {addOns, bare}) {
+        EXPECT_TRUE(IsWellFormed(reply));
+        EXPECT_FALSE(reply.contains("<tuner "));
+        EXPECT_EQ(reply.count("<channel "), reply == addOns ? 8 : 7);
+    }
+    EXPECT_TRUE(addOns.contains("<root name=\"Favourites\">") && addOns.contains("<logo>")
+                && addOns.contains("<subchannel "));
+    EXPECT_FALSE(bare.contains("<root name=\"Favourites\">") || bare.contains("<logo>") || bare.contains("<subchannel "));
+}
+
+TEST(MediaServerSim, StreamsKnownChannelsOnly)
+{
+    TSimServer server;
+    const struct {
+        const char* Path;
+        bool Streams;
+    } cases[] = {
+        {"upnp/channelstream/5764608346829389869.ts", true},
+        {"flashstream/stream.ts?chid=5764608346829394001&preset=1", true},
+        {"upnp/channelstream/5764608346829389900.ts", true}, // a sub-channel
+        {"upnp/channelstream/562954315180093.ts", false},    // an EPG id is no channel ID
+        {"upnp/channelstream/1.ts", false},
+        {"flashstream/stream.ts?chid=abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        // A live stream never ends: its status and first packets are enough.
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(server.Port()));
+        ASSERT_TRUE(socket.waitForConnected(10000));
+        socket.write("GET /" + QByteArray(c.Path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n\r\n");
+        QByteArray reply;
+        const auto complete = [&] {
+            const qsizetype body = reply.indexOf("\r\n\r\n");
+            return body >= 0 && (!reply.startsWith("HTTP/1.1 2") || reply.size() >= body + 4 + 10 + 1880);
+        };
+        while (!complete() && socket.waitForReadyRead(10000))
+            reply += socket.readAll();
+        ASSERT_TRUE(complete()) << reply.left(200).constData();
+        if (!c.Streams) {
+            EXPECT_TRUE(reply.startsWith("HTTP/1.1 404")) << reply.left(200).constData();
+            continue;
+        }
+        // The whole of it, or as the library answers a range, from the start.
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 200") || reply.startsWith("HTTP/1.1 206")) << reply.left(200).constData();
+        EXPECT_TRUE(reply.contains("Content-Type: video/mp2t\r\n"));
+        // After the header, the first chunk's size line, then MPEG-TS packets of 188 bytes.
+        const qsizetype header = reply.indexOf("\r\n\r\n") + 4;
+        const qsizetype packets = reply.indexOf("\r\n", header) + 2;
+        for (int packet = 0; packet < 10; ++packet)
+            EXPECT_EQ(reply[packets + packet * 188], '\x47') << packet;
+    }
+}
+
+// The client hashes the address as it wrote it; the server must compare it unescaped.
+TEST(MediaServerSim, AcceptsDigestForEscapedAddresses)
+{
+    TSimServer server({"--user", "tv", "--password", "pw", "--digest"});
+    const struct {
+        const char* Path;
+        long Status; // 0: the document
+    } cases[] = {
+        {"api/getconfigfile.html?file=favourites.xml", 0},
+        {"api/getconfigfile.html?file=config%5Cservice.xml", 404},
+        {"a%20b", 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const QString url = server.BaseURL(QStringLiteral("tv"), QStringLiteral("pw")) + QLatin1String(c.Path);
+        try {
+            EXPECT_EQ(HttpGet(url), SampleFile(QStringLiteral("favourites.xml")));
+            EXPECT_EQ(c.Status, 0);
+        } catch (const EGetError& e) {
+            EXPECT_EQ(e.Failure().HttpStatus, c.Status) << qPrintable(e.Message());
+        }
+    }
+}
+
 TEST(MediaServerSim, RefusesOptionsItCannotHonour)
 {
     for (const QStringList& arguments : {QStringList{"--fault", "api/version.html=explode"},
                                          QStringList{"--generate", "ten"},
+                                         QStringList{"--server-version", "3.2.0"},
+                                         QStringList{"--server-version", "3.256.0.0"},
                                          QStringList{"--data", "/nonexistent"}}) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
         EXPECT_THROW(TSimServer{arguments}, std::runtime_error);

@@ -59,6 +59,42 @@ std::map<std::string, std::string> DigestFields(std::string_view text)
     return fields;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// What the field reader makes of text written between quotes: "\\" takes the next character as it is.
+std::string QuotedStringRead(const std::string& text)
+{
+    std::string read;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        read += text[i];
+    }
+    return read;
+}
+
 std::string RandomHex()
 {
     std::random_device random;
@@ -97,8 +133,12 @@ bool TAuth::Accepts(std::string_view method, std::string_view target, std::strin
 bool TAuth::AcceptsDigest(std::string_view method, std::string_view target, std::string_view text) const
 {
     auto fields = DigestFields(text);
+    // The client hashes the address as it sent it, the target. The library hands the header over
+    // with its %-escapes decoded, and a decoded "\\" then reads as a quoted-string escape: the
+    // target goes the same way before the two are compared.
+    const std::string& uri = fields["uri"];
     if (fields["username"] != FUser || fields["realm"] != Realm || fields["nonce"] != FNonce
-        || fields["uri"] != target)
+        || (uri != target && uri != QuotedStringRead(PercentDecoded(target))))
         return false;
     const std::string ha1 = Md5Hex(FUser + ":" + std::string(Realm) + ":" + FPassword);
     const std::string ha2 = Md5Hex(std::string(method) + ":" + std::string(target));

@@ -1,5 +1,6 @@
 #include "Replies.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -95,14 +96,16 @@ TEpgSample::TEpgSample(std::string text)
     }
 }
 
-std::string TEpgSample::Reply(std::optional<CivilSeconds> start, bool shiftToReference) const
+CivilSeconds TEpgSample::ShiftAfter(CivilSeconds reference) const
 {
-    CivilSeconds shift = 0;
-    if (shiftToReference && !FProgrammes.empty() && FProgrammes.front().Stop) {
-        const CivilSeconds reference = start ? *start : LocalNow();
-        const CivilSeconds behind = reference - *FProgrammes.front().Stop;
-        shift = (FloorTo(behind, SecondsPerDay) / SecondsPerDay + 1) * SecondsPerDay;
-    }
+    if (FProgrammes.empty() || !FProgrammes.front().Stop)
+        return 0;
+    const CivilSeconds behind = reference - *FProgrammes.front().Stop;
+    return (FloorTo(behind, SecondsPerDay) / SecondsPerDay + 1) * SecondsPerDay;
+}
+
+std::string TEpgSample::Reply(std::optional<CivilSeconds> start, CivilSeconds shift) const
+{
     std::string reply = FHead;
     for (const TProgramme& programme : FProgrammes) {
         // The programme still running at start= belongs to the reply, as it does on a real server.
@@ -123,7 +126,7 @@ std::string TEpgSample::Reply(std::optional<CivilSeconds> start, bool shiftToRef
 }
 
 TFolderReplies::TFolderReplies(const fs::path& folder, bool today)
-    : FToday(today)
+    : FToday(today ? std::optional(LocalNow()) : std::nullopt)
     , FVersion(ReadIfPresent(folder / "version.xml"))
     , FFavourites(ReadIfPresent(folder / "favourites.xml"))
     , FChannels(ReadIfPresent(folder / "channels.xml"))
@@ -165,5 +168,12 @@ const TEpgSample* TFolderReplies::SampleFor(std::uint64_t requestNumber) const
 std::string TFolderReplies::Epg(const TEpgQuery& query) const
 {
     const TEpgSample* sample = SampleFor(query.Channel);
-    return sample ? sample->Reply(query.Start, FToday) : EmptyEpgReply();
+    if (!sample)
+        return EmptyEpgReply();
+    // A real server's programmes do not move with the question: a request from before the server
+    // started sees the sample on the same day as every other, one from a later day that day's copy,
+    // as if the sample ran daily from the start on.
+    if (!FToday)
+        return sample->Reply(query.Start, 0);
+    return sample->Reply(query.Start, sample->ShiftAfter(std::max(*FToday, query.Start.value_or(*FToday))));
 }

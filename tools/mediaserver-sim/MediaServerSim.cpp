@@ -166,11 +166,13 @@ bool TMediaServerSim::CountConnection(const httplib::Request& request, httplib::
 std::optional<std::string> TMediaServerSim::Route(const std::string& path, const httplib::Request& request) const
 {
     if (path == "api/version.html")
-        return FReplies->Version();
+        return FVersionReply ? FVersionReply : FReplies->Version();
     if (path == "api/getconfigfile.html")
         return request.get_param_value("file") == "favourites.xml" ? FReplies->Favourites() : std::nullopt;
-    if (path == "api/getchannelsxml.html")
-        return FReplies->Channels();
+    if (path == "api/getchannelsxml.html") {
+        const auto list = FReplies->Channels();
+        return list ? std::optional(ChannelListFor(*list, request.params)) : std::nullopt;
+    }
     if (path == "api/epg.html") {
         const auto channel = ParseInteger(request.get_param_value("channel"));
         if (!channel)
@@ -181,7 +183,7 @@ std::optional<std::string> TMediaServerSim::Route(const std::string& path, const
             query.Start = ParseDayNumber(request.get_param_value("start"));
         return FReplies->Epg(query);
     }
-    return std::nullopt;
+    return ClientDocument(path);
 }
 
 const TFault* TMediaServerSim::FaultFor(const std::string& path, const httplib::Request& request) const
@@ -201,6 +203,10 @@ void TMediaServerSim::Serve(const httplib::Request& request, httplib::Response& 
         return;
     }
     const std::string path = request.path.substr(request.path.starts_with('/') ? 1 : 0);
+    if (const auto channel = StreamChannel(path, request.params)) {
+        ServeStream(*channel, response);
+        return;
+    }
     const TFault* fault = FaultFor(path, request);
     if (fault && fault->DelayMs > 0 && !SleepUnlessStopping(fault->DelayMs)) {
         response.status = 503;
@@ -286,5 +292,31 @@ void TMediaServerSim::StreamEndlessBody(const TFault& fault, std::string body, h
             }
             sent += chunk.size();
             return sink.write(chunk.data(), chunk.size());
+        });
+}
+
+void TMediaServerSim::AnswerOtherClients(std::optional<std::string> versionReply, std::string streamClip)
+{
+    FVersionReply = std::move(versionReply);
+    if (!streamClip.empty())
+        FStreamClip = std::make_shared<const std::string>(std::move(streamClip));
+}
+
+void TMediaServerSim::ServeStream(const std::string& channelId, httplib::Response& response) const
+{
+    const auto list = FReplies->Channels();
+    if (!FStreamClip || !list || !ChannelListHasId(*list, channelId)) {
+        response.status = 404;
+        response.set_content("404 Not Found\r\n", "text/plain");
+        return;
+    }
+    // A live stream: the clip over and over at the pace it plays, two ahead so a player starts at
+    // once, until the client leaves or the server stops.
+    response.set_chunked_content_provider(
+        "video/mp2t", [clip = FStreamClip, sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+            if (sent >= 2 && !SleepUnlessStopping(StreamClipMs))
+                return false;
+            ++sent;
+            return sink.write(clip->data(), clip->size());
         });
 }

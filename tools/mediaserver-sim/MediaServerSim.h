@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Auth.h"
+#include "ClientReplies.h"
 #include "Faults.h"
 #include "Replies.h"
 
@@ -22,6 +23,11 @@ public:
 
     // The port actually bound (the given one, or the one the system chose for 0); -1 on failure.
     int Bind(const std::string& address, int port);
+    // What other clients than Tvlistor get: the version reply instead of the data's (nullopt keeps
+    // it), and the MPEG-TS clip, StreamClipMs long, that a channel's stream repeats (empty: no streams).
+    void AnswerOtherClients(std::optional<std::string> versionReply, std::string streamClip);
+    static constexpr int StreamClipMs = 2000;
+
     // Serves until Stop; false when the server could not run.
     bool Run();
     // Safe from any thread, also before Run has started; ends waits of delay and drip faults at once.
@@ -38,6 +44,7 @@ private:
     void StreamBody(const httplib::Request& request, const TFault& fault, std::string body,
                     httplib::Response& response) const;
     void StreamEndlessBody(const TFault& fault, std::string body, httplib::Response& response) const;
+    void ServeStream(const std::string& channelId, httplib::Response& response) const;
 
     httplib::Server FServer;
     std::unique_ptr<TReplySource> FReplies;
@@ -49,6 +56,8 @@ private:
     // The connections that carried a request, by client address and port.
     std::mutex FConnectionsLock;
     std::set<std::string> FConnections;
+    std::optional<std::string> FVersionReply;
+    std::shared_ptr<const std::string> FStreamClip;
 };
 
 // Sleeps unless the server stops first; false when it stopped.

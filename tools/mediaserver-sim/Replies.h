@@ -39,9 +39,10 @@ std::string EmptyEpgReply();
 class TEpgSample {
 public:
     explicit TEpgSample(std::string text);
-    // shiftToReference: move every stamp by whole days so the first programme ends after the
-    // reference time (start= or now), keeping the times of day.
-    std::string Reply(std::optional<CivilSeconds> start, bool shiftToReference) const;
+    // The whole days that move the first programme to end after reference, times of day kept.
+    CivilSeconds ShiftAfter(CivilSeconds reference) const;
+    // The programmes, every stamp moved by shift, that end after start when given.
+    std::string Reply(std::optional<CivilSeconds> start, CivilSeconds shift) const;
 
 private:
     struct TProgramme {
@@ -66,7 +67,9 @@ public:
 private:
     const TEpgSample* SampleFor(std::uint64_t requestNumber) const;
 
-    bool FToday;
+    // --today: the moment the server started, which every sample is moved after (and after start=
+    // when that is later).
+    std::optional<CivilSeconds> FToday;
     std::optional<std::string> FVersion;
     std::optional<std::string> FFavourites;
     std::optional<std::string> FChannels;

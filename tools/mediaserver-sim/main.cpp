@@ -21,6 +21,16 @@ benchmark it without a real server. It answers the requests Tvlistor sends:
   api/getchannelsxml.html?tuner=1            channels.xml
   api/epg.html?lvl=2&channel=N[&start=T]     the EPG of request number N
 
+and, for other clients (Kodi's DVBViewer add-on), api/status2.html (full rights,
+one recording folder), empty api/searchlist.html, api/timerlist.html and
+api/recordings.html, and a live stream for every channel ID of channels.xml at
+upnp/channelstream/ID.ts and flashstream/stream.ts?chid=ID (a short MPEG-TS
+clip over and over; unknown IDs 404). The channel list honours its query:
+tuner=1 gets channels.xml as it is; otherwise tuner elements are left out, and
+logos, sub-channels and the favourites root come only with logo=1,
+subchannels=1 and fav=1. --server-version replaces version.xml (Kodi's add-on
+wants 3.0.0.0 or later).
+
 Data folder: the files above, plus epg.map, which names the EPG reply file per
 channel, one KEY=FILE a line: KEY is the full request number (EPG kind in its
 top byte: 6 DVB, 5 MHW, 3 Extern), or the EPG id alone (the request number's
@@ -30,8 +40,9 @@ A channel that matches no line gets an empty EPG. A missing file answers 404.
 start=T is a day number (days since 1899-12-30, the time of day as fraction,
 "." or "," as separator); the reply then holds the programmes that end after T.
 --today moves the sample's programmes by whole days so that the first one ends
-after T (or after now without start=): the samples then show up in a grab of
-today, times of day kept.
+after the moment the server started, or after T when that is later: the samples
+then show up in a grab of today, times of day kept, as if they ran daily from
+then on; requests from before then all see them on the same day.
 
 --generate N,M replaces the data folder: N channels with M programmes each,
 starting at T (or at today 00:00), text with entities, accents, four-byte
@@ -107,6 +118,9 @@ int main(int argc, char* argv[])
                                             QStringLiteral("PASSWORD"));
     const QCommandLineOption digestOption(QStringLiteral("digest"),
                                           QStringLiteral("Demand Digest authentication instead of Basic."));
+    const QCommandLineOption versionOption(QStringLiteral("server-version"),
+                                           QStringLiteral("Report this server version, e.g. 3.2.0.0."),
+                                           QStringLiteral("VERSION"));
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port to listen on; 0 lets the system choose (default 8089)."),
                                         QStringLiteral("PORT"), QStringLiteral("8089"));
@@ -118,14 +132,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Append the request log to FILE (default: standard error)."),
                                        QStringLiteral("FILE"));
-    parser.addOptions({dataOption, todayOption, generateOption, userOption, passwordOption, digestOption, portOption,
-                       bindOption, faultOption, logOption});
+    parser.addOptions({dataOption, todayOption, generateOption, userOption, passwordOption, digestOption, versionOption,
+                       portOption, bindOption, faultOption, logOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         Fail("unexpected argument " + parser.positionalArguments().first().toStdString());
 
     std::unique_ptr<TReplySource> replies;
+    std::string streamClip;
     try {
+        streamClip = ReadWholeFile(TVLISTOR_SIM_DATA_DIR "/stream.ts");
         if (parser.isSet(generateOption)) {
             const auto size = ParseGeneratorSize(parser.value(generateOption));
             if (!size)
@@ -164,7 +180,15 @@ int main(int argc, char* argv[])
     if (!portOk || port < 0 || port > 65535)
         Fail("--port needs a number from 0 to 65535");
 
+    std::optional<std::string> versionReply;
+    if (parser.isSet(versionOption)) {
+        versionReply = VersionReply(parser.value(versionOption).toStdString());
+        if (!versionReply)
+            Fail("--server-version needs four numbers from 0 to 255, e.g. 3.2.0.0");
+    }
+
     TMediaServerSim server(std::move(replies), std::move(auth), std::move(faults), log);
+    server.AnswerOtherClients(std::move(versionReply), std::move(streamClip));
     const std::string address = parser.value(bindOption).toStdString();
     const int bound = server.Bind(address, port);
     if (bound < 0)
