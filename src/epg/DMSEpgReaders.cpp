@@ -89,33 +89,40 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
 void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
 {
     if (FLevel == 3) {
-        const auto appendLine = [this](std::string& lines, std::string_view tag) {
-            const std::size_t lineStart = lines.size();
-            AppendPieces(lines, {Indent(2), "<", tag, ">"});
-            const std::size_t textStart = lines.size();
-            AppendWellFormedXml(Texts[3], lines, false);
-            if (FOmitBlankTexts && IsBlankXmlText(std::string_view(lines).substr(textStart))) {
-                lines.resize(lineStart);
-                return;
-            }
-            AppendPieces(lines, {"</", tag, ">", LineEnd});
-        };
         if (NodeName == "title")
-            appendLine(FTitles, "title");
+            AppendTextLine(FTitles, "title", {});
         else if (NodeName == "event")
-            appendLine(FSubTitles, "sub-title");
+            AppendTextLine(FSubTitles, "sub-title", {});
         else if (NodeName == "description")
-            appendLine(FDescriptions, "desc");
+            AppendTextLine(FDescriptions, "desc", {});
     } else if (FLevel == 2 && NodeName == "content") {
         // Only the last code of a programme counts, even when it names no genre.
         FCategory.clear();
-        const std::string_view genre = FEnglishGenres.Name(Texts[2]);
-        if (!genre.empty())
-            AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
+        AppendCategoryLine();
     } else if (FLevel == 1) {
         EndProgramme();
         ClearProgramme();
     }
+}
+
+void TDMSEpgToXmltv::AppendTextLine(std::string& lines, std::string_view tag, std::string_view attributes)
+{
+    const std::size_t lineStart = lines.size();
+    AppendPieces(lines, {Indent(2), "<", tag, attributes, ">"});
+    const std::size_t textStart = lines.size();
+    AppendWellFormedXml(Texts[3], lines, false);
+    if (FOmitBlankTexts && IsBlankXmlText(std::string_view(lines).substr(textStart))) {
+        lines.resize(lineStart);
+        return;
+    }
+    AppendPieces(lines, {"</", tag, ">", LineEnd});
+}
+
+void TDMSEpgToXmltv::AppendCategoryLine()
+{
+    const std::string_view genre = FEnglishGenres.Name(Texts[2]);
+    if (!genre.empty())
+        AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
 }
 
 void TDMSEpgToXmltv::EndProgramme()

@@ -42,6 +42,12 @@ protected:
     void EndDocument() override;
     // The current programme is complete; appends its element to the output.
     virtual void EndProgramme();
+    // Appends the text element just read (Texts[3]) as one line <tag attributes>text</tag>, unless
+    // FOmitBlankTexts leaves it out.
+    void AppendTextLine(std::string& lines, std::string_view tag, std::string_view attributes);
+    // Appends the category line of the genre code just read (Texts[2]) to FCategory, when the genre
+    // file names a genre for it.
+    void AppendCategoryLine();
 
     // Leaves out title, sub-title and desc elements whose text is blank (IsBlankXmlText).
     bool FOmitBlankTexts = false;

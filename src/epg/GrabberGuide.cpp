@@ -15,6 +15,57 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// DVB gives ISO 639-2 codes (bibliographic or terminology form); XMLTV consumers expect the
+// two-letter ISO 639-1 code where one exists.
+std::string_view TwoLetterLanguage(std::string_view code)
+{
+    static constexpr std::pair<std::string_view, std::string_view> codes[] = {
+        {"alb", "sq"}, {"ara", "ar"}, {"baq", "eu"}, {"bos", "bs"}, {"bul", "bg"}, {"cat", "ca"}, {"ces", "cs"},
+        {"chi", "zh"}, {"cym", "cy"}, {"cze", "cs"}, {"dan", "da"}, {"deu", "de"}, {"dut", "nl"}, {"ell", "el"},
+        {"eng", "en"}, {"est", "et"}, {"eus", "eu"}, {"fas", "fa"}, {"fin", "fi"}, {"fra", "fr"}, {"fre", "fr"},
+        {"ger", "de"}, {"gle", "ga"}, {"glg", "gl"}, {"gre", "el"}, {"heb", "he"}, {"hin", "hi"}, {"hrv", "hr"},
+        {"hun", "hu"}, {"ice", "is"}, {"ind", "id"}, {"isl", "is"}, {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"},
+        {"lav", "lv"}, {"lit", "lt"}, {"ltz", "lb"}, {"mac", "mk"}, {"may", "ms"}, {"mkd", "mk"}, {"msa", "ms"},
+        {"nld", "nl"}, {"nno", "nn"}, {"nob", "nb"}, {"nor", "no"}, {"per", "fa"}, {"pol", "pl"}, {"por", "pt"},
+        {"ron", "ro"}, {"rum", "ro"}, {"rus", "ru"}, {"slk", "sk"}, {"slo", "sk"}, {"slv", "sl"}, {"spa", "es"},
+        {"sqi", "sq"}, {"srp", "sr"}, {"swe", "sv"}, {"tha", "th"}, {"tur", "tr"}, {"ukr", "uk"}, {"vie", "vi"},
+        {"wel", "cy"}, {"zho", "zh"},
+    };
+    const auto found = std::lower_bound(std::begin(codes), std::end(codes), code,
+                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return found != std::end(codes) && found->first == code ? found->second : code;
+}
+
+// ` lang="xx"` for a server's language code: ISO 639-1 where the code has one, else the code
+// itself in lower case; nothing for a code that is no language (empty, "und", not two or three
+// letters), so no server text reaches the attribute.
+std::string LanguageAttribute(std::string_view serverCode)
+{
+    if (serverCode.size() < 2 || serverCode.size() > 3)
+        return {};
+    std::string code;
+    for (const char c : serverCode) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return {};
+        code += static_cast<char>(c | 0x20);
+    }
+    if (code == "und")
+        return {};
+    return " lang=\"" + std::string(TwoLetterLanguage(code)) + '"';
+}
+
+// Drops the line appended to lines from lineStart on when an earlier line is the same: a text
+// element's line cannot occur inside another, as its text holds no unescaped "<".
+void DropRepeatedLine(std::string& lines, std::size_t lineStart)
+{
+    if (lines.size() > lineStart && lines.find(std::string_view(lines).substr(lineStart)) < lineStart)
+        lines.resize(lineStart);
+}
+
+} // namespace
+
 TGrabberProgrammes::TGrabberProgrammes(const TMemIniFile& EnglishGenres) : TDMSEpgToXmltv(EnglishGenres)
 {
     FOmitBlankTexts = true;
@@ -25,6 +76,36 @@ void TGrabberProgrammes::Clear()
     TDMSEpgToXmltv::Clear();
     FProgrammes.clear();
     FElements.clear();
+}
+
+void TGrabberProgrammes::StartElement(std::string_view NodeName)
+{
+    TDMSEpgToXmltv::StartElement(NodeName);
+    if (FLevel == 3)
+        FLanguage = LanguageAttribute(Attr.Value("lng"));
+}
+
+void TGrabberProgrammes::EndElement(std::string_view NodeName)
+{
+    if (FLevel == 3) {
+        std::string* lines = NodeName == "title" ? &FTitles
+            : NodeName == "event"                ? &FSubTitles
+            : NodeName == "description"          ? &FDescriptions
+                                                 : nullptr;
+        if (lines) {
+            const std::size_t lineStart = lines->size();
+            const std::string_view tag = lines == &FTitles ? "title" : lines == &FSubTitles ? "sub-title" : "desc";
+            AppendTextLine(*lines, tag, FLanguage);
+            DropRepeatedLine(*lines, lineStart);
+            return;
+        }
+    } else if (FLevel == 2 && NodeName == "content") {
+        const std::size_t lineStart = FCategory.size();
+        AppendCategoryLine();
+        DropRepeatedLine(FCategory, lineStart);
+        return;
+    }
+    TDMSEpgToXmltv::EndElement(NodeName);
 }
 
 void TGrabberProgrammes::EndProgramme()
@@ -88,6 +169,16 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
     return appended;
 }
 
+QString GrabberChannelElement(const TGrabEntry& entry)
+{
+    // The grab-file text is "name\\category\\root"; a name may hold a backslash itself.
+    const qsizetype rootAt = entry.Value.lastIndexOf(u'\\');
+    const qsizetype categoryAt = rootAt > 0 ? entry.Value.lastIndexOf(u'\\', rootAt - 1) : -1;
+    if (categoryAt <= 0)
+        return XmltvChannelElement(entry);
+    return XmltvChannelElement(entry, {entry.Value.left(categoryAt), entry.Value});
+}
+
 TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take)
 {
     const TMemIniFile genres(GenreFileName());
@@ -117,7 +208,7 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
         }
         if (found > 0) {
             take(programmes);
-            head += XmltvChannelElement(entry);
+            head += GrabberChannelElement(entry);
             ++guide.Channels;
             guide.Programmes += found;
         }

@@ -19,9 +19,12 @@
 inline constexpr std::string_view FallbackTitle = "(no title)";
 
 // Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
-// what the grab passes on: blank titles, sub-titles and descriptions are left out, a programme left
-// without a title gets FallbackTitle, and programmes are cut from a window of days. Parse a reply
-// (after Clear), then take its programmes with AppendWindow.
+// what the grab passes on or want more of it: blank titles, sub-titles and descriptions are left
+// out, a programme left without a title gets FallbackTitle, texts carry the server's language as
+// an ISO 639-1 `lang` where it names one, a text repeated within one programme is written once,
+// every genre code with a name gives a category (in reply order, each once), and programmes are
+// cut from a window of days. Parse a reply (after Clear), then take its programmes with
+// AppendWindow.
 class TGrabberProgrammes : public TDMSEpgToXmltv {
 public:
     explicit TGrabberProgrammes(const TMemIniFile& EnglishGenres);
@@ -35,9 +38,13 @@ public:
     int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
 
 protected:
+    void StartElement(std::string_view NodeName) override;
+    void EndElement(std::string_view NodeName) override;
     void EndProgramme() override;
 
 private:
+    // ` lang="xx"` for the text element being read, or nothing.
+    std::string FLanguage;
     struct TProgramme {
         std::int64_t Start;
         std::int64_t Stop;
@@ -53,6 +60,10 @@ private:
     // One buffer for the whole reply: an allocation per programme costs more than its text.
     std::string FElements;
 };
+
+// The grabber face's channel element: the server's channel name (the grab-file text up to its
+// category and root), which back-ends match channels by, then the whole grab-file text.
+QString GrabberChannelElement(const TGrabEntry& entry);
 
 // One run of the grabber face.
 struct TGrabberJob {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ struct TGrabEntry;
 // The channel element of a grab-file entry, CR LF line ends: the key as its id, the display text as
 // its name, each made fit for XML whatever the grab file holds.
 QString XmltvChannelElement(const TGrabEntry& entry);
+// The same with display names of one's own choice, in that order.
+QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames);
 
 // Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps; values unescaped,
 // because the server's own escaping is carried through.
