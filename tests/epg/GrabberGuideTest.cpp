@@ -50,6 +50,16 @@ protected:
         return out;
     }
 
+    // The lines inside the element of one programme with that inside, joined without indent.
+    QByteArray ElementLines(const QByteArray& inside)
+    {
+        QByteArray lines = Window(Reply(Programme("20130401200000", "20130401210000", inside)));
+        lines.replace("\r\n", "").replace("  ", "");
+        const QByteArray startTag = "<programme start=\"20130401200000 +0200\" stop=\"20130401210000 +0200\" channel=\"1.DMS\">";
+        EXPECT_TRUE(lines.startsWith(startTag) && lines.endsWith("</programme>")) << lines.toStdString();
+        return lines.mid(startTag.size()).chopped(qstrlen("</programme>"));
+    }
+
     // "start-stop channel" per programme, times as hhmm, in output order.
     QStringList Times(const QByteArray& reply, std::int64_t from = At(1, 0, 0), std::optional<std::int64_t> to = std::nullopt)
     {
@@ -90,10 +100,7 @@ TEST_F(GrabberProgrammesTest, LeavesOutBlankTextsAndTitlesTheUntitled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inside.toStdString());
-        QByteArray lines = Window(Reply(Programme("20130401200000", "20130401210000", c.Inside)));
-        lines.replace("\r\n", "").replace("  ", "");
-        EXPECT_EQ(lines, "<programme start=\"20130401200000 +0200\" stop=\"20130401210000 +0200\" channel=\"1.DMS\">"
-                      + QByteArray(c.Lines) + "</programme>");
+        EXPECT_EQ(ElementLines(c.Inside), c.Lines);
     }
 }
 
@@ -120,10 +127,7 @@ TEST_F(GrabberProgrammesTest, TextsCarryTheirLanguageOnceAndEveryNamedGenreCount
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inside.toStdString());
-        QByteArray lines = Window(Reply(Programme("20130401200000", "20130401210000", c.Inside)));
-        lines.replace("\r\n", "").replace("  ", "");
-        EXPECT_EQ(lines, "<programme start=\"20130401200000 +0200\" stop=\"20130401210000 +0200\" channel=\"1.DMS\">"
-                      + QByteArray(c.Lines) + "</programme>");
+        EXPECT_EQ(ElementLines(c.Inside), c.Lines);
     }
 }
 
