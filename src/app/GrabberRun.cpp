@@ -182,7 +182,7 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet)
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
-            document += XmltvChannelElement(entry);
+            document += GrabberChannelElement(entry);
         const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
         Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
         if (!quiet)

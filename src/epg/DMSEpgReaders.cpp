@@ -5,6 +5,7 @@
 #include "xml/EntityReferences.h"
 #include "xml/SaxParser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -92,9 +93,9 @@ void TDMSEpgToXmltv::Keep(std::vector<TKeptText>& texts)
 {
     const std::string_view text = Texts[3];
     if (IsInReply(text)) {
-        texts.push_back({text, std::string_view::npos});
+        texts.push_back({text, std::string_view::npos, TextAttributes()});
     } else {
-        texts.push_back({{nullptr, text.size()}, FCopies.size()});
+        texts.push_back({{nullptr, text.size()}, FCopies.size(), TextAttributes()});
         FCopies.append(text);
     }
 }
@@ -114,11 +115,16 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
         else if (NodeName == "description")
             Keep(FDescriptions);
     } else if (FLevel == 2 && NodeName == "content") {
-        // Only the last code of a programme counts, even when it names no genre.
-        FCategory.clear();
-        const std::string_view genre = FEnglishGenres.Name(Texts[2]);
-        if (!genre.empty())
+        // Only the last code of a programme counts, even when it names no genre, unless every one does.
+        if (!FEveryGenre)
+            FCategory.clear();
+        const std::size_t lineStart = FCategory.size();
+        if (const std::string_view genre = FEnglishGenres.Name(Texts[2]); !genre.empty()) {
             AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
+            // A category line cannot occur inside another: its genre holds no "<".
+            if (FCategory.find(std::string_view(FCategory).substr(lineStart)) < lineStart)
+                FCategory.resize(lineStart);
+        }
     } else if (FLevel == 1) {
         EndProgramme();
         ClearProgramme();
@@ -156,9 +162,9 @@ bool TDMSEpgToXmltv::IsBlank(std::string_view text)
     return true;
 }
 
-void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::string_view text, bool spill)
+void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::string_view attributes, std::string_view text, bool spill)
 {
-    AppendPieces(out, {Indent(2), "<", tag, ">"});
+    AppendPieces(out, {Indent(2), "<", tag, attributes, ">"});
     for (;;) {
         const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
         AppendWellFormedXml(text.substr(0, cut), out, false);
@@ -172,37 +178,39 @@ void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::str
     AppendPieces(out, {"</", tag, ">", LineEnd});
 }
 
+void TDMSEpgToXmltv::AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank,
+                                     bool spill)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view text = TextOf(texts[i]);
+        const auto same = [&](const TKeptText& earlier) { return earlier.Attributes == texts[i].Attributes && TextOf(earlier) == text; };
+        if (FDropRepeatedTexts && std::any_of(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(i), same))
+            continue;
+        if (!omitBlank || !IsBlank(text))
+            AppendLine(out, tag, texts[i].Attributes, text, spill);
+    }
+}
+
 void TDMSEpgToXmltv::AppendProgrammeContent(std::string& out, bool spill)
 {
-    bool titled = false;
-    for (const TKeptText& title : FTitles) {
-        const std::string_view text = TextOf(title);
-        if (!IsBlank(text)) {
-            AppendLine(out, "title", text, spill);
-            titled = true;
-        }
-    }
-    if (!titled) {
-        std::string_view fallback = FallbackTitle;
+    const bool titled = std::any_of(FTitles.begin(), FTitles.end(), [this](const TKeptText& title) { return !IsBlank(TextOf(title)); });
+    if (titled) {
+        AppendTextLines(out, "title", FTitles, true, spill);
+    } else {
+        const TKeptText* stand = nullptr;
         for (const TKeptText& subTitle : FSubTitles) {
-            const std::string_view text = TextOf(subTitle);
-            if (!IsBlank(text)) {
-                fallback = text;
+            if (!IsBlank(TextOf(subTitle))) {
+                stand = &subTitle;
                 break;
             }
         }
-        AppendLine(out, "title", fallback, spill);
+        if (stand)
+            AppendLine(out, "title", stand->Attributes, TextOf(*stand), spill);
+        else
+            AppendLine(out, "title", {}, FallbackTitle, spill);
     }
-    for (const TKeptText& subTitle : FSubTitles) {
-        const std::string_view text = TextOf(subTitle);
-        if (!FOmitBlankTexts || !IsBlank(text))
-            AppendLine(out, "sub-title", text, spill);
-    }
-    for (const TKeptText& description : FDescriptions) {
-        const std::string_view text = TextOf(description);
-        if (!FOmitBlankTexts || !IsBlank(text))
-            AppendLine(out, "desc", text, spill);
-    }
+    AppendTextLines(out, "sub-title", FSubTitles, FOmitBlankTexts, spill);
+    AppendTextLines(out, "desc", FDescriptions, FOmitBlankTexts, spill);
     out.append(FCategory);
 }
 

@@ -61,9 +61,17 @@ protected:
     // sub-titles, descriptions, the category. A long text is written a megabyte at a time, with the
     // stop flag checked in between and, when spill is set, out moved to the output.
     void AppendProgrammeContent(std::string& out, bool spill);
+    // The attributes the line of the text element just read gets beside its tag (` lang="de"`);
+    // none here.
+    virtual std::string TextAttributes() const { return {}; }
 
     // Leaves out sub-title and desc elements whose text is blank (IsBlankXmlText).
     bool FOmitBlankTexts = false;
+    // Every genre code with a name gives a category, each once, in reply order; otherwise only the
+    // last code counts.
+    bool FEveryGenre = false;
+    // A text repeated within one programme (same element, attributes and words) is written once.
+    bool FDropRepeatedTexts = false;
     mutable TLocalZone FZone;
     // The current programme's attribute values made well-formed, kept for their capacity.
     std::string FStart;
@@ -79,13 +87,17 @@ private:
     struct TKeptText {
         std::string_view Text;
         std::size_t CopyAt;
+        std::string Attributes;
     };
     void ClearProgramme();
     void Keep(std::vector<TKeptText>& texts);
     std::string_view TextOf(const TKeptText& kept) const;
     // Whether the text, made well-formed, is blank (IsBlankXmlText).
     bool IsBlank(std::string_view text);
-    void AppendLine(std::string& out, std::string_view tag, std::string_view text, bool spill);
+    void AppendLine(std::string& out, std::string_view tag, std::string_view attributes, std::string_view text, bool spill);
+    // Appends the lines of a kind of text (all but the blank ones when omitBlank), each text once
+    // when FDropRepeatedTexts.
+    void AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
     void Spill(std::string& out);
 
     TGenreTable FEnglishGenres;

@@ -10,9 +10,54 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// DVB gives ISO 639-2 codes (bibliographic or terminology form); XMLTV consumers expect the
+// two-letter ISO 639-1 code where one exists.
+std::string_view TwoLetterLanguage(std::string_view code)
+{
+    static constexpr std::pair<std::string_view, std::string_view> codes[] = {
+        {"alb", "sq"}, {"ara", "ar"}, {"baq", "eu"}, {"bos", "bs"}, {"bul", "bg"}, {"cat", "ca"}, {"ces", "cs"},
+        {"chi", "zh"}, {"cym", "cy"}, {"cze", "cs"}, {"dan", "da"}, {"deu", "de"}, {"dut", "nl"}, {"ell", "el"},
+        {"eng", "en"}, {"est", "et"}, {"eus", "eu"}, {"fas", "fa"}, {"fin", "fi"}, {"fra", "fr"}, {"fre", "fr"},
+        {"ger", "de"}, {"gle", "ga"}, {"glg", "gl"}, {"gre", "el"}, {"heb", "he"}, {"hin", "hi"}, {"hrv", "hr"},
+        {"hun", "hu"}, {"ice", "is"}, {"ind", "id"}, {"isl", "is"}, {"ita", "it"}, {"jpn", "ja"}, {"kor", "ko"},
+        {"lav", "lv"}, {"lit", "lt"}, {"ltz", "lb"}, {"mac", "mk"}, {"may", "ms"}, {"mkd", "mk"}, {"msa", "ms"},
+        {"nld", "nl"}, {"nno", "nn"}, {"nob", "nb"}, {"nor", "no"}, {"per", "fa"}, {"pol", "pl"}, {"por", "pt"},
+        {"ron", "ro"}, {"rum", "ro"}, {"rus", "ru"}, {"slk", "sk"}, {"slo", "sk"}, {"slv", "sl"}, {"spa", "es"},
+        {"sqi", "sq"}, {"srp", "sr"}, {"swe", "sv"}, {"tha", "th"}, {"tur", "tr"}, {"ukr", "uk"}, {"vie", "vi"},
+        {"wel", "cy"}, {"zho", "zh"},
+    };
+    const auto found = std::lower_bound(std::begin(codes), std::end(codes), code,
+                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return found != std::end(codes) && found->first == code ? found->second : code;
+}
+
+// ` lang="xx"` for a server's language code: ISO 639-1 where the code has one, else the code
+// itself in lower case; nothing for a code that is no language (empty, "und", not two or three
+// letters), so no server text reaches the attribute.
+std::string LanguageAttribute(std::string_view serverCode)
+{
+    if (serverCode.size() < 2 || serverCode.size() > 3)
+        return {};
+    std::string code;
+    for (const char c : serverCode) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return {};
+        code += static_cast<char>(c | 0x20);
+    }
+    if (code == "und")
+        return {};
+    return " lang=\"" + std::string(TwoLetterLanguage(code)) + '"';
+}
+
+} // namespace
+
 TGrabberProgrammes::TGrabberProgrammes(const TMemIniFile& EnglishGenres) : TDMSEpgToXmltv(EnglishGenres)
 {
     FOmitBlankTexts = true;
+    FEveryGenre = true;
+    FDropRepeatedTexts = true;
 }
 
 void TGrabberProgrammes::Clear()
@@ -21,6 +66,8 @@ void TGrabberProgrammes::Clear()
     FProgrammes.clear();
     FElements.clear();
 }
+
+std::string TGrabberProgrammes::TextAttributes() const { return LanguageAttribute(Attr.Value("lng")); }
 
 void TGrabberProgrammes::EndProgramme()
 {
@@ -86,6 +133,16 @@ bool TGrabberProgrammes::HasProgrammeFrom(std::int64_t from) const
     return std::any_of(FProgrammes.begin(), FProgrammes.end(), [from](const TProgramme& programme) { return programme.Start >= from; });
 }
 
+QString GrabberChannelElement(const TGrabEntry& entry)
+{
+    // The grab-file text is "name\\category\\root"; a name may hold a backslash itself.
+    const qsizetype rootAt = entry.Value.lastIndexOf(u'\\');
+    const qsizetype categoryAt = rootAt > 0 ? entry.Value.lastIndexOf(u'\\', rootAt - 1) : -1;
+    if (categoryAt <= 0)
+        return XmltvChannelElement(entry);
+    return XmltvChannelElement(entry, {entry.Value.left(categoryAt), entry.Value});
+}
+
 TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
                            const std::atomic<bool>& stop)
 {
@@ -112,7 +169,7 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
     const auto finishChannel = [&](const TGrabEntry& entry) {
         if (found > 0) {
             take(programmes);
-            head += XmltvChannelElement(entry);
+            head += GrabberChannelElement(entry);
             ++guide.Channels;
             guide.Programmes += found;
         }

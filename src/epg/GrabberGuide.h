@@ -18,8 +18,11 @@
 #include <vector>
 
 // Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
-// what the grab passes on: blank sub-titles and descriptions are left out too, and programmes are
-// cut from a window of days. Parse a reply (after Clear), then take its programmes with AppendWindow.
+// what the grab passes on or want more of it: blank sub-titles and descriptions are left out too,
+// texts carry the server's language as an ISO 639-1 `lang` where it names one, a text repeated
+// within one programme is written once, every genre code with a name gives a category (in reply
+// order, each once), and programmes are cut from a window of days. Parse a reply (after Clear),
+// then take its programmes with AppendWindow.
 class TGrabberProgrammes : public TDMSEpgToXmltv {
 public:
     explicit TGrabberProgrammes(const TMemIniFile& EnglishGenres);
@@ -36,6 +39,7 @@ public:
 
 protected:
     void EndProgramme() override;
+    std::string TextAttributes() const override;
 
 private:
     struct TProgramme {
@@ -53,6 +57,10 @@ private:
     // One buffer for the whole reply: an allocation per programme costs more than its text.
     std::string FElements;
 };
+
+// The grabber face's channel element: the server's channel name (the grab-file text up to its
+// category and root), which back-ends match channels by, then the whole grab-file text.
+QString GrabberChannelElement(const TGrabEntry& entry);
 
 // One run of the grabber face.
 struct TGrabberJob {

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <string>
 
-QString XmltvChannelElement(const TGrabEntry& entry)
+QString XmltvChannelElement(const TGrabEntry& entry) { return XmltvChannelElement(entry, {entry.Value}); }
+
+QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames)
 {
-    return QStringLiteral("  <channel id=\"") + EncodeXmlEntities(XmltvChannelId(entry.Key)) + QStringLiteral("\">") + CrLf
-        + QStringLiteral("    <display-name>") + EncodeXmlEntities(entry.Value) + QStringLiteral("</display-name>") + CrLf
-        + QStringLiteral("  </channel>") + CrLf;
+    QString element = QStringLiteral("  <channel id=\"") + EncodeXmlEntities(XmltvChannelId(entry.Key)) + QStringLiteral("\">") + CrLf;
+    for (const QString& name : displayNames)
+        element += QStringLiteral("    <display-name>") + EncodeXmlEntities(name) + QStringLiteral("</display-name>") + CrLf;
+    return element + QStringLiteral("  </channel>") + CrLf;
 }
 
 void AppendProgrammeAttributes(std::string& out, std::string_view start, std::string_view stop,

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <ostream>
 #include <pty.h>
 #include <sys/resource.h>
@@ -290,9 +292,10 @@ TEST_F(GrabberRunTest, ListChannelsIsAValidChannelDocument)
     EXPECT_EQ(run.Err, "tv_grab_zz_tvlistor: 7 channels written to standard output\n");
     EXPECT_TRUE(run.Out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv generator-info-name=\"Tvlistor\" "
                                    "source-info-name=\"DVBViewer Media Server\">\r\n  <channel id=\"562954315180093.DMS\">\r\n"
+                                   "    <display-name>Das Erste HD</display-name>\r\n"
                                    "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n  </channel>\r\n"));
     EXPECT_EQ(run.Out.count("<channel id="), 7);
-    EXPECT_TRUE(run.Out.contains("<display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>"));
+    EXPECT_TRUE(run.Out.contains("<display-name>Sport1</display-name>\r\n    <display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>"));
     EXPECT_TRUE(run.Out.endsWith("  </channel>\r\n</tv>\r\n"));
 
     const QString file = Path("channels.xml");
@@ -482,6 +485,62 @@ TEST_F(GrabberRunTest, QuietGrabWritesTheGuideAndNothingElse)
                             .arg(run.Out.count("<programme "))
                             .arg(Path("guide.xml")));
     EXPECT_EQ(TempDirTest::ReadBytes(Path("guide.xml")), run.Out);
+}
+
+// Every channel of the sample (one of its programmes has an empty title), through both faces, into
+// XMLTV's own tools: each takes the guides whole, with no error and no programme lost.
+TEST_F(GrabberRunTest, XmltvToolsTakeEveryChannelOfTheSampleFromBothFaces)
+{
+    for (const char* tool : {"tv_validate_file", "tv_grep", "tv_sort", "tv_to_text"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (Debian package xmltv-util)";
+    }
+    const TSimServer server({"--today"});
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tvlistor");
+    const QString settings = Path(QStringLiteral("tvlistor.ini"));
+    TempDirTest::WriteBytes(settings, QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()).toUtf8());
+    const QString grabFile = Path(QStringLiteral("channels.grab"));
+    ASSERT_EQ(Execute(program, {"--settings", settings, "--list-channels", grabFile}).ExitCode, 0);
+    const TRun unattended = Execute(program, {"--settings", settings, grabFile, Path(QStringLiteral("unattended.xml")), "0"});
+    ASSERT_EQ(unattended.ExitCode, 0) << unattended.Err.toStdString();
+    // The grabber's configuration: the server, then the same channels.
+    QByteArray channels = TempDirTest::ReadBytes(grabFile);
+    channels.remove(0, channels.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    const QString config = Path(QStringLiteral("grabber.conf"));
+    TempDirTest::WriteBytes(config, QStringLiteral("[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()).toUtf8() + channels);
+    const TRun grabber = Run({"--config-file", config, "--days", "2", "--output", Path(QStringLiteral("grabber.xml"))});
+    ASSERT_EQ(grabber.ExitCode, 0) << grabber.Err.toStdString();
+
+    // Programmes per channel id, as a tool's XMLTV output holds them.
+    const auto programmes = [](const QByteArray& document) {
+        static const QRegularExpression tag(QStringLiteral("<programme [^>]*channel=\"([^\"]+)\""));
+        std::map<QString, int> count;
+        for (auto match = tag.globalMatch(QString::fromUtf8(document)); match.hasNext();)
+            ++count[match.next().captured(1)];
+        return count;
+    };
+    for (const char* name : {"unattended.xml", "grabber.xml"}) {
+        SCOPED_TRACE(name);
+        const QString guide = Path(QString::fromLatin1(name));
+        const std::map<QString, int> written = programmes(TempDirTest::ReadBytes(guide));
+        ASSERT_TRUE(written.contains(QStringLiteral("562954315180093.DMS"))) << "Das Erste HD, with the untitled programme";
+        const auto validation = ValidateXmltvFile(guide);
+        ASSERT_TRUE(validation);
+        EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
+
+        const TRun sorted = Execute(QStringLiteral("tv_sort"), {guide});
+        EXPECT_EQ(sorted.ExitCode, 0) << sorted.Err.toStdString();
+        EXPECT_EQ(programmes(sorted.Out), written);
+        const TRun text = Execute(QStringLiteral("tv_to_text"), {guide});
+        EXPECT_EQ(text.ExitCode, 0) << text.Err.toStdString();
+        EXPECT_FALSE(text.Err.contains(QStringLiteral(" at /usr/"))) << text.Err.toStdString();
+        for (const auto& [channel, count] : written) {
+            SCOPED_TRACE(channel.toStdString());
+            const TRun picked = Execute(QStringLiteral("tv_grep"), {"--channel-id", channel, guide});
+            EXPECT_EQ(picked.ExitCode, 0) << picked.Err.toStdString();
+            EXPECT_EQ(programmes(picked.Out), (std::map<QString, int>{{channel, count}}));
+        }
+    }
 }
 
 } // namespace

@@ -25,7 +25,7 @@ namespace {
 TMemIniFile Genres()
 {
     TMemIniFile ini;
-    ini.SetText(QStringLiteral("[Genre]\n16=Documentary\n"));
+    ini.SetText(QStringLiteral("[Genre]\n16=Documentary\n32=News\n"));
     return ini;
 }
 
@@ -51,6 +51,16 @@ protected:
         const int count = FConverter.AppendWindow(out, from, to);
         EXPECT_EQ(count, out.count("<programme "));
         return out;
+    }
+
+    // The lines inside the element of one programme with that inside, joined without indent.
+    QByteArray ElementLines(const QByteArray& inside)
+    {
+        QByteArray lines = Window(Reply(Programme("20130401200000", "20130401210000", inside)));
+        lines.replace("\r\n", "").replace("  ", "");
+        const QByteArray startTag = "<programme start=\"20130401200000 +0200\" stop=\"20130401210000 +0200\" channel=\"1.DMS\">";
+        EXPECT_TRUE(lines.startsWith(startTag) && lines.endsWith("</programme>")) << lines.toStdString();
+        return lines.mid(startTag.size()).chopped(qstrlen("</programme>"));
     }
 
     // "start-stop channel" per programme, times as hhmm, in output order.
@@ -93,10 +103,56 @@ TEST_F(GrabberProgrammesTest, LeavesOutBlankTextsAndTitlesTheUntitled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inside.toStdString());
-        QByteArray lines = Window(Reply(Programme("20130401200000", "20130401210000", c.Inside)));
-        lines.replace("\r\n", "").replace("  ", "");
-        EXPECT_EQ(lines, "<programme start=\"20130401200000 +0200\" stop=\"20130401210000 +0200\" channel=\"1.DMS\">"
-                      + QByteArray(c.Lines) + "</programme>");
+        EXPECT_EQ(ElementLines(c.Inside), c.Lines);
+    }
+}
+
+// What back-ends and Kodi read from a programme: each text in its language, once, and every genre.
+TEST_F(GrabberProgrammesTest, TextsCarryTheirLanguageOnceAndEveryNamedGenreCounts)
+{
+    const struct {
+        QByteArray Inside;
+        const char* Lines;
+    } cases[] = {
+        {"<titles><title lng=\"DEU\">ARTE Journal</title><title lng=\"FRA\">ARTE Journal</title></titles>",
+         "<title lang=\"de\">ARTE Journal</title><title lang=\"fr\">ARTE Journal</title>"},
+        {"<titles><title>T</title><title>T</title><title lng=\"deu\">T</title><title lng=\"ger\">T</title></titles>",
+         "<title>T</title><title lang=\"de\">T</title>"},
+        {"<titles><title lng=\"xyz\">A</title><title lng=\"und\">B</title><title lng=\"EN\">C</title>"
+         "<title lng=\"d&quot;e\">D</title><title lng=\"deutsch\">E</title></titles>",
+         "<title lang=\"xyz\">A</title><title>B</title><title lang=\"en\">C</title><title>D</title><title>E</title>"},
+        {"<events><event lng=\"ENG\">S</event><event lng=\"ENG\">S</event></events>"
+         "<descriptions><description lng=\"SPA\">D</description><description lng=\"SPA\">D2</description></descriptions>",
+         "<title>(no title)</title><sub-title lang=\"en\">S</sub-title><desc lang=\"es\">D</desc><desc lang=\"es\">D2</desc>"},
+        {"<titles><title>T</title></titles><content>16</content><content>999</content><content>32</content><content>16</content>",
+         "<title>T</title><category lang=\"en\">Documentary</category><category lang=\"en\">News</category>"},
+        {"<titles><title>T</title></titles><content>999</content>", "<title>T</title>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Inside.toStdString());
+        EXPECT_EQ(ElementLines(c.Inside), c.Lines);
+    }
+}
+
+// tvheadend maps a guide's channels to its own by display name: the server's name comes first.
+TEST(GrabberChannelElementTest, NamesTheChannelAsTheServerDoesThenByItsWholePath)
+{
+    const struct {
+        const char* Value;
+        const char* Names;
+    } cases[] = {
+        {"Das Erste HD\\Nachrichten & Info\\Favourites",
+         "<display-name>Das Erste HD</display-name><display-name>Das Erste HD\\Nachrichten &amp; Info\\Favourites</display-name>"},
+        {"AC\\DC TV\\Music\\Astra", "<display-name>AC\\DC TV</display-name><display-name>AC\\DC TV\\Music\\Astra</display-name>"},
+        {"Plain", "<display-name>Plain</display-name>"},
+        {"Name\\Category", "<display-name>Name\\Category</display-name>"},
+        {"\\Category\\Root", "<display-name>\\Category\\Root</display-name>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        QString element = GrabberChannelElement({QStringLiteral("7"), QString::fromUtf8(c.Value)});
+        element.remove(QStringLiteral("\r\n")).remove(QStringLiteral("  "));
+        EXPECT_EQ(element, QStringLiteral("<channel id=\"7.DMS\">") + QString::fromUtf8(c.Names) + QStringLiteral("</channel>"));
     }
 }
 
