@@ -12,10 +12,12 @@
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
+#include "channels/Playlist.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -51,50 +53,37 @@ void WriteToStandardOutput(QByteArray bytes)
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
 }
 
-// Why FILE may not be written, before anything is fetched: it is one of the program's own files, or
-// a file (a grab file trimmed by hand) that only --force may replace. Empty when it may.
-QString RefusalOf(const QString& target, bool force)
+// Why option may not write FILE, before anything is fetched: it is one of the program's own files
+// (or one the run reads), or a file (a grab file trimmed by hand) that only --force may replace.
+// Empty when it may.
+QString RefusalOf(const QString& option, const QString& target, bool force, QList<TOwnFile> ownFiles = ProgramFiles())
 {
-    for (const TOwnFile& own : ProgramFiles())
+    for (const TOwnFile& own : ownFiles)
         if (SameFile(target, own.FileName))
-            return QStringLiteral("--list-channels would overwrite the %1 %2.").arg(own.What, own.FileName);
+            return QStringLiteral("%1 would overwrite the %2 %3.").arg(option, own.What, own.FileName);
     if (!force && QFileInfo::exists(target))
-        return QStringLiteral("%1 exists; --list-channels --force replaces it.").arg(target);
+        return QStringLiteral("%1 exists; %2 --force replaces it.").arg(target, option);
     return {};
 }
 
-} // namespace
-
-int RunListChannels(const QStringList& arguments)
+// An argument error: its line, then the usage.
+int ArgumentError(const QString& line)
 {
-    QStringList files = arguments;
-    const bool force = files.removeAll(QStringLiteral("--force")) > 0;
-    if (files.size() > 1) {
-        std::fprintf(stderr, "tvlistor: --list-channels takes one FILE at most.\n\n%s", UsageText);
-        return 1;
-    }
-    const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
-    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(target, force); !refusal.isEmpty()) {
-        std::fprintf(stderr, "tvlistor: %s\n\n%s", refusal.toLocal8Bit().constData(), UsageText);
-        return 1;
-    }
-    // No window: the settings file must exist, and errors are collected as an unattended run's are.
+    std::fprintf(stderr, "tvlistor: %s\n\n%s", line.toLocal8Bit().constData(), UsageText);
+    return 1;
+}
+
+// Runs work against the settings file's server as a face without a window does: the settings
+// file must exist, failures become error lines, and standard error gets the report. work returns
+// the outcome line of a success. Returns the exit code.
+int RunAgainstServer(const QString& failureOutcome, const std::function<QString(const TSettings&, TRunLog&)>& work)
+{
     TRunLog log;
-    TRunEnd end{.Outcome = QStringLiteral("tvlistor: no grab file written (exit code 1)"), .OutcomeOnTerminal = true};
+    TRunEnd end{.Outcome = failureOutcome, .OutcomeOnTerminal = true};
     if (const std::optional<TSettings> settings = ReadSettingsOrLog(log)) {
         try {
-            TChannelManager manager;
-            LoadChannelList(manager, settings->Connection.BaseURL());
-            const TChannelList list = EveryChannel(manager);
-            if (target.isEmpty())
-                WriteToStandardOutput(list.GrabFile.ToBytes());
-            else
-                WriteFileAtomically(target, list.GrabFile.ToBytes());
+            end.Outcome = work(*settings, log);
             end.Succeeded = true;
-            end.Outcome = QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
-                              .arg(list.Channels)
-                              .arg(list.Favourites)
-                              .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
         } catch (const std::exception& e) {
             log.Add(ErrorLine(e), TLineKind::Error);
             if (const auto* failure = dynamic_cast<const EGetError*>(&e))
@@ -103,4 +92,64 @@ int RunListChannels(const QStringList& arguments)
     }
     ReportRunOnStderr(log, end);
     return end.Succeeded ? 0 : 1;
+}
+
+} // namespace
+
+int RunListChannels(const QStringList& arguments)
+{
+    QStringList files = arguments;
+    const bool force = files.removeAll(QStringLiteral("--force")) > 0;
+    if (files.size() > 1)
+        return ArgumentError(QStringLiteral("--list-channels takes one FILE at most."));
+    const QString target = files.isEmpty() ? QString() : ExpandToProgramFolder(files[0]);
+    if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force); !refusal.isEmpty())
+        return ArgumentError(refusal);
+    return RunAgainstServer(QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target](const TSettings& settings, TRunLog&) {
+        TChannelManager manager;
+        LoadChannelList(manager, settings.Connection.BaseURL());
+        const TChannelList list = EveryChannel(manager);
+        if (target.isEmpty())
+            WriteToStandardOutput(list.GrabFile.ToBytes());
+        else
+            WriteFileAtomically(target, list.GrabFile.ToBytes());
+        return QStringLiteral("tvlistor: %1 channels (the %2 favourites first) written to %3")
+            .arg(list.Channels)
+            .arg(list.Favourites)
+            .arg(target.isEmpty() ? QStringLiteral("standard output") : target);
+    });
+}
+
+int RunPlaylist(const QStringList& arguments)
+{
+    QStringList files = arguments;
+    const bool force = files.removeAll(QStringLiteral("--force")) > 0;
+    if (files.isEmpty() || files.size() > 2)
+        return ArgumentError(QStringLiteral("--playlist takes a FILE and at most one GRABFILE."));
+    const QString target = ExpandToProgramFolder(files[0]);
+    const QString grabFileName = files.size() > 1 ? ExpandToProgramFolder(files[1]) : QString();
+    QList<TOwnFile> ownFiles = ProgramFiles();
+    if (!grabFileName.isEmpty())
+        ownFiles.append({grabFileName, QStringLiteral("grab file")});
+    if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
+        return ArgumentError(refusal);
+    return RunAgainstServer(QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
+        QList<TGrabEntry> entries;
+        if (!grabFileName.isEmpty()) {
+            if (!QFileInfo(grabFileName).isFile())
+                throw EFOpenError(grabFileName + QStringLiteral(" NOT FOUND"));
+            entries = GrabEntries(TMemIniFile(grabFileName));
+        }
+        TChannelManager manager;
+        LoadChannelList(manager, settings.Connection.BaseURL());
+        if (grabFileName.isEmpty())
+            entries = GrabEntries(EveryChannel(manager).GrabFile);
+        QStringList missing;
+        const QList<TPlaylistChannel> channels = PlaylistChannels(manager, entries, missing);
+        for (const QString& key : missing)
+            log.Add(QStringLiteral("Channel %1 of %2 is not in the server's channel list; left out.").arg(key, grabFileName),
+                    TLineKind::Warning);
+        SavePlaylist(target, channels, settings.Connection);
+        return QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
+    });
 }

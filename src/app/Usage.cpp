@@ -3,6 +3,7 @@
 const char UsageText[] =
     "Usage: tvlistor GRABFILE DESTFILE [0|1|2]\n"
     "       tvlistor --list-channels [--force] [FILE]\n"
+    "       tvlistor --playlist [--force] FILE [GRABFILE]\n"
     "       tvlistor --grabber ...  (the XMLTV grabber tv_grab_zz_tvlistor; see --grabber --help)\n"
     "       tvlistor            (the window program)\n"
     "       tvlistor --settings INI ...   (any of these with the settings file INI)\n"
@@ -19,6 +20,10 @@ const char UsageText[] =
     "--list-channels writes a grab file of every channel the server lists, favourites first, to\n"
     "FILE (named as GRABFILE is) or to standard output; delete the lines you do not want to grab.\n"
     "An existing FILE is replaced only with --force.\n"
+    "\n"
+    "--playlist writes an M3U playlist of GRABFILE's channels (of every channel without it) to\n"
+    "FILE, with the server's stream addresses and the guide's channel ids as tvg-id, for IPTV\n"
+    "players and media servers. An existing FILE is replaced only with --force.\n"
     "\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n";

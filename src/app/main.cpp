@@ -41,5 +41,7 @@ int main(int argc, char* argv[])
     }
     if (arguments.value(0) == QStringLiteral("--list-channels"))
         return RunListChannels(arguments.mid(1));
+    if (arguments.value(0) == QStringLiteral("--playlist"))
+        return RunPlaylist(arguments.mid(1));
     return RunUnattended(arguments);
 }

@@ -17,6 +17,17 @@ bool TDVBVChannel::IsVideo() const { return IsBitSet(Flags, videoBit); }
 
 std::uint8_t TDVBVChannel::GetTunerType() const { return static_cast<std::uint8_t>(rEPGChannelID.TunerType() - 1); }
 
+// A line break inside the value would split the grab-file line, and the stray half would no longer
+// open or grab; the value only describes the channel, so the break becomes a blank.
+QString TDVBVChannel::GrabFileText() const
+{
+    QString text = Name + u'\\' + Category + u'\\' + Root;
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
 QString TDVBVChannel::FavouriteIdent() const { return QString::number(ID) + u'|' + Name; }
 
 QString TDVBVChannel::AllInfo() const

@@ -54,6 +54,8 @@ public:
     std::uint8_t GetTunerType() const;
     // "ID|Name": how the server's favourites file names the channel.
     QString FavouriteIdent() const;
+    // "name\category\root" on one line: the value of the channel's grab-file line.
+    QString GrabFileText() const;
     // The "Channel Info" text, CR LF line ends.
     QString AllInfo() const;
 };

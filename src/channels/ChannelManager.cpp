@@ -20,16 +20,6 @@ Group& GroupNamed(const QString& name, std::vector<Group>& groups, QHash<QString
     return groups.back();
 }
 
-// A line break inside a value would split the grab-file line, and the stray half would no longer
-// open or grab; the value only describes the channel, so the break becomes a blank.
-QString OneLine(QString text)
-{
-    for (QChar& c : text)
-        if (c == u'\r' || c == u'\n')
-            c = u' ';
-    return text;
-}
-
 } // namespace
 
 void TChannelManager::Clear()
@@ -92,7 +82,6 @@ void TChannelManager::CheckedToMemIniFile(TMemIniFile& iniFile) const
     for (const TDVBVChannel* channel : GetAllChannels()) {
         const QString key = channel->rEPGChannelID.StoredIdText();
         if (channel->IsChecked && !iniFile.ValueExists(GrabFileSection, key))
-            iniFile.WriteString(GrabFileSection, key,
-                                OneLine(channel->Name + u'\\' + channel->Category + u'\\' + channel->Root));
+            iniFile.WriteString(GrabFileSection, key, channel->GrabFileText());
     }
 }

@@ -59,6 +59,8 @@ TMainActions::TMainActions(QMainWindow& window)
                             QStringLiteral("Opens an existing file in work folder"));
     actFileSaveAs = NewAction(window, "actFileSaveAs", QStringLiteral("Save As..."), Keys("Ctrl+V"),
                               QStringLiteral("Saves the file in work folder with a new name"));
+    actFileSavePlaylistAs = NewAction(window, "actFileSavePlaylistAs", QStringLiteral("Save Playlist As..."), {},
+                                      QStringLiteral("Saves the checked channels as an M3U playlist for IPTV players"));
     actFileSave = NewAction(window, "actFileSave", QStringLiteral("Save"), Keys("Ctrl+S"),
                             QStringLiteral("Saves the file in work folder with current name"));
     actTestGrab = NewAction(window, "actTestGrab", QStringLiteral("Test Grab..."), Keys("Ctrl+B"),
@@ -127,7 +129,7 @@ void TMainActions::CreateMenus(QMainWindow& window)
 {
     QMenuBar* bar = window.menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->addActions({actFileOpen, actFileSaveAs, actFileSave, actTestGrab, actExit});
+    file->addActions({actFileOpen, actFileSaveAs, actFileSave, actFileSavePlaylistAs, actTestGrab, actExit});
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     view->addSeparator();

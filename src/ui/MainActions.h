@@ -17,6 +17,7 @@ struct TMainActions {
 
     QAction* actFileOpen;
     QAction* actFileSaveAs;
+    QAction* actFileSavePlaylistAs;
     QAction* actFileSave;
     QAction* actTestGrab;
     QAction* actExit;

@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "base/MemIniFile.h"
 #include "channels/GrabFile.h"
+#include "channels/Playlist.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
 #include "epg/XmltvGuide.h"
@@ -114,6 +115,7 @@ void TfrmMain::ConnectCommands()
     };
     command(a.actFileOpen, &TfrmMain::actFileOpenExecute);
     command(a.actFileSaveAs, &TfrmMain::actFileSaveAsExecute);
+    command(a.actFileSavePlaylistAs, &TfrmMain::actFileSavePlaylistAsExecute);
     connect(a.actFileSave, &QAction::triggered, this, [this] { RunCommand([this] { FDocument.Save(FDocument.FileName()); }); });
     command(a.actTestGrab, &TfrmMain::actTestGrabExecute);
     connect(a.actExit, &QAction::triggered, this, &QWidget::close);
@@ -259,6 +261,7 @@ void TfrmMain::UpdateActionStates()
     FActions->actFileSaveAs->setEnabled(enabling.FileSaveAs);
     FActions->actUncheckAll->setEnabled(enabling.UncheckAll);
     FActions->actTestGrab->setEnabled(enabling.TestGrab);
+    FActions->actFileSavePlaylistAs->setEnabled(enabling.TestGrab);
     FActions->actEPGStatus->setEnabled(enabling.EPGStatus);
     FActions->actTune->setEnabled(FPlayerWatcher->PlayerRunning() && channelSelected);
 }
@@ -324,6 +327,23 @@ void TfrmMain::actFileSaveAsExecute()
         this, {QStringLiteral("Save checked channels as grab file"), ProgramFolder(), grabFileFilter, grabFileSuffix});
     if (!name.isEmpty() && MayReplace(name))
         FDocument.SaveAs(name);
+}
+
+void TfrmMain::actFileSavePlaylistAsExecute()
+{
+    const QString name = Prompts().SaveFileName(this, {QStringLiteral("Save checked channels as M3U playlist"), ProgramFolder(),
+                                                       QStringLiteral("M3U playlist (*.m3u)"), QStringLiteral("m3u")});
+    if (name.isEmpty() || !MayReplace(name))
+        return;
+    TMemIniFile checked;
+    FDocument.ChannelManager().CheckedToMemIniFile(checked);
+    QStringList missing;
+    const QList<TPlaylistChannel> channels = PlaylistChannels(FDocument.ChannelManager(), GrabEntries(checked), missing);
+    try {
+        SavePlaylist(name, channels, FSettings.Connection);
+    } catch (const std::exception& e) {
+        ShowCommandError(e);
+    }
 }
 
 void TfrmMain::actUncheckAllExecute()

@@ -74,6 +74,7 @@ private:
 
     void actFileOpenExecute();
     void actFileSaveAsExecute();
+    void actFileSavePlaylistAsExecute();
     void actUncheckAllExecute();
     void actCheckAllExecute();
     void actExpandTreeViewExecute();

@@ -1401,4 +1401,45 @@ TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
     }
 }
 
+// A playlist for IPTV players from the same grab file as the guide: its channels in its order, each
+// tvg-id the guide's channel id, a key the server lost warned about and left out, and the server's
+// password in a file its owner alone reads.
+TEST_F(UnattendedRunTest, PlaylistOfAGrabFileMatchesItsGuide)
+{
+    const TSimServer server({"--user", "tv", "--password", "p w"});
+    TempDirTest::WriteBytes(Path("tvlistor.ini"),
+                            QStringLiteral("[Globals]\r\nUserName=tv\r\nPassword=p w\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()).toUtf8());
+    ::chmod(QFile::encodeName(Path("tvlistor.ini")).constData(), 0600);
+    WriteGrabFile("a.grab", {"562954318737457=ZDF HD\\ZDFvision\\Astra 19.2°E", "123=Gone\\X\\Y", dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E",
+                             "562954320571850=Radio Bremen Zwei\\ARD\\Astra 19.2°E"});
+    const TRunResult result = RunPiped({"--playlist", "list.m3u", "a.grab"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err.join(u'\n').toStdString();
+    EXPECT_EQ(result.Err, QStringList({"Channel 123 of " + Path("a.grab") + " is not in the server's channel list; left out."}));
+    const QString stream = QStringLiteral("http://tv:p%20w@127.0.0.1:%1/upnp/channelstream/").arg(server.Port());
+    EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(Path("list.m3u"))),
+              "#EXTM3U\n"
+              "#EXTINF:-1 tvg-id=\"562954318737457.DMS\" tvg-name=\"ZDF HD\" group-title=\"ZDFvision\",ZDF HD\n"
+                  + stream + "5764608346829389870.ts\n"
+                  "#EXTINF:-1 tvg-id=\"562954315180093.DMS\" tvg-name=\"Das Erste HD\" group-title=\"ARD\",Das Erste HD\n"
+                  + stream + "5764608346829389869.ts\n"
+                  "#EXTINF:-1 tvg-id=\"562954320571850.DMS\" tvg-name=\"Radio Bremen Zwei\" group-title=\"ARD\" radio=\"true\",Radio Bremen Zwei\n"
+                  + stream + "5764608346829392107.ts\n");
+    EXPECT_EQ(QFileInfo(Path("list.m3u")).permissions() & 0x0077, 0) << "readable by its owner only";
+
+    ASSERT_EQ(RunPiped({"a.grab", "guide.xml"}).ExitCode, 0);
+    const QByteArray guide = TempDirTest::ReadBytes(Path("guide.xml"));
+    for (const char* id : {"562954318737457.DMS", "562954315180093.DMS", "562954320571850.DMS"})
+        EXPECT_TRUE(guide.contains(QByteArray("<channel id=\"") + id + "\">")) << id;
+
+    const TRunResult again = RunPiped({"--playlist", "list.m3u", "a.grab"});
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_EQ(again.Err.value(0), "tvlistor: " + Path("list.m3u") + " exists; --playlist --force replaces it.");
+    const TRunResult own = RunPiped({"--playlist", "--force", "a.grab", "a.grab"});
+    EXPECT_EQ(own.ExitCode, 1);
+    EXPECT_EQ(own.Err.value(0), "tvlistor: --playlist would overwrite the grab file " + Path("a.grab") + ".");
+    const TRunResult every = RunPiped({"--playlist", "--force", "list.m3u"});
+    EXPECT_EQ(every.ExitCode, 0);
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("list.m3u")).count("#EXTINF:-1 "), 7) << "every channel of the server, once";
+}
+
 } // namespace

@@ -351,6 +351,26 @@ TEST_F(MainWindowDialogsTest, TestGrabRunsInTheDialogAndNamesTheKind)
     EXPECT_EQ(dialog->LogText(), "");
 }
 
+// The ticked channels as a playlist whose ids are those a grab of them writes, with no request.
+TEST_F(MainWindowDialogsTest, SavePlaylistAsWritesTheCheckedChannels)
+{
+    Start();
+    EXPECT_FALSE(Act("actFileSavePlaylistAs")->isEnabled()) << "nothing ticked";
+    ClickChannel("Das Erste HD");
+    QTest::keyClick(&View(), Qt::Key_Space);
+    ASSERT_TRUE(Act("actFileSavePlaylistAs")->isEnabled());
+    const qsizetype requests = Requests().size();
+    FPrompts.FileNames = {Path("tv.m3u")};
+    Act("actFileSavePlaylistAs")->trigger();
+    EXPECT_EQ(FPrompts.Dialogs.at(0).Title, "Save checked channels as M3U playlist");
+    EXPECT_EQ(FPrompts.Dialogs.at(0).Filter, "M3U playlist (*.m3u)");
+    const QByteArray playlist = ReadBytes(Path("tv.m3u"));
+    EXPECT_TRUE(playlist.startsWith("#EXTM3U\n#EXTINF:-1 tvg-id=\"562954315180093.DMS\" tvg-name=\"Das Erste HD\" ")) << playlist.toStdString();
+    EXPECT_TRUE(playlist.endsWith("/upnp/channelstream/5764608346829389869.ts\n")) << playlist.toStdString();
+    EXPECT_EQ(playlist.count("#EXTINF"), 1);
+    EXPECT_EQ(Requests().size(), requests);
+}
+
 class SlowGrabTest : public MainWindowDialogsTest {
 protected:
     SlowGrabTest() : MainWindowDialogsTest({"--fault", "api/epg.html=delay:60000"}) {}

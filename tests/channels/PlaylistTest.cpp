@@ -1,0 +1,89 @@
+#include "base/Connection.h"
+#include "channels/ChannelManager.h"
+#include "channels/Playlist.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TDVBVChannel> MakeChannel(const QString& root, const QString& category, const QString& name, std::int64_t epgId,
+                                          std::int64_t id, bool radio = false)
+{
+    auto channel = std::make_unique<TDVBVChannel>();
+    channel->Root = root;
+    channel->Category = category;
+    channel->Name = name;
+    channel->rEPGChannelID.ID = epgId;
+    channel->ID = id;
+    channel->Flags = radio ? 16 : 24;
+    return channel;
+}
+
+TConnection Server(const QString& user, const QString& password)
+{
+    TConnection connection;
+    connection.UserName = user;
+    connection.Password = password;
+    connection.IP = QStringLiteral("192.0.2.7");
+    connection.Port = QStringLiteral("8089");
+    return connection;
+}
+
+// Players read a line per field and a quoted value per attribute; the text must not break either.
+TEST(Playlist, EntriesKeepTheirFieldsWhateverTheNamesHold)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News, Info", "Das \"Erste\", HD", 11, 101));
+    manager.Add(MakeChannel("Sat", "Radio", "Ö1 Klassik", 12, 102, true));
+    manager.Add(MakeChannel("Sat", "Line\r\nbreak", "Two\nlines\x01", 13, 103));
+    QStringList missing;
+    const QList<TPlaylistChannel> channels = PlaylistChannels(
+        manager, {{"13", "x"}, {"0x0B", "x"}, {"12", "x"}, {"99", "gone"}, {"key", "bad"}}, missing);
+    EXPECT_EQ(missing, QStringList({"99", "key"}));
+    EXPECT_EQ(QString::fromUtf8(M3uPlaylist(channels, Server(QStringLiteral("RERUviv"), {}))),
+              QStringLiteral("#EXTM3U\n"
+                             "#EXTINF:-1 tvg-id=\"13.DMS\" tvg-name=\"Two lines \" group-title=\"Line  break\",Two lines \n"
+                             "http://192.0.2.7:8089/upnp/channelstream/103.ts\n"
+                             "#EXTINF:-1 tvg-id=\"0x0B.DMS\" tvg-name=\"Das 'Erste', HD\" group-title=\"News, Info\",Das \"Erste\", HD\n"
+                             "http://192.0.2.7:8089/upnp/channelstream/101.ts\n"
+                             "#EXTINF:-1 tvg-id=\"12.DMS\" tvg-name=\"Ö1 Klassik\" group-title=\"Radio\" radio=\"true\",Ö1 Klassik\n"
+                             "http://192.0.2.7:8089/upnp/channelstream/102.ts\n"));
+}
+
+TEST(Playlist, CredentialsGoIntoTheAddressesOnlyWithAPassword)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Sat", "News", "A", 1, 5));
+    QStringList missing;
+    const QList<TPlaylistChannel> channels = PlaylistChannels(manager, {{"1", "A\\News\\Sat"}}, missing);
+    const struct {
+        QString User;
+        QString Password;
+        const char* Address;
+    } cases[] = {
+        {"RERUviv", "", "http://192.0.2.7:8089/"},
+        {"", "", "http://192.0.2.7:8089/"},
+        {"tv", "secret", "http://tv:secret@192.0.2.7:8089/"},
+        {"me@home", "p:w/d?#% ü", "http://me%40home:p%3Aw%2Fd%3F%23%25%20%C3%BC@192.0.2.7:8089/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Password.toStdString());
+        const TConnection server = Server(c.User, c.Password);
+        EXPECT_EQ(PlaylistHoldsCredentials(server), !c.Password.isEmpty());
+        EXPECT_TRUE(M3uPlaylist(channels, server).endsWith(QByteArray(c.Address) + "upnp/channelstream/5.ts\n"));
+    }
+}
+
+// The favourites repeat channels under another category: the grab-file line says which is meant.
+TEST(Playlist, AChannelListedTwiceIsTheOneTheGrabFileNames)
+{
+    TChannelManager manager;
+    manager.Add(MakeChannel("Favourites", "Mine", "Das Erste HD", 7, 70));
+    manager.Add(MakeChannel("Astra", "ARD", "Das Erste HD", 7, 70));
+    QStringList missing;
+    EXPECT_EQ(PlaylistChannels(manager, {{"7", "Das Erste HD\\ARD\\Astra"}}, missing).value(0).Channel->Category, "ARD");
+    EXPECT_EQ(PlaylistChannels(manager, {{"7", "renamed by hand"}}, missing).value(0).Channel->Category, "Mine");
+    EXPECT_TRUE(missing.isEmpty());
+}
+
+} // namespace
