@@ -1,0 +1,113 @@
+// Kodi's IPTV Simple add-on, which takes channels from an M3U playlist and programmes from an XMLTV
+// guide, judges our playlist and guide of the same grab file: every channel shows, every channel
+// with programmes has ours at the same moments, and playing one fetches its stream from the
+// server. ctest runs this binary in a network namespace of its own: Kodi listens on fixed ports.
+
+#include "player/Kodi.h"
+
+#include "support/KodiGuide.h"
+#include "support/KodiInstance.h"
+#include "support/ProgramFolder.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SimServer.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray Zone = "Europe/Berlin";
+
+int RunToEnd(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
+{
+    if (!TKodiInstance::Installed(QStringLiteral("pvr.iptvsimple")))
+        GTEST_SKIP() << "kodi, kodi-pvr-iptvsimple or Xvfb is not installed (scripts/bootstrap test)";
+    // Local time is not UTC, so a wrong conversion on either side shows.
+    const TScopedEnvironment zone("TZ", Zone);
+    const TSimServer server({"--today"});
+
+    // Playlist and guide of every channel, from one grab file, as a user makes them.
+    const QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/iptv-XXXXXX"));
+    PlaceProgramIn(folder.path());
+    const QString program = folder.path() + QStringLiteral("/tvlistor");
+    TempDirTest::WriteBytes(folder.path() + QStringLiteral("/tvlistor.ini"),
+                            "\xEF\xBB\xBF[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=" + QByteArray::number(server.Port()) + "\r\n");
+    ASSERT_EQ(RunToEnd(program, {"--list-channels", "channels.grab"}, folder.path()), 0);
+    ASSERT_EQ(RunToEnd(program, {"--playlist", "channels.m3u", "channels.grab"}, folder.path()), 0);
+    ASSERT_EQ(RunToEnd(program, {"channels.grab", "guide.xml"}, folder.path()), 0);
+    const QString playlist = QString::fromUtf8(TempDirTest::ReadBytes(folder.path() + QStringLiteral("/channels.m3u")));
+    const qsizetype listed = playlist.count(QStringLiteral("#EXTINF:"));
+    const TGuideTimes ours = XmltvTimes(folder.path() + QStringLiteral("/guide.xml"));
+
+    // A player opens the first entry's stream: ffprobe finds its video and sound.
+    if (!QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        const QString first = playlist.section(u'\n', 2, 2);
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", first});
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        const QByteArray types = probe.readAllStandardOutput();
+        EXPECT_TRUE(types.contains("video") && types.contains("audio")) << types.toStdString() << " of " << first.toStdString();
+    }
+
+    const TKodiInstance kodi({{QStringLiteral("pvr.iptvsimple"),
+                               {{QStringLiteral("m3uPathType"), QStringLiteral("0")},
+                                {QStringLiteral("m3uPath"), folder.path() + QStringLiteral("/channels.m3u")},
+                                {QStringLiteral("epgPathType"), QStringLiteral("0")},
+                                {QStringLiteral("epgPath"), folder.path() + QStringLiteral("/guide.xml")}}}});
+    const QJsonArray channels = kodi.WaitForChannels(static_cast<int>(listed), 120000);
+    EXPECT_EQ(channels.size(), listed) << qPrintable(kodi.Log().right(3000));
+
+    // Each playlist entry's name and tvg-id; Kodi pairs them with the guide's channels.
+    int withGuide = 0;
+    for (const QString& line : playlist.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("#EXTINF:")))
+            continue;
+        const QString name = line.section(u',', -1);
+        const QString id = line.section(QStringLiteral("tvg-id=\""), 1).section(u'"', 0, 0);
+        SCOPED_TRACE(name.toStdString());
+        const int channelId = KodiChannelFor(channels, name);
+        ASSERT_GE(channelId, 0) << "Kodi does not show the channel";
+        if (!ours.count(id))
+            continue;
+        ++withGuide;
+        const std::set<TProgrammeTimes> kodis = KodiGuideTimes(kodi, channelId, 60000);
+        EXPECT_EQ(kodis, ours.at(id)) << "Kodi:\n" << qPrintable(Listed(kodis)) << "ours:\n" << qPrintable(Listed(ours.at(id)));
+    }
+    EXPECT_GE(withGuide, 4) << "the sample has four channels with programmes";
+
+    // Playing a channel fetches its stream from the server, at the playlist's address.
+    const int arte = KodiChannelFor(channels, QStringLiteral("arte HD"));
+    ASSERT_GE(arte, 0);
+    kodi.Call(QStringLiteral("Player.Open"), {{QStringLiteral("item"), QJsonObject{{QStringLiteral("channelid"), arte}}}});
+    const QString stream = QStringLiteral("GET /upnp/channelstream/5764608346829389880.ts HTTP/1.1");
+    const QDeadlineTimer deadline(60000);
+    while (!server.RequestLines().contains(stream) && !deadline.hasExpired())
+        QThread::msleep(250);
+    EXPECT_TRUE(server.RequestLines().contains(stream)) << qPrintable(server.RequestLines().join(u'\n'));
+}
