@@ -5,6 +5,7 @@
 
 #include "player/Kodi.h"
 
+#include "support/ChildProcess.h"
 #include "support/KodiGuide.h"
 #include "support/KodiInstance.h"
 #include "support/ProgramFolder.h"
@@ -26,20 +27,6 @@
 namespace {
 
 const QByteArray Zone = "Europe/Berlin";
-
-int RunToEnd(const QString& program, const QStringList& arguments, const QString& folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 } // namespace
 

@@ -6,6 +6,8 @@
 
 #include "player/Kodi.h"
 
+#include "support/ChildProcess.h"
+#include "support/KodiGuide.h"
 #include "support/KodiInstance.h"
 #include "support/ProgramFolder.h"
 #include "support/ScopedEnvironment.h"
@@ -32,79 +34,8 @@
 
 namespace {
 
-// A programme's start and stop in UTC, "yyyy-MM-dd HH:mm:ss".
-using TTimes = std::pair<QString, QString>;
-
-const QString KodiTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-// Kodi's add-on and Tvlistor agree on a programme's moment where Kodi's zone is UTC. Where it
-// is another (Europe/Berlin), Kodi shows the sample's programmes an hour earlier than the server's
-// wall clock and our guide say (in December: our 00:30Z, Kodi's 23:30Z): the add-on's own
-// conversion, not ours.
-const QByteArray Zone = "UTC";
-
-// Kodi reports a programme's times in its local time.
-QString UtcOfKodiTime(const QString& local)
-{
-    QDateTime time = QDateTime::fromString(local, KodiTimeFormat);
-    time.setTimeZone(QTimeZone(Zone));
-    return time.toUTC().toString(KodiTimeFormat);
-}
-
-QString Utc(const QString& xmltvStamp)
-{
-    // "20261214013000 +0100"
-    QDateTime local = QDateTime::fromString(xmltvStamp.left(14), QStringLiteral("yyyyMMddHHmmss"));
-    const QString offset = xmltvStamp.section(u' ', 1);
-    const int sign = offset.startsWith(u'-') ? -1 : 1;
-    const int seconds = sign * (offset.mid(1, 2).toInt() * 3600 + offset.mid(3, 2).toInt() * 60);
-    local.setTimeZone(QTimeZone(seconds));
-    return local.toUTC().toString(KodiTimeFormat);
-}
-
-// Start and stop of every programme of an XMLTV file, per channel id.
-std::map<QString, std::set<TTimes>> XmltvTimes(const QString& fileName)
-{
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(fileName);
-    std::map<QString, std::set<TTimes>> times;
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("programme"))
-            continue;
-        const auto attributes = xml.attributes();
-        times[attributes.value(QLatin1String("channel")).toString()].insert(
-            {Utc(attributes.value(QLatin1String("start")).toString()), Utc(attributes.value(QLatin1String("stop")).toString())});
-    }
-    return times;
-}
-
-// Runs a program to its end; its exit code.
-int RunToEnd(const QString& program, const QStringList& arguments, const QString& folder = {}, const QString& display = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!display.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-QString Listed(const std::set<TTimes>& times)
-{
-    QString text;
-    for (const auto& [start, stop] : times)
-        text += start + QStringLiteral(" - ") + stop + u'\n';
-    return text;
-}
+// Local time is not UTC, so a wrong conversion on either side shows.
+const QByteArray Zone = "Europe/Berlin";
 
 QString LabelPlaying(const TKodiInstance& kodi)
 {
@@ -158,7 +89,7 @@ TEST(Kodi, ShowsTheServersChannelsAndOurTimesAndPlaysTheChannelTheWindowTunes)
     ASSERT_EQ(RunToEnd(program, {QStringLiteral("two.grab"), QStringLiteral("two.xml")}, folder.path()), 0);
     const auto ours = XmltvTimes(folder.path() + QStringLiteral("/two.xml"));
 
-    // Kodi's local time is that zone's (the harness sets it), so its times can be taken back to UTC.
+    // Kodi runs in that zone (the harness sets it); its JSON-RPC still gives programme times in UTC.
     const auto kodiClock = [&kodi] {
         return kodi.Call(QStringLiteral("XBMC.GetInfoLabels"), {{QStringLiteral("labels"), QJsonArray{QStringLiteral("System.Time(hh:mm)")}}})
             [QLatin1String("System.Time(hh:mm)")].toString();
@@ -167,37 +98,25 @@ TEST(Kodi, ShowsTheServersChannelsAndOurTimesAndPlaysTheChannelTheWindowTunes)
         return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(Zone)).toString(QStringLiteral("hh:mm"));
     };
     const QString before = zoneClock();
-    const QString kodis = kodiClock();
-    EXPECT_TRUE(kodis == before || kodis == zoneClock()) << qPrintable(kodis) << " " << qPrintable(before);
+    const QString shown = kodiClock();
+    EXPECT_TRUE(shown == before || shown == zoneClock()) << qPrintable(shown) << " " << qPrintable(before);
 
     // Kodi's guide of the same channels: the same programmes at the same moments.
     for (const auto& [key, name] : grabbed) {
         SCOPED_TRACE(name.toStdString());
         const int channelId = KodiChannelFor(channels, name);
         ASSERT_GE(channelId, 0);
-        std::set<TTimes> kodis;
-        const QDeadlineTimer deadline(60000);
-        while (kodis.empty() && !deadline.hasExpired()) {
-            const QJsonValue reply = kodi.Call(QStringLiteral("PVR.GetBroadcasts"),
-                                               {{QStringLiteral("channelid"), channelId},
-                                                {QStringLiteral("properties"),
-                                                 QJsonArray{QStringLiteral("starttime"), QStringLiteral("endtime")}}});
-            for (const QJsonValue& broadcast : reply[QLatin1String("broadcasts")].toArray())
-                kodis.insert({UtcOfKodiTime(broadcast[QLatin1String("starttime")].toString()),
-                              UtcOfKodiTime(broadcast[QLatin1String("endtime")].toString())});
-            if (kodis.empty())
-                QThread::msleep(500);
-        }
+        const std::set<TProgrammeTimes> kodis = KodiGuideTimes(kodi, channelId, 60000);
         ASSERT_FALSE(kodis.empty()) << "Kodi shows no guide";
         // The guide's channel id is the grab file's key and ".DMS".
         const QString id = key + QStringLiteral(".DMS");
         ASSERT_TRUE(ours.count(id));
-        const std::set<TTimes>& grabbed = ours.at(id);
-        EXPECT_TRUE(std::includes(grabbed.begin(), grabbed.end(), kodis.begin(), kodis.end()))
-            << "Kodi:\n" << qPrintable(Listed(kodis)) << "ours:\n" << qPrintable(Listed(grabbed));
+        const std::set<TProgrammeTimes>& written = ours.at(id);
+        EXPECT_TRUE(std::includes(written.begin(), written.end(), kodis.begin(), kodis.end()))
+            << "Kodi:\n" << qPrintable(Listed(kodis)) << "ours:\n" << qPrintable(Listed(written));
         // Kodi leaves out a programme without a title (the sample's last of Das Erste); our guide
         // gives it one.
-        EXPECT_LE(grabbed.size() - kodis.size(), 1u);
+        EXPECT_LE(written.size() - kodis.size(), 1u);
     }
 
     // The window program on a screen of its own, as a user drives it: the filter box (Ctrl+L),
