@@ -123,7 +123,7 @@ TEST_F(GrabberProgrammesTest, TextsCarryTheirLanguageOnceAndEveryNamedGenreCount
          "<title lang=\"xyz\">A</title><title>B</title><title lang=\"en\">C</title><title>D</title><title>E</title>"},
         {"<events><event lng=\"ENG\">S</event><event lng=\"ENG\">S</event></events>"
          "<descriptions><description lng=\"SPA\">D</description><description lng=\"SPA\">D2</description></descriptions>",
-         "<title>(no title)</title><sub-title lang=\"en\">S</sub-title><desc lang=\"es\">D</desc><desc lang=\"es\">D2</desc>"},
+         "<title lang=\"en\">S</title><sub-title lang=\"en\">S</sub-title><desc lang=\"es\">D</desc><desc lang=\"es\">D2</desc>"},
         {"<titles><title>T</title></titles><content>16</content><content>999</content><content>32</content><content>16</content>",
          "<title>T</title><category lang=\"en\">Documentary</category><category lang=\"en\">News</category>"},
         {"<titles><title>T</title></titles><content>999</content>", "<title>T</title>"},

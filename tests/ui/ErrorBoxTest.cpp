@@ -7,7 +7,6 @@
 
 #include "ui/UiTestSupport.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,10 +30,9 @@ TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrSomethingSortingB
         EXPECT_EQ(ErrorBoxText(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
 }
 
-const QString settingsFile = QStringLiteral("/srv/tv/tvlistor.ini");
-
-// Where the hint sends the user: the settings file once it exists, the dialog before.
-QString SettingsPlace() { return QFileInfo::exists(settingsFile) ? settingsFile : QStringLiteral("Options > Settings"); }
+// A file that exists, standing for the run's settings file: the hint names it. Before the settings
+// file exists the hint sends the user to the dialog instead (OptionsTest, WindowStartupTest).
+const QString settingsFile = QStringLiteral(TVLISTOR_TEST_DATA_DIR "/ui/data/ten-channels/version.xml");
 
 TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
 {
@@ -51,7 +49,7 @@ TEST(ErrorBoxTest, ACommandsErrorShowsTheInnermostMessage)
     RunCommand(settingsFile, [&notFound] { throw EGetError(notFound, QStringLiteral("Get Error: 404 failed. GetLastError = 0")); });
     RunCommand(settingsFile, [] {});
     EXPECT_EQ(prompts.Errors, (QStringList{QStringLiteral("inner."), QStringLiteral("Get Error: 404 failed. GetLastError = 0.\n")
-                                                                         + ConnectionHint(notFound, SettingsPlace())}));
+                                                                         + ConnectionHint(notFound, settingsFile)}));
 }
 
 // The hint itself is ConnectionHint's (tested there); here: which errors get it, and where.
@@ -60,7 +58,7 @@ TEST(ErrorBoxTest, AConnectionErrorGetsThePlainSentenceOnASecondLine)
     const TGetFailure refused{.Step = TGetStep::Status, .CurlCode = 0, .HttpStatus = 401,
                               .Address = QStringLiteral("http://192.0.2.1:8089/")};
     const EGetError getError(refused, QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
-    const QString hint = ConnectionHint(refused, SettingsPlace());
+    const QString hint = ConnectionHint(refused, settingsFile);
     const QString nested = [&getError] {
         try {
             try {

@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
     // Every menu and item with its access key, none twice in one menu.
     ASSERT_EQ(Captions(menus), (QStringList{"&File", "&View", "&Check/Uncheck", "&Options", "&Help"}));
     EXPECT_EQ(Captions(menus[0]->menu()->actions()),
-              (QStringList{"&Open...", "Save &As...", "&Save", "Test &Grab...", "E&xit"}));
+              (QStringList{"&Open...", "Save &As...", "&Save", "Save &Playlist As...", "Test &Grab...", "E&xit"}));
     EXPECT_EQ(Captions(menus[1]->menu()->actions()),
               (QStringList{"Channel &Info", "DVBViewer &Media Server EPG", "&XMLTV EPG", "G&uide", "-",
                            "Grab/Preview &DVB EPG", "Grab/Preview M&HW EPG", "Grab/Preview Ex&tern EPG", "-",
