@@ -94,12 +94,16 @@ TEST(Kodi, ShowsTheServersChannelsAndOurTimesAndPlaysTheChannelTheWindowTunes)
         return kodi.Call(QStringLiteral("XBMC.GetInfoLabels"), {{QStringLiteral("labels"), QJsonArray{QStringLiteral("System.Time(hh:mm)")}}})
             [QLatin1String("System.Time(hh:mm)")].toString();
     };
+    // Kodi's region may keep a 12-hour clock ("1:03" at 13:03): both are compared on it.
+    const auto onTwelveHours = [](const QString& hoursAndMinutes) {
+        return QStringLiteral("%1:%2").arg((hoursAndMinutes.section(u':', 0, 0).toInt() + 11) % 12 + 1).arg(hoursAndMinutes.section(u':', 1));
+    };
     const auto zoneClock = [] {
         return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(Zone)).toString(QStringLiteral("hh:mm"));
     };
-    const QString before = zoneClock();
-    const QString shown = kodiClock();
-    EXPECT_TRUE(shown == before || shown == zoneClock()) << qPrintable(shown) << " " << qPrintable(before);
+    const QString before = onTwelveHours(zoneClock());
+    const QString shown = onTwelveHours(kodiClock());
+    EXPECT_TRUE(shown == before || shown == onTwelveHours(zoneClock())) << qPrintable(shown) << " " << qPrintable(before);
 
     // Kodi's guide of the same channels: the same programmes at the same moments.
     for (const auto& [key, name] : grabbed) {
