@@ -178,33 +178,29 @@ void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::str
     AppendPieces(out, {"</", tag, ">", LineEnd});
 }
 
-void TDMSEpgToXmltv::AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank,
-                                     bool spill)
+int TDMSEpgToXmltv::AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank,
+                                    bool spill)
 {
+    int appended = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string_view text = TextOf(texts[i]);
         const auto same = [&](const TKeptText& earlier) { return earlier.Attributes == texts[i].Attributes && TextOf(earlier) == text; };
         if (FDropRepeatedTexts && std::any_of(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(i), same))
             continue;
-        if (!omitBlank || !IsBlank(text))
+        if (!omitBlank || !IsBlank(text)) {
             AppendLine(out, tag, texts[i].Attributes, text, spill);
+            ++appended;
+        }
     }
+    return appended;
 }
 
 void TDMSEpgToXmltv::AppendProgrammeContent(std::string& out, bool spill)
 {
-    const bool titled = std::any_of(FTitles.begin(), FTitles.end(), [this](const TKeptText& title) { return !IsBlank(TextOf(title)); });
-    if (titled) {
-        AppendTextLines(out, "title", FTitles, true, spill);
-    } else {
-        const TKeptText* stand = nullptr;
-        for (const TKeptText& subTitle : FSubTitles) {
-            if (!IsBlank(TextOf(subTitle))) {
-                stand = &subTitle;
-                break;
-            }
-        }
-        if (stand)
+    if (AppendTextLines(out, "title", FTitles, true, spill) == 0) {
+        const auto stand = std::find_if(FSubTitles.begin(), FSubTitles.end(),
+                                        [this](const TKeptText& subTitle) { return !IsBlank(TextOf(subTitle)); });
+        if (stand != FSubTitles.end())
             AppendLine(out, "title", stand->Attributes, TextOf(*stand), spill);
         else
             AppendLine(out, "title", {}, FallbackTitle, spill);

@@ -96,8 +96,8 @@ private:
     bool IsBlank(std::string_view text);
     void AppendLine(std::string& out, std::string_view tag, std::string_view attributes, std::string_view text, bool spill);
     // Appends the lines of a kind of text (all but the blank ones when omitBlank), each text once
-    // when FDropRepeatedTexts.
-    void AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
+    // when FDropRepeatedTexts; returns how many it appended.
+    int AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
     void Spill(std::string& out);
 
     TGenreTable FEnglishGenres;
