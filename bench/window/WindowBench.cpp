@@ -6,6 +6,7 @@
 
 #include "app/WindowStartup.h"
 #include "base/MemIniFile.h"
+#include "base/ProgramFiles.h"
 #include "channels/ChannelListLoad.h"
 #include "epg/ChannelPreview.h"
 #include "Replies.h"
@@ -113,9 +114,10 @@ void LoadFigures(const TMemIniFile& genres)
     const TGeneratingServer server(40000, 0);
     TSettings settings{server.Connection};
     TWindowPlaces places;
+    const TProgramPlaces programPlaces = ResolveProgramPlaces({});
     const double window = Best([&] {
         TGrabFileDocument document;
-        TfrmMain frmMain(document, genres, settings, places);
+        TfrmMain frmMain(document, genres, settings, places, programPlaces);
         frmMain.show();
         TWindowStartup startup(frmMain, settings.Connection, places);
         return LongestStallMs([&](const std::function<void()>& done) {
@@ -125,7 +127,7 @@ void LoadFigures(const TMemIniFile& genres)
     });
     const double peer = Best([&] {
         TGrabFileDocument document;
-        TfrmMain frmMain(document, genres, settings, places);
+        TfrmMain frmMain(document, genres, settings, places, programPlaces);
         frmMain.show();
         return LongestStallMs([&](const std::function<void()>& done) {
             TChannelManager loaded;
@@ -143,13 +145,14 @@ void PreviewFigures(const TMemIniFile& genres)
     const TGeneratingServer server(1, ProgrammesForReplyOf(replySize));
     TSettings settings{server.Connection};
     TWindowPlaces places;
+    const TProgramPlaces programPlaces = ResolveProgramPlaces({});
     TGrabFileDocument document;
     {
         TChannelManager loaded;
         LoadChannelList(loaded, server.Connection.BaseURL());
         document.ReplaceChannels(loaded);
     }
-    TfrmMain frmMain(document, genres, settings, places);
+    TfrmMain frmMain(document, genres, settings, places, programPlaces);
     frmMain.resize(900, 700);
     frmMain.show();
     auto* pane = frmMain.findChild<TPreviewPane*>(QStringLiteral("reInfo"));
