@@ -22,9 +22,19 @@ constexpr long MaxRedirects = 10;
 // Interim (1xx) responses a request accepts before its final one: a server normally sends one at
 // most, and without a bound one that sends them without end keeps the request from ever ending.
 constexpr int MaxInterimResponses = 10;
-// How long a server must keep quiet after its first reply before its connection is reused: a
-// moment once per session, far longer than a server's own stray write takes to arrive.
-constexpr int FirstReuseQuietMilliseconds = 50;
+// How long a server must keep quiet after its first reply before its connection is reused, once per
+// session: twice what that first exchange took, so a slow link or server gets longer, within bounds
+// far longer than a server's own stray write takes to arrive behind its reply.
+constexpr long FirstReuseQuietFloorMilliseconds = 10;
+constexpr long FirstReuseQuietCeilingMilliseconds = 50;
+
+int FirstReuseQuietMilliseconds(CURL* handle)
+{
+    curl_off_t exchangeMicroseconds = 0;
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &exchangeMicroseconds);
+    return static_cast<int>(std::clamp<long>(static_cast<long>(2 * exchangeMicroseconds / 1000),
+                                             FirstReuseQuietFloorMilliseconds, FirstReuseQuietCeilingMilliseconds));
+}
 constexpr const char* AgentName = "Kelvo";
 
 long PositiveEnvironmentValue(const char* name, long fallback)
@@ -458,7 +468,7 @@ void THttpSession::RetireUnsoundConnection()
     // nobody asked for; one that does so after every reply is caught here, before any harm.
     if (socket != CURL_SOCKET_BAD && !FServerKeptQuiet) {
         pollfd wait{.fd = socket, .events = POLLIN, .revents = 0};
-        FServerKeptQuiet = poll(&wait, 1, FirstReuseQuietMilliseconds) == 0;
+        FServerKeptQuiet = poll(&wait, 1, FirstReuseQuietMilliseconds(FHandle.get())) == 0;
     }
     const TConnectionState state = StateOf(socket);
     if (state == TConnectionState::None || state == TConnectionState::Idle)

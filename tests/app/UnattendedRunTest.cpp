@@ -1238,10 +1238,12 @@ TEST_F(UnattendedRunTest, BytesNobodyAskedForNeverReachTheNextChannel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArrayList asked;
+        // A slow first reply earns the longest quiet wait before the connection is first reused.
         const TCannedServer server(
             [&](const QByteArray& requestLine) {
                 asked << QRegularExpression(QStringLiteral("channel=(\\d+)")).match(QString::fromLatin1(requestLine)).captured(1).toLatin1();
-                return TCannedServer::TAnswer{.Reply = reply(asked.last()), .Extra = c.extra, .Delay = std::chrono::milliseconds(c.delayMs)};
+                return TCannedServer::TAnswer{.Reply = reply(asked.last()), .Extra = c.extra, .Delay = std::chrono::milliseconds(c.delayMs),
+                                              .ReplyDelay = std::chrono::milliseconds(asked.size() == 1 ? 30 : 0)};
             },
             TCannedServer::KeepOpen);
         WriteSettings(server.Port());

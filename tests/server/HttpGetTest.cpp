@@ -470,10 +470,14 @@ TEST(HttpSession, StrayBytesRetireTheKeptConnection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // A first reply that takes its time earns the session's longest quiet wait, so a stray
+        // written a moment behind a reply is seen before the next request on a loaded machine too.
+        int answered = 0;
         const TCannedServer server(
             [&](const QByteArray& requestLine) {
                 return TCannedServer::TAnswer{.Reply = reply(requestLine.split(' ').value(1)), .Extra = c.Extra,
-                                              .Delay = std::chrono::milliseconds(c.DelayMs)};
+                                              .Delay = std::chrono::milliseconds(c.DelayMs),
+                                              .ReplyDelay = std::chrono::milliseconds(answered++ == 0 ? 30 : 0)};
             },
             c.Mode);
         THttpSession session;

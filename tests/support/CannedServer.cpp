@@ -24,7 +24,7 @@ void WriteAll(int connection, const QByteArray& bytes)
 } // namespace
 
 TCannedServer::TCannedServer(QByteArray response, TConnections connections)
-    : TCannedServer([response = std::move(response)](const QByteArray&) { return TAnswer{.Reply = response, .Extra = {}, .Delay = {}}; }, connections)
+    : TCannedServer([response = std::move(response)](const QByteArray&) { return TAnswer{.Reply = response, .Extra = {}, .Delay = {}, .ReplyDelay = {}}; }, connections)
 {
 }
 
@@ -85,6 +85,7 @@ void TCannedServer::Serve()
         while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received, requestLine)) {
             answered = true;
             const TAnswer answer = FAnswerer(requestLine);
+            std::this_thread::sleep_for(answer.ReplyDelay);
             WriteAll(connection, answer.Reply);
             if (!answer.Extra.isEmpty()) {
                 std::this_thread::sleep_for(answer.Delay);

@@ -14,12 +14,14 @@
 class TCannedServer {
 public:
     enum TConnections { CloseEach, KeepOpen };
-    // What the server sends for one request: the reply, then, Delay later and before it reads the
-    // next request, Extra bytes nobody asked for (a hostile or broken server).
+    // What the server sends for one request: ReplyDelay after the request, the reply, then, Delay
+    // later and before it reads the next request, Extra bytes nobody asked for (a hostile or broken
+    // server).
     struct TAnswer {
         QByteArray Reply;
         QByteArray Extra;
         std::chrono::milliseconds Delay{0};
+        std::chrono::milliseconds ReplyDelay{0};
     };
     // Gets the request line ("GET /api/... HTTP/1.1").
     using TAnswerer = std::function<TAnswer(const QByteArray& requestLine)>;
