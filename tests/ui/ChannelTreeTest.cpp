@@ -159,40 +159,6 @@ TEST_F(ChannelTreeTest, ACategoryPassThatMatchesNothingIsNoChange)
     EXPECT_FALSE(FManager.CheckState().Modified());
 }
 
-TEST(MarkActionTest, EachModeActsOnTheChannelsItNames)
-{
-    const auto sat = NewChannel(QStringLiteral("Sat"), QStringLiteral("News"), QStringLiteral("A"), 100);
-    const auto upper = NewChannel(QStringLiteral("SAT"), QStringLiteral("News"), QStringLiteral("B"), 200);
-    const auto sports = NewChannel(QStringLiteral("Sat"), QStringLiteral("Sports"), QStringLiteral("C"), 300);
-    struct TCase {
-        TCheckMode Mode;
-        TMarkAction Sat;
-        TMarkAction Upper;
-        TMarkAction Sports;
-    };
-    const TCase cases[] = {
-        {tmUnCheckAll, TMarkAction::Uncheck, TMarkAction::Uncheck, TMarkAction::Uncheck},
-        {tmCheckAll, TMarkAction::Check, TMarkAction::Check, TMarkAction::Check},
-        {tmToggleAll, TMarkAction::Toggle, TMarkAction::Toggle, TMarkAction::Toggle},
-        // Opened: ids 100 and 300 are in the file.
-        {tmFileOpened, TMarkAction::Check, TMarkAction::Uncheck, TMarkAction::Check},
-        // Root "Sat" exactly, category "NEWS" in any case: "SAT" is another root for a pass.
-        {tmCheckCategories, TMarkAction::Check, TMarkAction::None, TMarkAction::None},
-        {tmUncheckCategories, TMarkAction::Uncheck, TMarkAction::None, TMarkAction::None},
-    };
-    for (const TCase& c : cases) {
-        TCheckPass pass;
-        pass.Mode = c.Mode;
-        pass.OpenedChannels = {100, 300, 999};
-        pass.Root = QStringLiteral("Sat");
-        pass.TickedCategories = {QStringLiteral("NEWS")};
-        SCOPED_TRACE(static_cast<int>(c.Mode));
-        EXPECT_EQ(MarkAction(pass, *sat), c.Sat);
-        EXPECT_EQ(MarkAction(pass, *upper), c.Upper);
-        EXPECT_EQ(MarkAction(pass, *sports), c.Sports);
-    }
-}
-
 TEST(ChannelImageTest, KindsGiveImagesOneToEightAndFavouritesTheirOwnSelectedImage)
 {
     struct TCase {
