@@ -12,7 +12,7 @@ class QPushButton;
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(const QString& settingsFile, QWidget* parent = nullptr);
+    TAboutBox(const QString& settingsFile, const QString& helpFile, QWidget* parent = nullptr);
 
     QFrame* Panel1;
     QLabel* ProgramIcon;

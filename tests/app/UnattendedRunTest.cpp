@@ -263,7 +263,7 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
     const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
     TDMSEpgToXmltv converter(genres);
     // Asked as the grab asks, from the local time now, so the stand-in server shows the same day.
-    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime())));
+    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime()), {}));
     return converter.Output();
 }
 

@@ -5,6 +5,7 @@
 #include "app/WindowStartup.h"
 #include "base/MemIniFile.h"
 #include "base/Version.h"
+#include "server/HttpGet.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
@@ -43,8 +44,9 @@ protected:
     TSettings FSettings;
     TWindowPlaces FPlaces;
     const TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
+    const THttpOptions FHttp;
     TGrabFileDocument FDocument;
-    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces, FProgramPlaces};
+    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces, FProgramPlaces, FHttp};
     TWindowStartup FStartup{FWindow, FSettings.Connection, FPlaces};
     QSignalSpy FFinished{&FStartup, &TWindowStartup::Finished};
 };
