@@ -33,6 +33,7 @@ int RunInteractive(int& argc, char** argv, const TProgramPlaces& places, const T
 
 // The same inside an application object that already exists: reads places' settings file and the genre
 // file (an unreadable one is shown and ends the run with the settings unwritten), shows the main
-// window (its requests as http says) and starts it, runs the event loop and writes the settings. SIGTERM, SIGINT and SIGHUP
-// close the windows as the user would, except that unsaved ticks are not asked about.
+// window (its requests as http says) and starts it, runs the event loop and writes the settings.
+// SIGTERM, SIGINT and SIGHUP close the windows as the user would, except that unsaved ticks are not
+// asked about.
 int RunWindows(const TProgramPlaces& places, const THttpOptions& http);

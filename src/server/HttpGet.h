@@ -60,7 +60,7 @@ struct THttpOptions {
     // no_proxy (else NO_PROXY): the hosts reached without the proxy.
     QByteArray NoProxy = {};
 
-    // Unset, empty or non-positive limits keep their defaults.
+    // Unset, empty or non-positive limits keep their defaults. Only start-up calls it.
     static THttpOptions FromEnvironment();
 };
 
