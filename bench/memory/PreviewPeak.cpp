@@ -5,6 +5,7 @@
 #include "base/MemIniFile.h"
 #include "channels/Channel.h"
 #include "epg/ChannelPreview.h"
+#include "server/HttpGet.h"
 #include "ui/PreviewPane.h"
 
 #include <QApplication>
@@ -27,12 +28,13 @@ int main(int argc, char* argv[])
     TPreviewReaders readers(genres);
     TDVBVChannel channel;
     channel.rEPGChannelID.ID = 100;
-    TPreviewPane pane(genres);
+    const THttpOptions http;
+    TPreviewPane pane(genres, http);
     pane.resize(800, 600);
     pane.show();
     const TPreviewView view = std::strcmp(argv[2], "server") == 0 ? TPreviewView::ServerEpg : TPreviewView::XmltvEpg;
     const QString text = ChannelPreviewText(channel, {view, TPreviewRange::All, deDVB}, readers,
-                                            QString::fromLocal8Bit(argv[1]), QDateTime::currentDateTime(), QLocale::c());
+                                            QString::fromLocal8Bit(argv[1]), {}, QDateTime::currentDateTime(), QLocale::c());
     pane.SetText(text);
     pane.viewport()->repaint();
     QApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "GeneratedReply.h"
 #include "base/MemIniFile.h"
 #include "epg/DMSEpgReaders.h"
+#include "server/HttpGet.h"
 #include "ui/PreviewPane.h"
 
 #include <QApplication>
@@ -47,7 +48,8 @@ int main(int argc, char* argv[])
     const QByteArray reply = GeneratedEpgReply(ReplySize);
     const TMemIniFile genres(QStringLiteral(TVLISTOR_SOURCE_DIR "/data/EnglishGenres.lng"));
     TDMSEpgToXmltv converter(genres);
-    TPreviewPane pane(genres);
+    const THttpOptions http;
+    TPreviewPane pane(genres, http);
     pane.resize(800, 600);
     pane.show();
     QApplication::processEvents();

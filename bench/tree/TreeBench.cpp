@@ -9,6 +9,7 @@
 
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
+#include "server/HttpGet.h"
 #include "ui/ChannelTree.h"
 
 #include <QApplication>
@@ -120,7 +121,7 @@ TFigures Measure(int channels)
     const TGeneratingServer server(channels);
     TChannelManager manager;
     TFigures figures{};
-    figures.Load = Best([&manager] { manager.Clear(); }, [&] { LoadChannelList(manager, server.BaseURL()); });
+    figures.Load = Best([&manager] { manager.Clear(); }, [&] { LoadChannelList(manager, server.BaseURL(), {}); });
     figures.BuildOpen = BuildTimeAllOpen(manager);
     TShownTree shown(manager);
     const auto pass = [&shown](TCheckMode mode) {

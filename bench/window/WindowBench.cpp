@@ -10,6 +10,7 @@
 #include "channels/ChannelListLoad.h"
 #include "epg/ChannelPreview.h"
 #include "Replies.h"
+#include "server/HttpGet.h"
 #include "server/RequestNumber.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
@@ -115,9 +116,10 @@ void LoadFigures(const TMemIniFile& genres)
     TSettings settings{server.Connection};
     TWindowPlaces places;
     const TProgramPlaces programPlaces = ResolveProgramPlaces({});
+    const THttpOptions http;
     const double window = Best([&] {
         TGrabFileDocument document;
-        TfrmMain frmMain(document, genres, settings, places, programPlaces);
+        TfrmMain frmMain(document, genres, settings, places, programPlaces, http);
         frmMain.show();
         TWindowStartup startup(frmMain, settings.Connection, places);
         return LongestStallMs([&](const std::function<void()>& done) {
@@ -127,11 +129,11 @@ void LoadFigures(const TMemIniFile& genres)
     });
     const double peer = Best([&] {
         TGrabFileDocument document;
-        TfrmMain frmMain(document, genres, settings, places, programPlaces);
+        TfrmMain frmMain(document, genres, settings, places, programPlaces, http);
         frmMain.show();
         return LongestStallMs([&](const std::function<void()>& done) {
             TChannelManager loaded;
-            LoadChannelList(loaded, server.Connection.BaseURL());
+            LoadChannelList(loaded, server.Connection.BaseURL(), {});
             document.ReplaceChannels(loaded);
             done();
         });
@@ -146,13 +148,14 @@ void PreviewFigures(const TMemIniFile& genres)
     TSettings settings{server.Connection};
     TWindowPlaces places;
     const TProgramPlaces programPlaces = ResolveProgramPlaces({});
+    const THttpOptions http;
     TGrabFileDocument document;
     {
         TChannelManager loaded;
-        LoadChannelList(loaded, server.Connection.BaseURL());
+        LoadChannelList(loaded, server.Connection.BaseURL(), {});
         document.ReplaceChannels(loaded);
     }
-    TfrmMain frmMain(document, genres, settings, places, programPlaces);
+    TfrmMain frmMain(document, genres, settings, places, programPlaces, http);
     frmMain.resize(900, 700);
     frmMain.show();
     auto* pane = frmMain.findChild<TPreviewPane*>(QStringLiteral("reInfo"));
@@ -172,7 +175,7 @@ void PreviewFigures(const TMemIniFile& genres)
     const TPreviewChoice choice{TPreviewView::XmltvEpg, TPreviewRange::All, deDVB};
     const double peer = Best([&] {
         return LongestStallMs([&](const std::function<void()>& done) {
-            pane->SetText(ChannelPreviewText(*document.TreeModel().Channel(channel), choice, readers, server.Connection.BaseURL(),
+            pane->SetText(ChannelPreviewText(*document.TreeModel().Channel(channel), choice, readers, server.Connection.BaseURL(), {},
                                              QDateTime::currentDateTime(), QLocale()));
             done();
         });

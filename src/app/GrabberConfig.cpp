@@ -217,7 +217,7 @@ void ReportGrabberFailure(const std::exception& e, const QString& configFile)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-int ConfigureGrabber(const QString& fileName, std::FILE* input)
+int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptions& http)
 {
     TGrabberConfig config;
     // A new file offers no user name: a server asks for none unless its owner set one.
@@ -237,9 +237,9 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input)
 
         const QString address = BuildBaseURL(connection.UserName, QString(), connection.IP, connection.Port);
         SayLine(QStringLiteral("Connecting to %1 ...").arg(address));
-        SayLine(TestConnection(connection.BaseURL()).section(QStringLiteral("\r\n"), 1));
+        SayLine(TestConnection(connection.BaseURL(), http).section(QStringLiteral("\r\n"), 1));
         TChannelManager manager;
-        LoadChannelList(manager, connection.BaseURL());
+        LoadChannelList(manager, connection.BaseURL(), http);
         const TChannelList list = EveryChannel(manager);
 
         QSet<QString> chosen;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 
+struct THttpOptions;
+
 // The grabber face's own configuration file: an ini document, UTF-8 with a byte-order mark,
 //   [Server]   IP, Port, UserName, Password, EPGType (0 DVB, 1 MHW, 2 Extern)
 //   [Channels] the channels to grab as a grab file lists them, "EPGID=Name\Category\Root"
@@ -38,7 +40,7 @@ void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);
 // (an empty answer or the input's end keeps the value shown in brackets), tests the connection,
 // asks for each channel, then writes the file. Returns the exit code; a failure is one line on
 // standard error and writes nothing.
-int ConfigureGrabber(const QString& fileName, std::FILE* input);
+int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptions& http);
 
 // The one line on standard error that ends a failed grabber run: what was tried and what to check
 // when the media server could not be reached, otherwise the error's message.

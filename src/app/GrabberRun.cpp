@@ -171,14 +171,14 @@ void ReportFailure(const std::exception& e, const QString& configFile, const std
         ReportGrabberFailure(e, configFile);
 }
 
-int ListChannels(const QString& configFile, const QString& output, bool quiet)
+int ListChannels(const QString& configFile, const QString& output, bool quiet, const THttpOptions& http)
 {
     std::atomic<bool> stop = false;
     const TStopFlagSignals stopSignals(stop);
     try {
         const TGrabberConfig config = ReadGrabberConfig(configFile);
         TChannelManager manager;
-        LoadChannelList(manager, config.Connection.BaseURL(), &stop);
+        LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
@@ -194,7 +194,8 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet)
     }
 }
 
-int Grab(const QString& configFile, const QString& output, int offset, std::optional<int> days, bool quiet)
+int Grab(const QString& configFile, const QString& output, int offset, std::optional<int> days, bool quiet,
+         const TProgramPlaces& places, const THttpOptions& http)
 {
     std::atomic<bool> stop = false;
     const TStopFlagSignals stopSignals(stop);
@@ -203,8 +204,8 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), config.Kind, config.Channels,
-                                                  QDate::currentDate().addDays(offset), days, TMemIniFile(GenreFileName())},
+        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), http, config.Kind, config.Channels,
+                                                  QDate::currentDate().addDays(offset), days, TMemIniFile(GenreFileName(places))},
                                                  [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
@@ -235,7 +236,7 @@ bool IsGrabberCall(int argc, char* argv[])
         || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
 }
 
-int RunGrabber(const QStringList& arguments, const TProgramPlaces& places)
+int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -291,7 +292,7 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places)
     }
     const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();
     if (parser.isSet(configure))
-        return ConfigureGrabber(config, stdin);
+        return ConfigureGrabber(config, stdin, http);
     if (parser.isSet(output)) {
         if (const QString refusal = OwnFileRefusal(QStringLiteral("--output"), parser.value(output), ProgramFiles(places) << GrabberConfigFile(config));
             !refusal.isEmpty()) {
@@ -300,6 +301,6 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places)
         }
     }
     if (parser.isSet(listChannels))
-        return ListChannels(config, parser.value(output), parser.isSet(quiet));
-    return Grab(config, parser.value(output), dayOffset, dayCount, parser.isSet(quiet));
+        return ListChannels(config, parser.value(output), parser.isSet(quiet), http);
+    return Grab(config, parser.value(output), dayOffset, dayCount, parser.isSet(quiet), places, http);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <exception>
+struct THttpOptions;
 struct TProgramPlaces;
 
 // Whether the program was called as the grabber: by that name, or with --grabber first.
@@ -19,4 +20,4 @@ void SilenceQtMessages();
 // The XMLTV grabber face (arguments without the program's name and without --grabber): the
 // options of XMLTV's baseline and manualconfig capabilities. Returns the exit code; a failure is
 // one line on standard error. Writes nothing but the configuration file and --output.
-int RunGrabber(const QStringList& arguments, const TProgramPlaces& places);
+int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);

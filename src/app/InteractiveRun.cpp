@@ -30,11 +30,11 @@
 
 namespace {
 
-void RunMainWindow(TWindowFaceSettings& settings, const TProgramPlaces& places, const TMemIniFile& genres,
-                   const QString& exposedPassword, TfrmMain*& shown)
+void RunMainWindow(TWindowFaceSettings& settings, const TProgramPlaces& places, const THttpOptions& http,
+                   const TMemIniFile& genres, const QString& exposedPassword, TfrmMain*& shown)
 {
     TGrabFileDocument document;
-    TfrmMain frmMain(document, genres, settings.Shared, settings.Places, places);
+    TfrmMain frmMain(document, genres, settings.Shared, settings.Places, places, http);
     shown = &frmMain;
     const auto gone = qScopeGuard([&shown] { shown = nullptr; });
     TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
@@ -139,17 +139,17 @@ int TellFirstInstanceIsRunning()
 
 } // namespace
 
-int RunInteractive(int& argc, char** argv, const TProgramPlaces& places)
+int RunInteractive(int& argc, char** argv, const TProgramPlaces& places, const THttpOptions& http)
 {
     if (!TakeSingleInstanceMarker())
         return TellFirstInstanceIsRunning();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     QApplication::setWindowIcon(SvgIcon(QStringLiteral("tvlistor")));
-    return RunWindows(places);
+    return RunWindows(places, http);
 }
 
-int RunWindows(const TProgramPlaces& places)
+int RunWindows(const TProgramPlaces& places, const THttpOptions& http)
 {
     // From the start on, SIGTERM closes whatever is up as the user would, a start-up error box
     // included, and ends the main window without its question.
@@ -166,7 +166,7 @@ int RunWindows(const TProgramPlaces& places)
         settings = ReadWindowFaceSettings(places.SettingsFile);
         // Read here, with the settings, so a bad genre file (not UTF-8, a folder of that name) ends
         // the start with the error box as a bad settings file does, never with an abort.
-        genres.emplace(GenreFileName());
+        genres.emplace(GenreFileName(places));
     } catch (const std::exception& e) {
         // Nothing is shown and nothing written: the file stays as the user left it.
         ShowErrorBox(ErrorLine(e));
@@ -174,7 +174,7 @@ int RunWindows(const TProgramPlaces& places)
     }
     const QString exposedPassword = ExposedPasswordWarning(places.SettingsFile, settings->Shared.Connection.Password);
     const TWindowFaceSettings asRead = *settings;
-    RunMainWindow(*settings, places, *genres, exposedPassword, window);
+    RunMainWindow(*settings, places, http, *genres, exposedPassword, window);
     try {
         WriteWindowFaceSettings(places.SettingsFile, *settings, asRead);
     } catch (const std::exception& e) {

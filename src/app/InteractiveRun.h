@@ -6,6 +6,8 @@
 
 #include <QString>
 
+struct THttpOptions;
+
 // What the window face keeps in the settings file: the settings both faces share, then the
 // windows' places.
 struct TWindowFaceSettings {
@@ -27,10 +29,11 @@ void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings&
 // The window face, started without arguments: one instance per user and display (a second one
 // brings the first forward, says that it runs and ends with 0), the main window until the user
 // closes it, the settings written at the end.
-int RunInteractive(int& argc, char** argv, const TProgramPlaces& places);
+int RunInteractive(int& argc, char** argv, const TProgramPlaces& places, const THttpOptions& http);
 
 // The same inside an application object that already exists: reads places' settings file and the genre
 // file (an unreadable one is shown and ends the run with the settings unwritten), shows the main
-// window and starts it, runs the event loop and writes the settings. SIGTERM, SIGINT and SIGHUP
-// close the windows as the user would, except that unsaved ticks are not asked about.
-int RunWindows(const TProgramPlaces& places);
+// window (its requests as http says) and starts it, runs the event loop and writes the settings.
+// SIGTERM, SIGINT and SIGHUP close the windows as the user would, except that unsaved ticks are not
+// asked about.
+int RunWindows(const TProgramPlaces& places, const THttpOptions& http);

@@ -96,7 +96,7 @@ int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome
 
 } // namespace
 
-int RunListChannels(const QStringList& arguments, const TProgramPlaces& places)
+int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
@@ -106,9 +106,9 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places)
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
         !refusal.isEmpty())
         return ArgumentError(refusal);
-    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target](const TSettings& settings, TRunLog&) {
+    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL());
+        LoadChannelList(manager, settings.Connection.BaseURL(), http);
         const TChannelList list = EveryChannel(manager);
         if (target.isEmpty())
             WriteToStandardOutput(list.GrabFile.ToBytes());
@@ -121,7 +121,7 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places)
     });
 }
 
-int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places)
+int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
@@ -142,7 +142,7 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places)
             entries = GrabEntries(TMemIniFile(grabFileName));
         }
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL());
+        LoadChannelList(manager, settings.Connection.BaseURL(), http);
         if (grabFileName.isEmpty())
             entries = GrabEntries(EveryChannel(manager).GrabFile);
         QStringList missing;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class TChannelManager;
+struct THttpOptions;
 struct TProgramPlaces;
 
 // A grab file of every channel of a loaded manager, favourites first.
@@ -24,11 +25,11 @@ void WriteToStandardOutput(QByteArray bytes);
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to
 // FILE (named as a grab file is on the command line) or to standard output. Errors go to standard
 // error as for a grab; returns the exit code, 0 only when the grab file was written.
-int RunListChannels(const QStringList& arguments, const TProgramPlaces& places);
+int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);
 
 // tvlistor --playlist [--force] FILE [GRABFILE]: fetches the settings file's channel list and writes
 // an M3U playlist of GRABFILE's channels in its order (of every channel, as --list-channels lists
 // them, without GRABFILE) to FILE, whose tvg-id values are the guide's channel ids. Keys the server
 // no longer lists are warned about and left out; a playlist with the server's password in its
 // addresses is readable by its owner only. Returns the exit code, 0 only when FILE was written.
-int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places);
+int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);

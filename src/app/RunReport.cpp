@@ -16,10 +16,11 @@ const QString warningMark = QStringLiteral("WARNING: ");
 
 void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
-void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabOutcome& outcome)
+void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabOutcome& outcome,
+                     const TProgramPlaces& places)
 {
     if (outcome.GenreFileMissing)
-        log.Add(warningMark + GenreFileName() + QStringLiteral(" not found, so the guide has no categories."),
+        log.Add(warningMark + GenreFileName(places) + QStringLiteral(" not found, so the guide has no categories."),
                 TLineKind::Warning);
     if (outcome.Succeeded && outcome.ChannelsDone > 0 && outcome.ChannelsEmpty == outcome.ChannelsDone)
         log.Add(warningMark
@@ -55,10 +56,10 @@ void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& se
 }
 
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
-                      const std::optional<TGrabOutcome>& outcome, const QString& settingsFile)
+                      const std::optional<TGrabOutcome>& outcome, const TProgramPlaces& places)
 {
     if (outcome)
-        AddGrabWarnings(log, commandLine, *outcome);
+        AddGrabWarnings(log, commandLine, *outcome, places);
     const TRunLogSave saved = SaveRunLog(log, commandLine.RunLogFileName());
     // Said once, though the start of the run may have failed to write the log as well.
     for (const QString& line : saved.ErrorLines)
@@ -72,5 +73,5 @@ void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argume
                 .ArgumentError = argumentError};
     if (outcome)
         end.RequestFailure = outcome->RequestFailure;
-    ReportRunOnStderr(log, end, settingsFile);
+    ReportRunOnStderr(log, end, places.SettingsFile);
 }

@@ -9,6 +9,7 @@
 class TRunLog;
 struct TCommandLine;
 struct TGrabOutcome;
+struct TProgramPlaces;
 
 // What reaches standard error of a run nobody watches (cron, a systemd timer). On a terminal every
 // run-log line is shown as it is added; anywhere else only what explains the end is, and nothing
@@ -32,6 +33,7 @@ void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& se
 
 // The unattended grab's end: appends the warnings its outcome calls for to the run log (after the
 // grab's own lines), writes the run log, then reports the run on standard error, a run log that
-// could not be written among the errors. A grab that never started has no outcome.
+// could not be written among the errors. A grab that never started has no outcome. places name the
+// run's settings file and genre file.
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,
-                      const std::optional<TGrabOutcome>& outcome, const QString& settingsFile);
+                      const std::optional<TGrabOutcome>& outcome, const TProgramPlaces& places);

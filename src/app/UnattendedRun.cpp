@@ -19,15 +19,18 @@ namespace {
 
 // Starts the grab; its end, handled on the event loop after the thread's own notification has
 // returned, ends the loop.
-std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const TSettings& settings, TRunLog& log)
+std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const TSettings& settings,
+                                        const TProgramPlaces& places, const THttpOptions& http, TRunLog& log)
 {
+    const QString genreFile = GenreFileName(places);
     auto GrabThread = std::make_unique<TGrabThread>(
         TGrabJob{.Channels = GrabEntries(TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8)),
                  .Destination = commandLine.DestFileName,
                  .Kind = commandLine.Kind,
                  .Connection = settings.Connection,
-                 .Genres = TMemIniFile(GenreFileName()),
-                 .GenreFileMissing = !QFileInfo::exists(GenreFileName()),
+                 .Http = http,
+                 .Genres = TMemIniFile(genreFile),
+                 .GenreFileMissing = !QFileInfo::exists(genreFile),
                  .ReportMemoryLeaksOnShutdown = settings.ReportMemoryLeaksOnShutdown},
         RunLogSink(log));
     QObject::connect(GrabThread.get(), &TGrabThread::GrabFinished, QCoreApplication::instance(),
@@ -38,7 +41,7 @@ std::unique_ptr<TGrabThread> SilentGrab(const TCommandLine& commandLine, const T
 
 } // namespace
 
-int RunUnattended(const QStringList& arguments, const TProgramPlaces& places)
+int RunUnattended(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
     TRunLog log;
     const TRunStart start = StartUnattendedRun(arguments, places, log);
@@ -57,7 +60,7 @@ int RunUnattended(const QStringList& arguments, const TProgramPlaces& places)
                 GrabThread->RequestStop();
         });
         try {
-            GrabThread = SilentGrab(start.CommandLine, *start.Settings, log);
+            GrabThread = SilentGrab(start.CommandLine, *start.Settings, places, http, log);
         } catch (const std::exception& e) {
             log.Add(ErrorLine(e), TLineKind::Error);
         }
@@ -67,6 +70,6 @@ int RunUnattended(const QStringList& arguments, const TProgramPlaces& places)
             outcome = GrabThread->Outcome();
         }
     }
-    FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome, places.SettingsFile);
+    FinishGrabReport(log, start.CommandLine, start.ArgumentError, outcome, places);
     return outcome && outcome->Succeeded ? 0 : 1;
 }

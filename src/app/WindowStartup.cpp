@@ -19,9 +19,9 @@ void TWindowStartup::Start() { QMetaObject::invokeMethod(this, &TWindowStartup::
 void TWindowStartup::Probe()
 {
     FRunner.Run(
-        [this, connection = FConnection](const TRequestRunner::TRequest& request) {
+        [this, connection = FConnection, &http = FWindow.Http()](const TRequestRunner::TRequest& request) {
             QString failure;
-            const bool answered = ServerVersionProbe(connection, request.StopFlag(), &failure);
+            const bool answered = ServerVersionProbe(connection, http, request.StopFlag(), &failure);
             request.Deliver([this, answered, failure] {
                 FProbeFailure = failure;
                 ProbeAnswered(answered);
@@ -51,7 +51,7 @@ void TWindowStartup::AskForSettings()
     const QString why = QStringLiteral("Could not reach the media server at ")
                         + BuildBaseURL(FConnection.UserName, {}, FConnection.IP, FConnection.Port) + QStringLiteral(": ")
                         + FProbeFailure + QStringLiteral(". Correct the settings below, then press Test Connection.");
-    if (TfrmOptions::Execute(&FWindow, FConnection, why))
+    if (TfrmOptions::Execute(&FWindow, FConnection, FWindow.Http(), why))
         LoadChannelList();
     else
         emit Cancelled();
@@ -62,9 +62,9 @@ void TWindowStartup::LoadChannelList()
     FWindow.UpdateCaption();
     TGrabFileDocument& document = FWindow.Document();
     FRunner.Run(
-        [this, &document, baseUrl = FConnection.BaseURL()](const TRequestRunner::TRequest& request) {
+        [this, &document, baseUrl = FConnection.BaseURL(), &http = FWindow.Http()](const TRequestRunner::TRequest& request) {
             auto loaded = std::make_shared<TChannelManager>();
-            ::LoadChannelList(*loaded, baseUrl, request.StopFlag());
+            ::LoadChannelList(*loaded, baseUrl, http, request.StopFlag());
             request.Deliver([this, &document, loaded] {
                 document.ReplaceChannels(*loaded);
                 ReopenCategoryWindow();

@@ -6,6 +6,7 @@
 #include "app/Usage.h"
 #include "base/ProgramFiles.h"
 #include "base/Version.h"
+#include "server/HttpGet.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,15 +32,17 @@ int main(int argc, char* argv[])
     // Resolved once, before any face starts: the window never reads the service's settings file.
     const TProgramPlaces places = ResolveProgramPlaces(
         {.SettingsOverride = settingsOption.FileName, .SystemSettingsAllowed = !window && !grabber});
+    // Read here and nowhere else: every request of the run is bounded and proxied alike.
+    const THttpOptions http = THttpOptions::FromEnvironment();
     if (window)
-        return RunInteractive(argc, argv, places);
+        return RunInteractive(argc, argv, places, http);
     if (grabber)
         SilenceQtMessages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsOption.Arguments);
     if (grabber)
-        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places);
+        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places, http);
 
     if (const QString option = MisplacedOption(arguments); !option.isEmpty()) {
         std::fprintf(stderr, "tvlistor: %s is not an option here.\n\n%s", option.toLocal8Bit().constData(), UsageText);
@@ -54,8 +57,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (arguments.value(0) == QStringLiteral("--list-channels"))
-        return RunListChannels(arguments.mid(1), places);
+        return RunListChannels(arguments.mid(1), places, http);
     if (arguments.value(0) == QStringLiteral("--playlist"))
-        return RunPlaylist(arguments.mid(1), places);
-    return RunUnattended(arguments, places);
+        return RunPlaylist(arguments.mid(1), places, http);
+    return RunUnattended(arguments, places, http);
 }

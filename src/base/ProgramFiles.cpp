@@ -127,13 +127,4 @@ QString ExposedPasswordWarning(const QString& fileName, const QString& password)
         .arg(fileName);
 }
 
-QString DataFileName(const QString& name)
-{
-    const QString programFolder = ExecutableFolder();
-    TProgramPlaces places;
-    places.ProgramFolder = programFolder;
-    places.DataFolder = InstalledDataFolder(programFolder);
-    return places.DataFile(name);
-}
-
-QString HelpFileName() { return DataFileName(QStringLiteral("Tvlistor.html")); }
+QString HelpFileName(const TProgramPlaces& places) { return places.DataFile(QStringLiteral("Tvlistor.html")); }

@@ -74,7 +74,5 @@ void CreateSettingsFolders(const QString& fileName);
 // when there is nothing to warn about.
 QString ExposedPasswordWarning(const QString& fileName, const QString& password);
 
-// A data file of the program as the places of this executable give it (TProgramPlaces::DataFile).
-QString DataFileName(const QString& name);
-// The user guide the window opens on F1, "Tvlistor.html", found as DataFileName finds it.
-QString HelpFileName();
+// The user guide the window opens on F1, "Tvlistor.html", one of the run's data files.
+QString HelpFileName(const TProgramPlaces& places);

@@ -43,4 +43,4 @@ std::string_view TGenreTable::Name(std::string_view code) const
     return found == FNames.end() ? std::string_view() : std::string_view(found->second);
 }
 
-QString GenreFileName() { return DataFileName(QStringLiteral("EnglishGenres.lng")); }
+QString GenreFileName(const TProgramPlaces& places) { return places.DataFile(QStringLiteral("EnglishGenres.lng")); }

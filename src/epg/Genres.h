@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 class TMemIniFile;
+struct TProgramPlaces;
 
 // The genre names of section "Genre" of a genre file, taken once so that a look-up per programme
 // costs no text conversion. Codes compare as the ini keys do: letter case ignored, nothing trimmed.
@@ -26,5 +27,5 @@ private:
     std::unordered_map<std::string, std::string, THash, std::equal_to<>> FNames; // folded code -> name
 };
 
-// The genre file the program reads: "EnglishGenres.lng" in the program folder or the installed data folder.
-QString GenreFileName();
+// The genre file the program reads: "EnglishGenres.lng", one of the run's data files.
+QString GenreFileName(const TProgramPlaces& places);

@@ -5,13 +5,14 @@
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgRequest.h"
 
-TGrabPipeline::TGrabPipeline(const QString& baseURL, TDMSGetEPG kind, QList<TEpgAsk> asks, const std::atomic<bool>& stop)
+TGrabPipeline::TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
+                             const std::atomic<bool>& stop)
     : FBaseURL(baseURL),
       FKind(kind),
       FAsks(std::move(asks)),
       FStop(stop),
       FSkipped(static_cast<std::size_t>(FAsks.size()), false),
-      FReplies(FAsks.size(), [this](qsizetype i) { return URL(i); }, &stop)
+      FReplies(FAsks.size(), [this](qsizetype i) { return URL(i); }, http, &stop)
 {
 }
 

@@ -30,7 +30,8 @@ struct TEpgAsk {
 // number) with what it raised; nothing is asked after it. One thread converts.
 class TGrabPipeline {
 public:
-    TGrabPipeline(const QString& baseURL, TDMSGetEPG kind, QList<TEpgAsk> asks, const std::atomic<bool>& stop);
+    TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
+                  const std::atomic<bool>& stop);
 
     // Clears converter and converts into it the reply to the next ask not skipped; returns that
     // ask's index, none once every ask is done.

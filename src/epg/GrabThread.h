@@ -28,6 +28,7 @@ struct TGrabJob {
     QString Destination;
     TDMSGetEPG Kind = deDVB;
     TConnection Connection;
+    THttpOptions Http;
     // The genre file's document, loaded by the face; empty when GenreFileMissing.
     TMemIniFile Genres;
     bool GenreFileMissing = false;

@@ -159,7 +159,7 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
     for (const TGrabEntry& entry : channels)
         for (int day = 0; day < daysAsked; ++day)
             asks.append({entry.Key, QDateTime(job.FirstDay.addDays(day), QTime(0, 0))});
-    TGrabPipeline pipeline(job.BaseURL, job.Kind, std::move(asks), stop);
+    TGrabPipeline pipeline(job.BaseURL, job.Http, job.Kind, std::move(asks), stop);
 
     TGrabberProgrammes converter(job.Genres);
     QString head = XmltvDocumentHead();

@@ -4,6 +4,7 @@
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgKind.h"
+#include "server/HttpGet.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,6 +66,7 @@ QString GrabberChannelElement(const TGrabEntry& entry);
 // One run of the grabber face.
 struct TGrabberJob {
     QString BaseURL;
+    THttpOptions Http;
     TDMSGetEPG Kind = deDVB;
     QList<TGrabEntry> Channels;
     // Local midnight of this day starts the guide.

@@ -38,8 +38,8 @@ QList<TOwnFile> ProgramFiles(const TProgramPlaces& places)
             {program, QStringLiteral("program")},
             // A link that is not there yet is still the grabber's name, never a guide's.
             {QFileInfo(program).path() + u'/' + GrabberName, QStringLiteral("program")},
-            {GenreFileName(), QStringLiteral("genre file")},
-            {HelpFileName(), QStringLiteral("help page")},
+            {GenreFileName(places), QStringLiteral("genre file")},
+            {HelpFileName(places), QStringLiteral("help page")},
             GrabberConfigFile(DefaultGrabberConfigFile())};
 }
 

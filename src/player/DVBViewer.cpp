@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr QLatin1String ConnectionName("tvlistor-player");
 // The bus daemon answers at once; a timer on the user-interface thread must never hang on it.
 constexpr int BusQueryTimeoutMs = 250;
 // The player answers on its own user-interface thread, which may be busy for a moment.
@@ -37,21 +36,21 @@ QByteArray SessionBusAddress()
     return "unix:path=" + userBus.toPercentEncoding("/\\*", "~");
 }
 
-// The session bus, connected when there is one. Qt's shared session connection and libdbus read the
-// address once per process and never connect again, so a bus that comes up, restarts or moves after
-// the first look would stay unseen.
-QDBusConnection SessionBus()
+// The session bus as connection connectionName, connected when there is one; connectedAddress is the
+// address it was last connected to. Qt's shared session connection and libdbus read the address
+// once per process and never connect again, so a bus that comes up, restarts or moves after the
+// first look would stay unseen.
+QDBusConnection SessionBus(const QString& connectionName, QByteArray& connectedAddress)
 {
-    static QByteArray connectedAddress;
     const QByteArray address = SessionBusAddress();
-    QDBusConnection existing(ConnectionName);
+    QDBusConnection existing(connectionName);
     if (existing.isConnected() && address == connectedAddress)
         return existing;
-    QDBusConnection::disconnectFromBus(ConnectionName);
+    QDBusConnection::disconnectFromBus(connectionName);
     connectedAddress = address;
     if (address.isEmpty())
-        return QDBusConnection(ConnectionName);
-    return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), ConnectionName);
+        return QDBusConnection(connectionName);
+    return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), connectionName);
 }
 
 QString IdentifierOf(const QString& classIdText)
@@ -63,9 +62,16 @@ QString IdentifierOf(const QString& classIdText)
 
 } // namespace
 
-QString RunningObjectName(const QString& classIdText)
+TDVBViewer::TDVBViewer()
+    : FConnectionName(QStringLiteral("tvlistor-player-%1").arg(reinterpret_cast<quintptr>(this), 0, 16))
 {
-    const QDBusConnection bus = SessionBus();
+}
+
+TDVBViewer::~TDVBViewer() { QDBusConnection::disconnectFromBus(FConnectionName); }
+
+QString TDVBViewer::RunningObjectName(const QString& classIdText)
+{
+    const QDBusConnection bus = SessionBus(FConnectionName, FConnectedAddress);
     if (!bus.isConnected())
         return {};
     const QDBusMessage reply = bus.call(
@@ -82,11 +88,11 @@ QString RunningObjectName(const QString& classIdText)
     return {};
 }
 
-bool IsObjectRunning(const QString& classIdText) { return !RunningObjectName(classIdText).isEmpty(); }
+bool TDVBViewer::IsObjectRunning(const QString& classIdText) { return !RunningObjectName(classIdText).isEmpty(); }
 
-bool DVBViewerIsRunning() { return IsObjectRunning(PlayerClassIdText); }
+bool TDVBViewer::IsRunning() { return IsObjectRunning(PlayerClassIdText); }
 
-void WritePlayerChannel(const QString& busName, std::int32_t channelNo)
+void TDVBViewer::WriteChannel(const QString& busName, std::int32_t channelNo)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(busName, PlayerObjectPath,
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -95,7 +101,7 @@ void WritePlayerChannel(const QString& busName, std::int32_t channelNo)
          << QVariant::fromValue(QDBusVariant(QVariant(channelNo)));
     // Talk to a player that runs; never have the bus start one.
     call.setAutoStartService(false);
-    const QDBusMessage reply = SessionBus().call(call, QDBus::Block, PlayerCallTimeoutMs);
+    const QDBusMessage reply = SessionBus(FConnectionName, FConnectedAddress).call(call, QDBus::Block, PlayerCallTimeoutMs);
     if (reply.type() != QDBusMessage::ErrorMessage)
         return;
     const QDBusError error(reply);
@@ -116,11 +122,11 @@ void WritePlayerChannel(const QString& busName, std::int32_t channelNo)
     }
 }
 
-void TuneDVBViewer(std::int32_t channelNo)
+void TDVBViewer::Tune(std::int32_t channelNo)
 {
     if (channelNo < 0)
         return;
     const QString busName = RunningObjectName(PlayerClassIdText);
     if (!busName.isEmpty())
-        WritePlayerChannel(busName, channelNo);
+        WriteChannel(busName, channelNo);
 }

@@ -1,6 +1,5 @@
 #include "player/PlayerWatcher.h"
 
-#include "player/DVBViewer.h"
 #include "player/Kodi.h"
 
 namespace {
@@ -39,7 +38,7 @@ void TPlayerWatcher::Start()
 
 void TPlayerWatcher::Poll()
 {
-    FBusPlayerRunning = DVBViewerIsRunning();
+    FBusPlayerRunning = FDVBViewer.IsRunning();
     AskKodi();
     emit Polled(PlayerRunning());
 }
@@ -65,7 +64,7 @@ void TPlayerWatcher::AskKodi()
 void TPlayerWatcher::Tune(std::int32_t channelNo, const QString& channelName)
 {
     if (FBusPlayerRunning || !FKodiAnswers) {
-        TuneDVBViewer(channelNo);
+        FDVBViewer.Tune(channelNo);
         return;
     }
     QMetaObject::invokeMethod(FKodiContext, [this, kodi = FKodi, channelName] {

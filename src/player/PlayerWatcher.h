@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Settings.h"
+#include "player/DVBViewer.h"
 
 #include <QObject>
 #include <QThread>
@@ -37,6 +38,7 @@ private:
     void AskKodi();
 
     TKodiConnection FKodi;
+    TDVBViewer FDVBViewer;
     QTimer FTimer;
     bool FBusPlayerRunning = false;
     bool FKodiAnswers = false;

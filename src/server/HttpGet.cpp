@@ -312,8 +312,8 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-} // namespace
-
+// The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
+// from a list such as "http=p1:80;https=p2:443" the entry of that scheme. Empty means none.
 std::optional<QString> SystemHttpProxy(const QString& scheme)
 {
     QString text = qEnvironmentVariable(qPrintable(scheme + QStringLiteral("_proxy")));
@@ -332,6 +332,8 @@ std::optional<QString> SystemHttpProxy(const QString& scheme)
     return text;
 }
 
+} // namespace
+
 THttpOptions THttpOptions::FromEnvironment()
 {
     const THttpOptions defaults;
@@ -344,9 +346,9 @@ THttpOptions THttpOptions::FromEnvironment()
             .NoProxy = qgetenv(noProxy)};
 }
 
-QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop)
+QByteArray HttpGet(const QString& url, const THttpOptions& options, const std::atomic<bool>* stop)
 {
-    THttpSession session(THttpOptions::FromEnvironment());
+    THttpSession session(options);
     return session.Get(url, stop);
 }
 

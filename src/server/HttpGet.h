@@ -44,8 +44,8 @@ private:
     TGetFailure FFailure;
 };
 
-// How requests are bounded and which proxy they take, as the environment sets them; read once per
-// session, never inside a request.
+// How requests are bounded and which proxy they take: read from the environment once, as the program
+// starts, and passed down to whatever makes a request; a test builds the value it needs.
 struct THttpOptions {
     // TVLISTOR_HTTP_STALL_SECONDS: seconds without data after which a request ends.
     long StallSeconds = 30;
@@ -54,26 +54,26 @@ struct THttpOptions {
     long TotalSeconds = 900;
     // TVLISTOR_HTTP_MAX_REPLY_MB: nor take the machine's memory.
     long MaxReplyMB = 256;
-    // SystemHttpProxy("http").
-    std::optional<QString> Proxy;
+    // http_proxy, lower-cased; from a list such as "http=p1:80;https=p2:443" the entry of http.
+    // None means a direct connection.
+    std::optional<QString> Proxy = std::nullopt;
     // no_proxy (else NO_PROXY): the hosts reached without the proxy.
-    QByteArray NoProxy;
+    QByteArray NoProxy = {};
 
-    // Unset, empty or non-positive limits keep their defaults.
+    // Unset, empty or non-positive limits keep their defaults. Only start-up calls it.
     static THttpOptions FromEnvironment();
 };
 
 // One HTTP GET of a whole URL; returns the reply body byte for byte. Credentials in the URL's user
 // information answer the server's Basic or Digest challenge and never travel in the request line.
 // Every failure raises EGetError "Get Error: WHAT failed. GetLastError = N", N being the libcurl
-// result code. A request ends with an error after 60 s without a connection, or after
-// TVLISTOR_HTTP_STALL_SECONDS (default 30) without data, after TVLISTOR_HTTP_TIMEOUT_SECONDS
-// (default 900) in all, or once the reply exceeds TVLISTOR_HTTP_MAX_REPLY_MB (default 256).
-// Redirects to http or https URLs are followed (at most ten); a 302 that is not followed is the
-// final reply, its body the result. A set stop flag abandons the request within about a second
-// with EAbort "Aborted by user". Reads its options from the environment (THttpOptions). Safe to
+// result code. A request ends with an error after 60 s without a connection, or after the options'
+// StallSeconds without data, TotalSeconds in all, or once the reply exceeds MaxReplyMB; it goes
+// through the options' proxy unless NoProxy names its host. Redirects to http or https URLs are
+// followed (at most ten); a 302 that is not followed is the final reply, its body the result. A
+// set stop flag abandons the request within about a second with EAbort "Aborted by user". Safe to
 // call from any thread.
-QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
+QByteArray HttpGet(const QString& url, const THttpOptions& options, const std::atomic<bool>* stop = nullptr);
 
 // Requests one after another, as HttpGet makes them, over a connection kept open between them: a
 // grab's thousand requests to one server then pay for one connection, not a thousand. Nothing
@@ -84,7 +84,7 @@ QByteArray HttpGet(const QString& url, const std::atomic<bool>* stop = nullptr);
 // bytes nobody asked for gets a fresh connection for every later request. One thread at a time.
 class THttpSession {
 public:
-    explicit THttpSession(THttpOptions options = THttpOptions::FromEnvironment());
+    explicit THttpSession(THttpOptions options);
     ~THttpSession();
     THttpSession(const THttpSession&) = delete;
     THttpSession& operator=(const THttpSession&) = delete;
@@ -110,7 +110,3 @@ private:
     // The server kept quiet after a reply for a moment before its connection was first reused.
     bool FServerKeptQuiet = false;
 };
-
-// The proxy the system names for a scheme: the "<scheme>_proxy" environment variable, lower-cased;
-// from a list such as "http=p1:80;https=p2:443" the entry of that scheme. Empty means none.
-std::optional<QString> SystemHttpProxy(const QString& scheme);

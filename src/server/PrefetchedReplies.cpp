@@ -10,8 +10,8 @@ constexpr qsizetype BytesAhead = 4 * 1024 * 1024;
 } // namespace
 
 TPrefetchedReplies::TPrefetchedReplies(qsizetype count, std::function<std::optional<QString>(qsizetype)> url,
-                                       const std::atomic<bool>* stop)
-    : FCount(count), FUrl(std::move(url)), FStop(stop), FThread([this] { Fetch(); })
+                                       const THttpOptions& options, const std::atomic<bool>* stop)
+    : FCount(count), FUrl(std::move(url)), FStop(stop), FSession(options), FThread([this] { Fetch(); })
 {
 }
 

@@ -22,8 +22,9 @@ class TPrefetchedReplies {
 public:
     // url(i) gives the address of request i (0 <= i < count) as the request goes out, on the
     // fetching thread, or none when that request is no longer wanted; what it throws counts as that
-    // request's failure. stop is as for HttpGet.
-    TPrefetchedReplies(qsizetype count, std::function<std::optional<QString>(qsizetype)> url, const std::atomic<bool>* stop);
+    // request's failure. options and stop are as for HttpGet.
+    TPrefetchedReplies(qsizetype count, std::function<std::optional<QString>(qsizetype)> url, const THttpOptions& options,
+                       const std::atomic<bool>* stop);
     // Abandons the request under way and waits for the fetching thread.
     ~TPrefetchedReplies();
     TPrefetchedReplies(const TPrefetchedReplies&) = delete;

@@ -8,11 +8,11 @@
 
 namespace {
 
-QString ReadServerVersion(const QString& baseUrl, const std::atomic<bool>* stop)
+QString ReadServerVersion(const QString& baseUrl, const THttpOptions& http, const std::atomic<bool>* stop)
 {
     TGetVersion reader;
     reader.EvaluateEnteties = true;
-    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath, stop));
+    reader.ParseUTF8String(HttpGet(baseUrl + VersionRequestPath, http, stop));
     return reader.strVersion;
 }
 
@@ -28,11 +28,11 @@ void TGetVersion::EndElement(std::string_view NodeName)
     strVersion = Text();
 }
 
-bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* stop, QString* failure)
+bool ServerVersionProbe(const TConnection& connection, const THttpOptions& http, const std::atomic<bool>* stop, QString* failure)
 {
     // Any failure at all means "not usable now"; the caller then asks for other settings.
     try {
-        ReadServerVersion(connection.BaseURL(), stop);
+        ReadServerVersion(connection.BaseURL(), http, stop);
         return true;
     } catch (const EGetError& e) {
         if (failure)
@@ -45,7 +45,7 @@ bool ServerVersionProbe(const TConnection& connection, const std::atomic<bool>* 
     return false;
 }
 
-QString TestConnection(const QString& baseUrl, const std::atomic<bool>* stop)
+QString TestConnection(const QString& baseUrl, const THttpOptions& http, const std::atomic<bool>* stop)
 {
-    return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl, stop);
+    return QStringLiteral("Succes!\r\n") + ReadServerVersion(baseUrl, http, stop);
 }

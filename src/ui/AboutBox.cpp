@@ -1,6 +1,5 @@
 #include "ui/AboutBox.h"
 
-#include "base/ProgramFiles.h"
 #include "base/Settings.h"
 #include "base/Version.h"
 #include "ui/Icons.h"
@@ -35,7 +34,7 @@ QLabel* Link(QWidget* parent, const char* name, const QString& text, const QUrl&
 
 } // namespace
 
-TAboutBox::TAboutBox(const QString& settingsFile, QWidget* parent) : QDialog(parent)
+TAboutBox::TAboutBox(const QString& settingsFile, const QString& helpFile, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -55,7 +54,7 @@ TAboutBox::TAboutBox(const QString& settingsFile, QWidget* parent) : QDialog(par
     Version = Label(Panel1, "Version", ProgramVersion);
     lblMakerCaption = Label(Panel1, "lblMakerCaption", QStringLiteral("User guide:"));
     llMakerSite = Link(Panel1, "llMakerSite", QStringLiteral("Tvlistor.html"),
-                       QUrl::fromLocalFile(HelpFileName()));
+                       QUrl::fromLocalFile(helpFile));
     // Where the settings are depends on the install, so the box names the file in use.
     lblSettingsCaption = Label(Panel1, "lblSettingsCaption", QStringLiteral("Settings file:"));
     lblSettingsFile = Label(Panel1, "lblSettingsFile", settingsFile);

@@ -7,12 +7,13 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-// "About": the program's name, icon and version, a link to its user guide, the settings file in
-// use (settingsFile) and the libraries it is built with. Enter closes it with OK, Esc with Cancel.
+// "About": the program's name, icon and version, a link to its user guide (helpFile), the settings
+// file in use (settingsFile) and the libraries it is built with. Enter closes it with OK, Esc with
+// Cancel.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(const QString& settingsFile, QWidget* parent = nullptr);
+    TAboutBox(const QString& settingsFile, const QString& helpFile, QWidget* parent = nullptr);
 
     QFrame* Panel1;
     QLabel* ProgramIcon;

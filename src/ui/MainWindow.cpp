@@ -59,13 +59,14 @@ bool MayReplace(const QString& writer, const QString& name, const QList<TOwnFile
 } // namespace
 
 TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings,
-                   TWindowPlaces& places, const TProgramPlaces& programPlaces, QWidget* parent)
+                   TWindowPlaces& places, const TProgramPlaces& programPlaces, const THttpOptions& http, QWidget* parent)
     : QMainWindow(parent)
     , FDocument(document)
     , FEnglishGenres(EnglishGenres)
     , FSettings(settings)
     , FPlaces(places)
     , FProgramPlaces(programPlaces)
+    , FHttp(http)
     , FActions(std::make_unique<TMainActions>(*this))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -76,7 +77,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     tvChannels->setObjectName(QStringLiteral("tvChannels"));
     tvChannels->setModel(&FDocument.TreeModel());
     tvChannels->SetPopupMenu(FActions->pmChannels);
-    reInfo = new TPreviewPane(EnglishGenres);
+    reInfo = new TPreviewPane(EnglishGenres, FHttp);
     PreviewArea = new TPreviewArea(reInfo);
     PreviewArea->setObjectName(QStringLiteral("PreviewArea"));
     Splitter1 = new QSplitter(Qt::Horizontal);
@@ -152,7 +153,7 @@ void TfrmMain::ConnectCommands()
     command(a.actExpandTreeView, &TfrmMain::actExpandTreeViewExecute);
     command(a.actCollapseTreeView, &TfrmMain::actCollapseTreeViewExecute);
     connect(a.actEPGStatus, &QAction::triggered, this, &TfrmMain::actEPGStatusExecute);
-    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this, FSettings.Connection); });
+    connect(a.actSettings, &QAction::triggered, this, [this] { TfrmOptions::Execute(this, FSettings.Connection, FHttp); });
     command(a.actHelp, &TfrmMain::actHelpExecute);
     command(a.actAbout, &TfrmMain::actAboutExecute);
     command(a.actFocusMainForm, &TfrmMain::actFocusMainFormExecute);
@@ -415,7 +416,7 @@ void TfrmMain::actCollapseTreeViewExecute()
 
 void TfrmMain::actHelpExecute()
 {
-    const QString helpFile = HelpFileName();
+    const QString helpFile = HelpFileName(FProgramPlaces);
     // A missing guide is not worth a message, nor is a folder of that name worth opening.
     if (QFileInfo(helpFile).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
@@ -423,7 +424,7 @@ void TfrmMain::actHelpExecute()
 
 void TfrmMain::actAboutExecute()
 {
-    TAboutBox box(FProgramPlaces.SettingsFile, this);
+    TAboutBox box(FProgramPlaces.SettingsFile, HelpFileName(FProgramPlaces), this);
     box.exec();
 }
 
@@ -448,7 +449,7 @@ void TfrmMain::actTestGrabExecute()
     for (auto& [key, value] : FDocument.ChannelManager().CheckedEntries())
         GrabChannels.append({std::move(key), std::move(value)});
     frmTaskDialog->TestGrab({.Channels = GrabChannels, .Destination = name, .Kind = kind,
-                             .Connection = FSettings.Connection, .Genres = FEnglishGenres,
+                             .Connection = FSettings.Connection, .Http = FHttp, .Genres = FEnglishGenres,
                              .ReportMemoryLeaksOnShutdown = FSettings.ReportMemoryLeaksOnShutdown});
     // The dialog closes only after the grab; should its run end earlier all the same (the program
     // is told to stop), the grab ends with it.

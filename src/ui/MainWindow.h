@@ -24,6 +24,7 @@ class TChannelFilterField;
 class TPreviewArea;
 class TfrmCheckCategories;
 class TfrmTaskDialog;
+struct THttpOptions;
 struct TMainActions;
 
 // The program's window, a view over a grab-file document: the channel tree with check boxes, the
@@ -34,14 +35,16 @@ class TfrmMain : public QMainWindow {
 public:
     // The window asks the server settings.Connection names (the options dialog changes it), hands
     // the settings on to its test grabs and keeps the windows' places in places; programPlaces
-    // name its settings file, help page and the folders its file dialogs start in. They, the
-    // document and the genre table (for the XMLTV preview and the test grabs) outlive the window.
+    // name its settings file, help page and the folders its file dialogs start in; every request
+    // it makes is bounded and proxied as http says. They, the document and the genre table (for
+    // the XMLTV preview and the test grabs) outlive the window.
     TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres, TSettings& settings, TWindowPlaces& places,
-             const TProgramPlaces& programPlaces, QWidget* parent = nullptr);
+             const TProgramPlaces& programPlaces, const THttpOptions& http, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     TGrabFileDocument& Document() const { return FDocument; }
     const TProgramPlaces& ProgramPlaces() const { return FProgramPlaces; }
+    const THttpOptions& Http() const { return FHttp; }
     // From now on the caption names the document's grab file; until the first call it is the
     // initial one.
     void UpdateCaption();
@@ -101,6 +104,7 @@ private:
     TSettings& FSettings;
     TWindowPlaces& FPlaces;
     const TProgramPlaces& FProgramPlaces;
+    const THttpOptions& FHttp;
     std::unique_ptr<TMainActions> FActions;
     TPreviewChooser* FPreviewChooser;
     TPlayerWatcher* FPlayerWatcher;

@@ -42,8 +42,8 @@ QPushButton* Button(const char* name, const QString& caption, int width)
 
 } // namespace
 
-TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent)
-    : QDialog(parent), FConnection(connection)
+TfrmOptions::TfrmOptions(TConnection& connection, const THttpOptions& http, QWidget* parent)
+    : QDialog(parent), FConnection(connection), FHttp(http)
 {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Options"));
@@ -117,9 +117,9 @@ TfrmOptions::TfrmOptions(TConnection& connection, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TfrmOptions::Execute(QWidget* parent, TConnection& connection, const QString& reason)
+bool TfrmOptions::Execute(QWidget* parent, TConnection& connection, const THttpOptions& http, const QString& reason)
 {
-    TfrmOptions dialog(connection, parent);
+    TfrmOptions dialog(connection, http, parent);
     dialog.lblReason->setText(reason);
     dialog.lblReason->setVisible(!reason.isEmpty());
     return dialog.exec() == QDialog::Accepted;
@@ -154,7 +154,7 @@ void TfrmOptions::btnTestConnectionClick()
 {
     FTestRunner.Run(
         [this, baseUrl = Edited().BaseURL()](const TRequestRunner::TRequest& request) {
-            const QString answer = TestConnection(baseUrl, request.StopFlag());
+            const QString answer = TestConnection(baseUrl, FHttp, request.StopFlag());
             request.Deliver([this, answer] {
                 ShowInfo(answer);
                 btnOK->setEnabled(true);

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct THttpOptions;
 
 // The connection settings. OK stays disabled until "Test Connection" succeeded with the texts as
 // they stand; any edit disables it again. Only OK changes the connection, and only in memory. The
@@ -16,12 +17,13 @@ class QPushButton;
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    // Edits connection: shows it, and takes the texts on OK. A failed test names settingsFile.
-    explicit TfrmOptions(TConnection& connection, QWidget* parent = nullptr);
+    // Edits connection: shows it, and takes the texts on OK. The test asks as http says; http
+    // outlives the dialog.
+    TfrmOptions(TConnection& connection, const THttpOptions& http, QWidget* parent = nullptr);
 
     // Shows the dialog modally, saying above the fields why it opened when there is a reason; true
     // when it was closed with OK.
-    static bool Execute(QWidget* parent, TConnection& connection, const QString& reason = {});
+    static bool Execute(QWidget* parent, TConnection& connection, const THttpOptions& http, const QString& reason = {});
 
     // Why the dialog opened; hidden without a reason.
     QLabel* lblReason;
@@ -52,5 +54,6 @@ private:
     void TestFailed(const std::exception& error);
 
     TConnection& FConnection;
+    const THttpOptions& FHttp;
     TRequestRunner FTestRunner;
 };

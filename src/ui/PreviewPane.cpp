@@ -19,8 +19,8 @@ struct TRequestFacts {
 
 } // namespace
 
-TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent)
-    : TTextView(parent), FReaders(EnglishGenres)
+TPreviewPane::TPreviewPane(const TMemIniFile& EnglishGenres, const THttpOptions& http, QWidget* parent)
+    : TTextView(parent), FReaders(EnglishGenres), FHttp(http)
 {
     setObjectName(QStringLiteral("reInfo"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -45,7 +45,7 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
     }
     Run([this, shown = *channel, choice, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         std::vector<TGuideProgramme> guide;
-        QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, facts.Now, facts.Locale,
+        QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, FHttp, facts.Now, facts.Locale,
                                           request.StopFlag(), &guide);
         request.Deliver([this, text = std::move(text), guide = std::move(guide)]() mutable {
             SetText(text);
@@ -62,7 +62,7 @@ void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel, const TConnection&
     Clear();
     Run([this, shown = *channel, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         EpgStatusReport(
-            shown, facts.BaseUrl, facts.Now, facts.Locale,
+            shown, facts.BaseUrl, FHttp, facts.Now, facts.Locale,
             [this, &request](const QString& line) { request.Deliver([this, line] { AppendLine(line); }); },
             request.StopFlag());
         request.Deliver([this] { emit RequestSucceeded(); });

@@ -12,6 +12,7 @@
 class TDVBVChannel;
 class TMemIniFile;
 struct TConnection;
+struct THttpOptions;
 
 // The main window's right-hand pane: what the server holds for the selected channel, always as
 // plain text, so whatever markup a reply carries is shown as written and never loads anything.
@@ -19,7 +20,8 @@ struct TConnection;
 class TPreviewPane : public TTextView {
     Q_OBJECT
 public:
-    explicit TPreviewPane(const TMemIniFile& EnglishGenres, QWidget* parent = nullptr);
+    // Both outlive the pane; http bounds and proxies its requests.
+    TPreviewPane(const TMemIniFile& EnglishGenres, const THttpOptions& http, QWidget* parent = nullptr);
 
     // Shows the channel as chosen: its information at once, an EPG view once the reply has come.
     // No channel leaves the text. A request still running for an earlier choice is dropped.
@@ -43,6 +45,7 @@ private:
     void Run(TRequestRunner::TWork work);
 
     TPreviewReaders FReaders;
+    const THttpOptions& FHttp;
     std::vector<TGuideProgramme> FGuideProgrammes;
     // After the readers: it waits for the request thread, which uses them, before they go.
     TRequestRunner FRunner;

@@ -70,6 +70,8 @@ protected:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.insert(QStringLiteral("XMLTV_SUPPLEMENT"), QStringLiteral("/usr/share/xmltv"));
         env.insert(QStringLiteral("PATH"), FFolder.path() + u':' + env.value(QStringLiteral("PATH")));
+        for (const auto& [name, value] : FVariables)
+            env.insert(name, value);
         return env;
     }
 
@@ -121,6 +123,9 @@ protected:
         const TSimServer gone;
         return gone.Port();
     }
+
+    // Set in every run's environment besides the above.
+    QList<std::pair<QString, QString>> FVariables;
 
 private:
     QTemporaryDir FFolder;
@@ -279,6 +284,22 @@ TEST_F(GrabberRunTest, FailuresAreOneLineAndNoGuide)
     TempDirTest::WriteBytes(config, noChannels.left(noChannels.indexOf("[Channels]")));
     EXPECT_EQ(Run({"--config-file", config}).Err,
               QStringLiteral("tv_grab_zz_tvlistor: %1 names no channel: run tv_grab_zz_tvlistor --configure.\n").arg(config));
+}
+
+// Every request of the grabber face goes as the environment says: through the proxy that
+// http_proxy names, here one that is down, so an answering server stays out of reach.
+TEST_F(GrabberRunTest, EveryRequestTakesTheProxyTheEnvironmentNames)
+{
+    const TSimServer server;
+    WriteConfig(DefaultConfig(), server.Port());
+    FVariables = {{"http_proxy", QStringLiteral("127.0.0.1:%1").arg(PortNobodyListensOn())}, {"no_proxy", ""}, {"NO_PROXY", ""}};
+    for (const QStringList& arguments : {QStringList{"--list-channels"}, QStringList{"--days", "1"}, QStringList{"--configure"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TRun run = Run(arguments, "\n\n\n\n\n");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.contains("Couldn't connect to server")) << run.Err.toStdString();
+    }
+    EXPECT_EQ(server.RequestLines(), QStringList());
 }
 
 // Every channel of the server, in XMLTV's form; the validator's one complaint is that a channel

@@ -4,6 +4,7 @@
 #include "app/InteractiveRun.h"
 #include "base/MemIniFile.h"
 #include "base/Settings.h"
+#include "server/HttpGet.h"
 #include "ui/ErrorBox.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
@@ -51,6 +52,7 @@ protected:
 
     TScriptedPrompts FPrompts;
     TProgramPlaces FPlaces = ResolveProgramPlaces({});
+    const THttpOptions FHttp;
 };
 
 TEST_F(InteractiveRunTest, AnUnreadableSettingsFileIsShownAndTheRunEndsWithoutWritingIt)
@@ -58,7 +60,7 @@ TEST_F(InteractiveRunTest, AnUnreadableSettingsFileIsShownAndTheRunEndsWithoutWr
     const TSimServer server;
     const QByteArray broken = "\xEF\xBB\xBF[Globals]\r\nPort=" + QByteArray::number(server.Port()) + "\r\nUserName=\xFF\xFE\r\n";
     TempDirTest::WriteBytes(FPlaces.SettingsFile, broken);
-    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     ASSERT_EQ(FPrompts.Errors.size(), 1);
     EXPECT_TRUE(FPrompts.Errors[0].startsWith(QStringLiteral("ERROR: MESSAGE:  "))) << FPrompts.Errors[0].toStdString();
     EXPECT_EQ(TempDirTest::ReadBytes(FPlaces.SettingsFile), broken);
@@ -74,7 +76,7 @@ TEST_F(InteractiveRunTest, CancellingTheOptionsAskedForAtStartEndsTheRunWithTheC
         options.edtPort->setText(QStringLiteral("1"));
         options.btnCancel->click();
     });
-    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(silent.Port()));
     EXPECT_EQ(Setting(QStringLiteral("Password")), QStringLiteral("secret"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), QStringLiteral("720"));
@@ -95,7 +97,7 @@ TEST_F(InteractiveRunTest, ARunThatEndsNormallyWritesTheGeometryTheWindowHadLast
                   window->resize(650, 450);
                   window->close();
               });
-    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("50"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainTop")), QStringLiteral("60"));
     EXPECT_EQ(Setting(QStringLiteral("frmMainClientWidth")), QStringLiteral("650"));
@@ -137,7 +139,7 @@ TEST_F(InteractiveRunTest, SigtermEndsTheWindowAndItsCloseQuestionForGood)
                   window->move(40, 50);
                   window->close();
               });
-    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("40"));
 }
@@ -148,7 +150,7 @@ TEST_F(InteractiveRunTest, APasswordOthersCanReadIsWarnedAboutOnceAndWrittenBack
     WriteSettings(ServerSettings(server) + "Password=secret\r\n");
     QFile::setPermissions(FPlaces.SettingsFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; }, [] { MainWindow()->close(); });
-    EXPECT_EQ(RunWindows(FPlaces), 0);
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     EXPECT_EQ(FPrompts.Infos, QStringList{"WARNING: " + FPlaces.SettingsFile
                                           + " holds a password and other users can read it: make it readable by its "
                                             "owner alone (chmod 600 " + FPlaces.SettingsFile + ")."});

@@ -263,7 +263,7 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
     const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
     TDMSEpgToXmltv converter(genres);
     // Asked as the grab asks, from the local time now, so the stand-in server shows the same day.
-    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime())));
+    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime()), {}));
     return converter.Output();
 }
 
@@ -1296,6 +1296,28 @@ TEST_F(UnattendedRunTest, ProxyListsWithoutAnHttpEntryGoDirect)
                   c.lastLine == "Success!" ? 0 : 1);
         EXPECT_EQ(LogLines("a.grab").last(), c.lastLine);
     }
+}
+
+// The channel lists ask as the environment says too: through a proxy that is down, an answering
+// server stays out of reach.
+TEST_F(UnattendedRunTest, ChannelListsTakeTheProxyTheEnvironmentNames)
+{
+    int deadPort;
+    {
+        const TSimServer gone;
+        deadPort = gone.Port();
+    }
+    const TSimServer server;
+    WriteSettings(server.Port());
+    const QStringList environment{QStringLiteral("http_proxy=127.0.0.1:%1").arg(deadPort), "no_proxy=", "NO_PROXY="};
+    for (const QStringList& arguments : {QStringList{"--list-channels", "all.grab"}, QStringList{"--playlist", "tv.m3u"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TRunResult run = RunPiped(arguments, environment);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Err.join(u'\n').contains("GetLastError = 7")) << run.Err.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path(arguments[1])));
+    }
+    EXPECT_EQ(server.RequestLines(), QStringList());
 }
 
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)

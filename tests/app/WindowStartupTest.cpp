@@ -5,6 +5,7 @@
 #include "app/WindowStartup.h"
 #include "base/MemIniFile.h"
 #include "base/Version.h"
+#include "server/HttpGet.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
@@ -43,8 +44,9 @@ protected:
     TSettings FSettings;
     TWindowPlaces FPlaces;
     const TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
+    THttpOptions FHttp;
     TGrabFileDocument FDocument;
-    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces, FProgramPlaces};
+    TfrmMain FWindow{FDocument, FGenres, FSettings, FPlaces, FProgramPlaces, FHttp};
     TWindowStartup FStartup{FWindow, FSettings.Connection, FPlaces};
     QSignalSpy FFinished{&FStartup, &TWindowStartup::Finished};
 };
@@ -94,6 +96,29 @@ TEST_F(WindowStartupTest, WithoutAnAnswerToTheProbeTheOptionsComeFirstAndCancelE
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 0);
     EXPECT_EQ(FSettings.Connection, silent.Connection());
     EXPECT_FALSE(silent.RequestLines().contains(channelListRequest));
+}
+
+// The window asks as the run's options say: through a proxy that is down, an answering server
+// stays out of reach, and so does the test of the settings dialog.
+TEST_F(WindowStartupTest, TheWindowsRequestsTakeTheRunsOptions)
+{
+    const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
+    {
+        const TSimServer gone;
+        FHttp.Proxy = QStringLiteral("127.0.0.1:%1").arg(gone.Port());
+    }
+    QSignalSpy cancelled(&FStartup, &TWindowStartup::Cancelled);
+    QString reason;
+    WhenModal<TfrmOptions>([this, &reason](TfrmOptions& options) {
+        reason = options.lblReason->text();
+        options.btnTestConnection->click();
+        WhenReady([this] { return !FPrompts.Errors.isEmpty(); }, [&options] { options.btnCancel->click(); });
+    });
+    Begin(server);
+    ASSERT_TRUE(cancelled.wait(60000));
+    EXPECT_TRUE(reason.contains(QStringLiteral("http://127.0.0.1:%1/").arg(server.Port()))) << reason.toStdString();
+    EXPECT_EQ(FPrompts.Errors.size(), 1) << FPrompts.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(server.RequestLines(), QStringList());
 }
 
 TEST_F(WindowStartupTest, TestedOptionsConfirmedWithOkLoadTheList)

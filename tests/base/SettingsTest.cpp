@@ -183,10 +183,20 @@ TEST_F(ProgramFilesTest, APasswordOthersCanReadIsWarnedAbout)
     EXPECT_EQ(ExposedPasswordWarning(Path("missing.ini"), "secret"), QString());
 }
 
-TEST(DataFiles, FoundBesideTheExecutableFirst)
+// One answer to where a data file is: beside the executable, else in the data folder, and a file
+// that is nowhere is named beside the executable.
+TEST_F(ProgramFilesTest, ADataFileIsFoundBesideTheExecutableFirst)
 {
-    EXPECT_EQ(DataFileName("EnglishGenres.lng"), ProgramFolder() + "EnglishGenres.lng");
-    EXPECT_EQ(DataFileName("no-such-file"), ProgramFolder() + "no-such-file");
+    TProgramPlaces places;
+    places.ProgramFolder = Path("bin/");
+    places.DataFolder = Path("share/");
+    ASSERT_TRUE(QDir().mkpath(places.ProgramFolder) && QDir().mkpath(places.DataFolder));
+    for (const QString& name : {places.ProgramFolder + "EnglishGenres.lng", places.DataFolder + "EnglishGenres.lng",
+                                places.DataFolder + "Tvlistor.html"})
+        WriteBytes(name, "x");
+    EXPECT_EQ(places.DataFile("EnglishGenres.lng"), places.ProgramFolder + "EnglishGenres.lng");
+    EXPECT_EQ(HelpFileName(places), places.DataFolder + "Tvlistor.html");
+    EXPECT_EQ(places.DataFile("no-such-file"), places.ProgramFolder + "no-such-file");
 }
 
 } // namespace

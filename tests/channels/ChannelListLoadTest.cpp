@@ -1,6 +1,7 @@
 #include "base/Exceptions.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
+#include "server/HttpGet.h"
 
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -22,7 +23,7 @@ QStringList Summary(const TChannelManager& manager)
 QString FailureOf(TChannelManager& manager, const TSimServer& server)
 {
     try {
-        LoadChannelList(manager, server.BaseURL());
+        LoadChannelList(manager, server.BaseURL(), {});
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -33,7 +34,7 @@ TEST(ChannelListLoad, SampleServerListWithFavourites)
 {
     const TSimServer server;
     TChannelManager manager;
-    LoadChannelList(manager, server.BaseURL());
+    LoadChannelList(manager, server.BaseURL(), {});
 
     EXPECT_EQ(server.RequestLines(), QStringList({"GET /api/getconfigfile.html?file=favourites.xml HTTP/1.1",
                                                   "GET /api/getchannelsxml.html?tuner=1 HTTP/1.1"}));
@@ -91,7 +92,7 @@ TEST_F(ChannelListLoadData, FavouritesWithNulCharactersStillLoad)
 
     const TSimServer server({"--data", Path("")});
     TChannelManager manager;
-    LoadChannelList(manager, server.BaseURL());
+    LoadChannelList(manager, server.BaseURL(), {});
     const auto channels = manager.GetAllChannels();
     ASSERT_EQ(channels.size(), 8u);
     EXPECT_EQ(channels[4]->Name, "ZDF HD");
@@ -104,7 +105,7 @@ TEST(ChannelListLoad, TenThousandChannels)
     TChannelManager manager;
     QElapsedTimer timer;
     timer.start();
-    LoadChannelList(manager, server.BaseURL());
+    LoadChannelList(manager, server.BaseURL(), {});
     const qint64 elapsed = timer.elapsed();
     RecordProperty("load_ms", static_cast<int>(elapsed));
 

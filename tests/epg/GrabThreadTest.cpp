@@ -1,5 +1,6 @@
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
+#include "base/ProgramFiles.h"
 #include "base/Version.h"
 #include "epg/ProgressSink.h"
 #include "server/EpgKind.h"
@@ -54,8 +55,8 @@ protected:
 
     TGrabJob Job(const QList<TGrabEntry>& channels, const TConnection& connection, TDMSGetEPG kind = deDVB) const
     {
-        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection,
-                .Genres = TMemIniFile(GenreFileName())};
+        return {.Channels = channels, .Destination = Path("out.xml"), .Kind = kind, .Connection = connection, .Http = {},
+                .Genres = TMemIniFile(GenreFileName(ResolveProgramPlaces({})))};
     }
 
     static std::unique_ptr<TProgressSink> CollectInto(QStringList& lines)

@@ -203,7 +203,7 @@ class GrabberGuideTest : public TempDirTest {
 protected:
     TGrabberJob Job(int offset, std::optional<int> days) const
     {
-        TGrabberJob job{FServer.BaseURL(), deDVB, {}, QDate::currentDate().addDays(offset), days, Genres()};
+        TGrabberJob job{FServer.BaseURL(), {}, deDVB, {}, QDate::currentDate().addDays(offset), days, Genres()};
         for (const char* key : {"562954320554844", "562954315180093", "562954320948981", "562954318737457"})
             job.Channels.append({QString::fromLatin1(key), QStringLiteral("Channel & ") + QString::fromLatin1(key)});
         // Named twice, written once.

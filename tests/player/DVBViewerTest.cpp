@@ -67,7 +67,8 @@ TScopedEnvironment Environment(const char* name, const std::optional<QByteArray>
 TEST(DVBViewerTest, RunsOnlyWhileABusNameEndsInTheIdentifier)
 {
     TPrivateSessionBus bus;
-    EXPECT_FALSE(DVBViewerIsRunning());
+    TDVBViewer dvbViewer;
+    EXPECT_FALSE(dvbViewer.IsRunning());
     const struct {
         const char* Name;
         bool Running;
@@ -83,27 +84,28 @@ TEST(DVBViewerTest, RunsOnlyWhileABusNameEndsInTheIdentifier)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TPlayerSim player({QStringLiteral("--name"), QString::fromLatin1(c.Name)});
-        EXPECT_EQ(DVBViewerIsRunning(), c.Running);
-        EXPECT_EQ(RunningObjectName(PlayerClassIdText), c.Running ? QString::fromLatin1(c.Name) : QString());
+        EXPECT_EQ(dvbViewer.IsRunning(), c.Running);
+        EXPECT_EQ(dvbViewer.RunningObjectName(PlayerClassIdText), c.Running ? QString::fromLatin1(c.Name) : QString());
         // Another class identifier never finds this player.
-        EXPECT_FALSE(IsObjectRunning(QStringLiteral("{CA8A3ACB-6635-4399-8967-C9BA40F719EA}")));
+        EXPECT_FALSE(dvbViewer.IsObjectRunning(QStringLiteral("{CA8A3ACB-6635-4399-8967-C9BA40F719EA}")));
         player.Stop();
-        EXPECT_FALSE(DVBViewerIsRunning());
+        EXPECT_FALSE(dvbViewer.IsRunning());
     }
 }
 
 TEST(DVBViewerTest, TuningWritesTheChannelNumberAndNeverANegativeOne)
 {
     TPrivateSessionBus bus;
+    TDVBViewer dvbViewer;
     // Without a player there is nothing to tune and nothing goes wrong.
-    EXPECT_EQ(Failure([] { TuneDVBViewer(5); }), QString());
+    EXPECT_EQ(Failure([&] { dvbViewer.Tune(5); }), QString());
 
     TPlayerSim player;
-    TuneDVBViewer(0);
+    dvbViewer.Tune(0);
     EXPECT_EQ(player.NextLine(), "CurrentChannelNr=0");
-    TuneDVBViewer(-1);
-    TuneDVBViewer(std::numeric_limits<std::int32_t>::min());
-    TuneDVBViewer(std::numeric_limits<std::int32_t>::max());
+    dvbViewer.Tune(-1);
+    dvbViewer.Tune(std::numeric_limits<std::int32_t>::min());
+    dvbViewer.Tune(std::numeric_limits<std::int32_t>::max());
     // The negative numbers came and went without a line.
     EXPECT_EQ(player.NextLine(), "CurrentChannelNr=2147483647");
 }
@@ -111,11 +113,12 @@ TEST(DVBViewerTest, TuningWritesTheChannelNumberAndNeverANegativeOne)
 TEST(DVBViewerTest, PlayerGoneBetweenTestAndCallIsOneErrorNamingIt)
 {
     TPrivateSessionBus bus;
+    TDVBViewer dvbViewer;
     TPlayerSim player;
-    const QString name = RunningObjectName(PlayerClassIdText);
+    const QString name = dvbViewer.RunningObjectName(PlayerClassIdText);
     ASSERT_EQ(name, DefaultPlayerName);
     player.Stop();
-    EXPECT_EQ(Failure([&] { WritePlayerChannel(name, 3); }),
+    EXPECT_EQ(Failure([&] { dvbViewer.WriteChannel(name, 3); }),
               QStringLiteral("EOleError:Unable to retrieve a pointer to a running object registered with OLE for "
                              "tvlistor.PlayerSim.D0B1ACAD-1190-4E6D-BD60-41DFA6A28E30/"
                              "{D0B1ACAD-1190-4E6D-BD60-41DFA6A28E30}"));
@@ -124,6 +127,7 @@ TEST(DVBViewerTest, PlayerGoneBetweenTestAndCallIsOneErrorNamingIt)
 TEST(DVBViewerTest, PlayerThatCannotTakeTheValueGivesItsError)
 {
     TPrivateSessionBus bus;
+    TDVBViewer dvbViewer;
     const struct {
         QStringList Arguments;
         QString Error;
@@ -135,13 +139,14 @@ TEST(DVBViewerTest, PlayerThatCannotTakeTheValueGivesItsError)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
         TPlayerSim player(c.Arguments);
-        EXPECT_TRUE(DVBViewerIsRunning());
-        EXPECT_EQ(Failure([] { TuneDVBViewer(3); }), c.Error);
+        EXPECT_TRUE(dvbViewer.IsRunning());
+        EXPECT_EQ(Failure([&] { dvbViewer.Tune(3); }), c.Error);
     }
 }
 
 TEST(DVBViewerTest, NoSessionBusMeansNotRunningSilently)
 {
+    TDVBViewer dvbViewer;
     QTemporaryDir dir;
     const QByteArray nobodyListens = "unix:path=" + dir.filePath(QStringLiteral("bus")).toLocal8Bit();
     const QByteArray runtimeDirWithoutBus = dir.path().toLocal8Bit();
@@ -166,15 +171,15 @@ TEST(DVBViewerTest, NoSessionBusMeansNotRunningSilently)
         const TScopedEnvironment runtimeDir = Environment("XDG_RUNTIME_DIR", c.RuntimeDir);
         const TScopedEnvironment display = Environment("DISPLAY", c.Display);
         const TQtMessageLog log;
-        EXPECT_FALSE(DVBViewerIsRunning());
-        EXPECT_EQ(Failure([] { TuneDVBViewer(1); }), QString());
+        EXPECT_FALSE(dvbViewer.IsRunning());
+        EXPECT_EQ(Failure([&] { dvbViewer.Tune(1); }), QString());
         EXPECT_EQ(TQtMessageLog::Messages(), QStringList());
     }
 
     // A bus that comes up later is found: no failed look is remembered.
     TPrivateSessionBus bus;
     TPlayerSim player;
-    EXPECT_TRUE(DVBViewerIsRunning());
+    EXPECT_TRUE(dvbViewer.IsRunning());
 }
 
 TEST(DVBViewerTest, UserBusInTheRuntimeFolderIsFoundWithoutAnAddress)
@@ -187,7 +192,8 @@ TEST(DVBViewerTest, UserBusInTheRuntimeFolderIsFoundWithoutAnAddress)
     TPlayerSim player;
     const TScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS");
     const TScopedEnvironment runtime("XDG_RUNTIME_DIR", runtimeDir.toLocal8Bit());
-    EXPECT_TRUE(DVBViewerIsRunning());
-    TuneDVBViewer(12);
+    TDVBViewer dvbViewer;
+    EXPECT_TRUE(dvbViewer.IsRunning());
+    dvbViewer.Tune(12);
     EXPECT_EQ(player.NextLine(), "CurrentChannelNr=12");
 }

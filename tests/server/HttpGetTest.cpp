@@ -14,8 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <ostream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Readable failure messages for Qt's text types.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -23,10 +26,10 @@ void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.
 
 namespace {
 
-QString ErrorOf(const QString& url)
+QString ErrorOf(const QString& url, const THttpOptions& options = {})
 {
     try {
-        HttpGet(url);
+        HttpGet(url, options);
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -37,7 +40,7 @@ QString ErrorOf(const QString& url)
 TGetFailure FailureOf(const QString& url)
 {
     try {
-        HttpGet(url);
+        HttpGet(url, {});
     } catch (const EGetError& e) {
         return e.Failure();
     }
@@ -65,10 +68,10 @@ TEST(HttpGet, PrefixesTheSchemeOnlyWhenTheUrlHasNone)
     const QString hostAndPath = QStringLiteral("127.0.0.1:%1/api/version.html").arg(server.Port());
     const QByteArray version = SampleFile(QStringLiteral("version.xml"));
     ASSERT_FALSE(version.isEmpty());
-    EXPECT_EQ(HttpGet(hostAndPath), version);
-    EXPECT_EQ(HttpGet(QStringLiteral("HTTP://") + hostAndPath), version);
+    EXPECT_EQ(HttpGet(hostAndPath, {}), version);
+    EXPECT_EQ(HttpGet(QStringLiteral("HTTP://") + hostAndPath, {}), version);
     // Prefixed a second time, the scheme would become a host name that cannot be resolved.
-    EXPECT_EQ(HttpGet(QStringLiteral("hTtp://") + hostAndPath), version);
+    EXPECT_EQ(HttpGet(QStringLiteral("hTtp://") + hostAndPath, {}), version);
 }
 
 TEST(HttpGet, AcceptsOnly200And302AndReportsBrokenBodies)
@@ -106,7 +109,7 @@ TEST(HttpGet, AcceptsOnly200And302AndReportsBrokenBodies)
         SCOPED_TRACE(c.Channel);
         const QString url = server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel);
         if (c.Message.isEmpty())
-            EXPECT_EQ(HttpGet(url), c.Body);
+            EXPECT_EQ(HttpGet(url, {}), c.Body);
         else
             EXPECT_EQ(ErrorOf(url), c.Message);
     }
@@ -123,10 +126,10 @@ TEST(HttpGet, A302ThatIsNotFollowedIsTheFinalReply)
     for (const QByteArray location : {"", " ", " ftp://127.0.0.1/epg.xml", " mailto:tv@example.org", " http://", " //"}) {
         SCOPED_TRACE(location.toStdString());
         const TCannedServer server(reply302(location));
-        EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port())), body);
+        EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port()), {}), body);
     }
     TSimServer sim({"--fault", "api/epg.html=redirect:ftp://127.0.0.1/epg.xml"});
-    EXPECT_EQ(HttpGet(sim.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=1")), "moved\r\n");
+    EXPECT_EQ(HttpGet(sim.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=1"), {}), "moved\r\n");
 }
 
 TEST(HttpGet, RedirectsKeepCredentialsOnTheirHost)
@@ -135,7 +138,7 @@ TEST(HttpGet, RedirectsKeepCredentialsOnTheirHost)
     TSimServer server({"--user", user, "--password", password, "--fault", "api/epg.html?channel=1=redirect:api/version.html",
                        "--fault", "api/epg.html?channel=2=redirect:api/epg.html?channel=2"});
     // The stand-in server redirects within its own host: the challenge there is answered.
-    EXPECT_EQ(HttpGet(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=1")),
+    EXPECT_EQ(HttpGet(server.BaseURL(user, password) + QStringLiteral("api/epg.html?lvl=2&channel=1"), {}),
               SampleFile(QStringLiteral("version.xml")));
     // Another port is another host: it asks for credentials and gets none.
     const TCannedServer elsewhere("HTTP/1.1 302 Found\r\nLocation: " + server.BaseURL().toUtf8()
@@ -200,13 +203,13 @@ TEST_F(TempDirTest, HttpGetReturnsABodyThatIsNotUtf8ByteForByte)
     const QByteArray bytes("<a>\xff\xfe\x00\x80\xc3(\r\n\x1a</a>", 17);
     WriteBytes(Path(QStringLiteral("version.xml")), bytes);
     TSimServer server({"--data", Path(QString())});
-    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html")), bytes);
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html"), {}), bytes);
 }
 
 TEST(HttpGet, SendsTheAgentNameAndBypassesCaches)
 {
     TSimServer server;
-    HttpGet(server.BaseURL() + QStringLiteral("api/version.html"));
+    HttpGet(server.BaseURL() + QStringLiteral("api/version.html"), {});
     const QString log = server.RequestLog();
     EXPECT_TRUE(log.contains(QStringLiteral("\nUser-Agent: Kelvo\n"))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("\nCache-Control: no-cache\n"))) << qPrintable(log);
@@ -224,7 +227,7 @@ TEST(HttpGet, AnswersTheChallengeWithTheUrlsCredentials)
         TSimServer server(arguments);
         const QString path = QStringLiteral("api/version.html");
 
-        EXPECT_EQ(HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("ge@h/e:#im")) + path),
+        EXPECT_EQ(HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("ge@h/e:#im")) + path, {}),
                   SampleFile(QStringLiteral("version.xml")));
         EXPECT_EQ(ErrorOf(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch")) + path),
                   QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
@@ -256,11 +259,11 @@ TEST(HttpGet, ReportsAConnectionThatCannotBeMade)
 
 TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
 {
-    const TScopedEnvironment stall("TVLISTOR_HTTP_STALL_SECONDS", "1");
+    const THttpOptions stall{.StallSeconds = 1};
     TSimServer server({"--fault", "api/version.html=delay:20000", "--fault", "api/getchannelsxml.html=drip:1/20000",
                        "--fault", "api/getconfigfile.html=drip:100/400"});
     // A slow body that keeps coming is no stall.
-    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/getconfigfile.html?file=favourites.xml")),
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/getconfigfile.html?file=favourites.xml"), stall),
               SampleFile(QStringLiteral("favourites.xml")));
     const struct {
         const char* Path;
@@ -273,7 +276,7 @@ TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
         SCOPED_TRACE(c.Path);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(ErrorOf(server.BaseURL() + QString::fromLatin1(c.Path)), QString::fromLatin1(c.Message));
+        EXPECT_EQ(ErrorOf(server.BaseURL() + QString::fromLatin1(c.Path), stall), QString::fromLatin1(c.Message));
         EXPECT_LT(timer.elapsed(), 10000);
     }
 }
@@ -282,8 +285,7 @@ TEST(HttpGet, EndsARequestThatStallsWithinTheBound)
 // the deadline; a stop request abandons any request within about a second.
 TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
 {
-    const TScopedEnvironment deadline("TVLISTOR_HTTP_TIMEOUT_SECONDS", "2");
-    const TScopedEnvironment cap("TVLISTOR_HTTP_MAX_REPLY_MB", "1");
+    const THttpOptions bounded{.TotalSeconds = 2, .MaxReplyMB = 1};
     TSimServer server({"--fault", "api/epg.html?channel=1=endless", "--fault", "api/epg.html?channel=2=endless,drip:2/100",
                        "--fault", "api/epg.html?channel=3=delay:20000"});
     const struct {
@@ -297,7 +299,7 @@ TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
         SCOPED_TRACE(c.Channel);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(ErrorOf(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel)),
+        EXPECT_EQ(ErrorOf(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=%1").arg(c.Channel), bounded),
                   QString::fromLatin1(c.Message));
         EXPECT_LT(timer.elapsed(), 10000);
     }
@@ -309,7 +311,7 @@ TEST(HttpGet, EndsEndlessRepliesAndStopsOnRequest)
     });
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(HttpGet(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=3"), &stop), EAbort);
+    EXPECT_THROW(HttpGet(server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=3"), bounded, &stop), EAbort);
     // About a second is expected; the server would stall for twenty.
     EXPECT_LT(timer.elapsed(), 7000);
     stopper.join();
@@ -320,12 +322,12 @@ TEST(HttpSession, KeepsItsConnectionOpenBetweenRequests)
     const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n<r/>", TCannedServer::KeepOpen);
     const QString url = QStringLiteral("http://127.0.0.1:%1/api/version.html").arg(server.Port());
     {
-        THttpSession session;
+        THttpSession session(THttpOptions{});
         for (int request = 0; request < 3; ++request)
             EXPECT_EQ(session.Get(url), "<r/>");
         EXPECT_EQ(server.Connections(), 1);
     }
-    EXPECT_EQ(HttpGet(url), "<r/>");
+    EXPECT_EQ(HttpGet(url, {}), "<r/>");
     EXPECT_EQ(server.Connections(), 2);
 }
 
@@ -333,7 +335,6 @@ TEST(HttpSession, KeepsItsConnectionOpenBetweenRequests)
 // a transfer broken off or abandoned) changes neither the next one's result nor where credentials go.
 TEST(HttpSession, EachRequestStartsAfreshOnTheKeptConnection)
 {
-    const TScopedEnvironment cap("TVLISTOR_HTTP_MAX_REPLY_MB", "1");
     const QString user = QStringLiteral("tvuser"), password = QStringLiteral("ge@h/e:#im");
     const QByteArray version = SampleFile(QStringLiteral("version.xml"));
     const QString refused = QStringLiteral("Get Error: 401 failed. GetLastError = 0");
@@ -378,7 +379,7 @@ TEST(HttpSession, EachRequestStartsAfreshOnTheKeptConnection)
             {login + QStringLiteral("api/version.html"), nullptr, version, {}, true},
             {server.BaseURL() + QStringLiteral("api/version.html"), nullptr, {}, refused, false},
         };
-        THttpSession session;
+        THttpSession session(THttpOptions{.MaxReplyMB = 1});
         for (const auto& step : steps) {
             SCOPED_TRACE(step.Url.toStdString());
             const qsizetype logged = server.RequestLog().size();
@@ -407,7 +408,7 @@ TEST(PrefetchedReplies, DeliversRepliesInOrderAndEndsAtTheFirstFailure)
     const QStringList paths{"api/version.html", "api/getconfigfile.html?file=favourites.xml",
                             "api/epg.html?lvl=2&channel=3", "api/getchannelsxml.html?tuner=1"};
     TPrefetchedReplies replies(
-        paths.size(), [&](qsizetype i) { return server.BaseURL() + paths[i]; }, nullptr);
+        paths.size(), [&](qsizetype i) { return server.BaseURL() + paths[i]; }, {}, nullptr);
     EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("version.xml")));
     EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("favourites.xml")));
     try {
@@ -420,28 +421,56 @@ TEST(PrefetchedReplies, DeliversRepliesInOrderAndEndsAtTheFirstFailure)
 
     const std::atomic<bool> stopped = true;
     TPrefetchedReplies abandoned(
-        1, [&](qsizetype) { return server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=4"); }, &stopped);
+        1, [&](qsizetype) { return server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=4"); }, {}, &stopped);
     EXPECT_THROW(abandoned.Next(), EAbort);
 }
 
-TEST(SystemHttpProxy, TakesTheSchemesEntryFromTheProxyText)
+// What start-up reads: unset, empty, non-positive or unreadable limits keep their defaults; the proxy
+// is http's entry of http_proxy, lower-cased; no_proxy, once set at all, comes before NO_PROXY.
+TEST(HttpOptions, FromEnvironmentReadsLimitsAndProxy)
 {
+    using TVariables = std::vector<std::pair<const char*, QByteArray>>;
     const struct {
-        const char* Text;
+        TVariables Set;
+        long StallSeconds, TotalSeconds, MaxReplyMB;
         std::optional<QString> Proxy;
+        QByteArray NoProxy;
     } cases[] = {
-        {"http=proxy1:8080;https=proxy2:8443", QStringLiteral("proxy1:8080")},
-        {"PROXY:3128", QStringLiteral("proxy:3128")},
-        {"ftp=f:21 http=h:80", QStringLiteral("h:80")},
-        {"https=s:443;HTTP=H:80 ftp=f:21", QStringLiteral("h:80")},
-        {"http://Proxy.example:3128/", QStringLiteral("http://proxy.example:3128/")},
-        {"http=;https=s:443", std::nullopt},
-        {"", std::nullopt},
+        {{}, 30, 900, 256, std::nullopt, ""},
+        {{{"TVLISTOR_HTTP_STALL_SECONDS", "5"}, {"TVLISTOR_HTTP_TIMEOUT_SECONDS", "60"}, {"TVLISTOR_HTTP_MAX_REPLY_MB", "2"}},
+         5, 60, 2, std::nullopt, ""},
+        {{{"TVLISTOR_HTTP_STALL_SECONDS", "0"}, {"TVLISTOR_HTTP_TIMEOUT_SECONDS", "-3"}, {"TVLISTOR_HTTP_MAX_REPLY_MB", ""}},
+         30, 900, 256, std::nullopt, ""},
+        {{{"TVLISTOR_HTTP_STALL_SECONDS", "ten"}, {"TVLISTOR_HTTP_MAX_REPLY_MB", "99999999999"}},
+         30, 900, 256, std::nullopt, ""},
+        {{{"http_proxy", "http=proxy1:8080;https=proxy2:8443"}}, 30, 900, 256, QStringLiteral("proxy1:8080"), ""},
+        {{{"http_proxy", "PROXY:3128"}}, 30, 900, 256, QStringLiteral("proxy:3128"), ""},
+        {{{"http_proxy", "ftp=f:21 http=h:80"}}, 30, 900, 256, QStringLiteral("h:80"), ""},
+        {{{"http_proxy", "https=s:443;HTTP=H:80 ftp=f:21"}}, 30, 900, 256, QStringLiteral("h:80"), ""},
+        {{{"http_proxy", "http://Proxy.example:3128/"}}, 30, 900, 256, QStringLiteral("http://proxy.example:3128/"), ""},
+        {{{"http_proxy", "http=;https=s:443"}}, 30, 900, 256, std::nullopt, ""},
+        {{{"http_proxy", ""}}, 30, 900, 256, std::nullopt, ""},
+        {{{"no_proxy", "a.example"}, {"NO_PROXY", "b.example"}}, 30, 900, 256, std::nullopt, "a.example"},
+        {{{"no_proxy", ""}, {"NO_PROXY", "b.example"}}, 30, 900, 256, std::nullopt, ""},
+        {{{"NO_PROXY", "b.example"}}, 30, 900, 256, std::nullopt, "b.example"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
-        const TScopedEnvironment proxy("http_proxy", c.Text);
-        EXPECT_EQ(SystemHttpProxy(QStringLiteral("http")), c.Proxy);
+        std::string trace;
+        std::list<TScopedEnvironment> environment;
+        for (const char* name : {"TVLISTOR_HTTP_STALL_SECONDS", "TVLISTOR_HTTP_TIMEOUT_SECONDS", "TVLISTOR_HTTP_MAX_REPLY_MB",
+                                 "http_proxy", "no_proxy", "NO_PROXY"})
+            environment.emplace_back(name);
+        for (const auto& [name, value] : c.Set) {
+            environment.emplace_back(name, value);
+            trace += std::string(name) + '=' + value.toStdString() + ' ';
+        }
+        SCOPED_TRACE(trace);
+        const THttpOptions options = THttpOptions::FromEnvironment();
+        EXPECT_EQ(options.StallSeconds, c.StallSeconds);
+        EXPECT_EQ(options.TotalSeconds, c.TotalSeconds);
+        EXPECT_EQ(options.MaxReplyMB, c.MaxReplyMB);
+        EXPECT_EQ(options.Proxy, c.Proxy);
+        EXPECT_EQ(options.NoProxy, c.NoProxy);
     }
 }
 
@@ -480,7 +509,7 @@ TEST(HttpSession, StrayBytesRetireTheKeptConnection)
                                               .ReplyDelay = std::chrono::milliseconds(answered++ == 0 ? 30 : 0)};
             },
             c.Mode);
-        THttpSession session;
+        THttpSession session(THttpOptions{});
         for (int request = 1; request <= 4; ++request) {
             const QByteArray path = "/api/epg.html?lvl=2&channel=" + QByteArray::number(request);
             EXPECT_EQ(session.Get(QStringLiteral("http://127.0.0.1:%1").arg(server.Port()) + QString::fromLatin1(path)), path);

@@ -71,12 +71,12 @@ TEST(MediaServerSim, SendsTheSampleProgrammesThatEndAfterStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Start);
         const QByteArray reply = HttpGet(server.BaseURL() + EpgPath(RequestNumber(c.Kind, DasErsteEpgId),
-                                                                    QString::fromLatin1(c.Start)));
+                                                                    QString::fromLatin1(c.Start)), {});
         EXPECT_EQ(Starts(reply), c.Starts);
         EXPECT_TRUE(IsWellFormed(reply));
     }
     // Channels the map does not name have no programmes.
-    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 562954320948981)))), QStringList());
+    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 562954320948981)), {})), QStringList());
 }
 
 TEST(MediaServerSim, TodayMovesTheSampleByWholeDaysOnceForEveryRequest)
@@ -86,9 +86,9 @@ TEST(MediaServerSim, TodayMovesTheSampleByWholeDaysOnceForEveryRequest)
     const QString path = EpgPath(RequestNumber(6, DasErsteEpgId), QStringLiteral("%1"));
     // Two clients asking from different moments see the same programmes on the same days, the
     // first one ending within a day after the server started, times of day kept.
-    const QStringList starts = Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("40000"))));
+    const QStringList starts = Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("40000")), {}));
     ASSERT_EQ(starts.size(), 4);
-    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("41000.25")))), starts);
+    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + path.arg(QStringLiteral("41000.25")), {})), starts);
     const QDate day = QDate::fromString(starts.first().left(8), QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(starts, QStringList({day.toString(u"yyyyMMdd013000"), day.toString(u"yyyyMMdd023000"),
                                    day.toString(u"yyyyMMdd040000"), day.toString(u"yyyyMMdd050000")}));
@@ -100,7 +100,7 @@ TEST(MediaServerSim, TodayMovesTheSampleByWholeDaysOnceForEveryRequest)
 TEST(MediaServerSim, GeneratesDeterministicWellFormedReplies)
 {
     TSimServer server({"--generate", "120,30"});
-    const QByteArray channels = HttpGet(server.BaseURL() + QStringLiteral("api/getchannelsxml.html?tuner=1"));
+    const QByteArray channels = HttpGet(server.BaseURL() + QStringLiteral("api/getchannelsxml.html?tuner=1"), {});
     static const QRegularExpression epgId(QStringLiteral("<channel nr=\"(\\d+)\" EPGID=\"(\\d+)\""));
     QStringList ids;
     for (const auto& match : epgId.globalMatch(QString::fromUtf8(channels)))
@@ -109,24 +109,24 @@ TEST(MediaServerSim, GeneratesDeterministicWellFormedReplies)
     ids.removeDuplicates();
     EXPECT_EQ(ids.size(), 120);
     EXPECT_TRUE(IsWellFormed(channels));
-    EXPECT_TRUE(IsWellFormed(HttpGet(server.BaseURL() + QStringLiteral("api/getconfigfile.html?file=favourites.xml"))));
+    EXPECT_TRUE(IsWellFormed(HttpGet(server.BaseURL() + QStringLiteral("api/getconfigfile.html?file=favourites.xml"), {})));
 
     const QString path = EpgPath(RequestNumber(5, ids.last().toLongLong()), QStringLiteral("46368,5"));
-    const QByteArray epg = HttpGet(server.BaseURL() + path);
+    const QByteArray epg = HttpGet(server.BaseURL() + path, {});
     const QStringList starts = Starts(epg);
     ASSERT_EQ(starts.size(), 30);
     EXPECT_EQ(starts.first(), QStringLiteral("20261212120000"));
     EXPECT_TRUE(IsWellFormed(epg));
     EXPECT_TRUE(epg.contains("&amp;") && epg.contains("<![CDATA[") && epg.contains("\xF0\x9F")) << epg.left(2000).constData();
-    EXPECT_EQ(HttpGet(server.BaseURL() + path), epg);
-    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 1)))), QStringList());
+    EXPECT_EQ(HttpGet(server.BaseURL() + path, {}), epg);
+    EXPECT_EQ(Starts(HttpGet(server.BaseURL() + EpgPath(RequestNumber(6, 1)), {})), QStringList());
 }
 
 // Kodi's DVBViewer add-on asks for more than Tvlistor does; each of these answers let it get going.
 TEST(MediaServerSim, AnswersTheRequestsOfKodisAddOn)
 {
     TSimServer server({"--server-version", "3.2.0.0"});
-    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html")),
+    EXPECT_EQ(HttpGet(server.BaseURL() + QStringLiteral("api/version.html"), {}),
               "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
               "<version iver=\"50462720\">DVBViewer Media Server 3.2.0.0</version>\r\n");
     const struct {
@@ -140,16 +140,16 @@ TEST(MediaServerSim, AnswersTheRequestsOfKodisAddOn)
     };
     for (const auto& document : documents) {
         SCOPED_TRACE(document.Path);
-        const QByteArray reply = HttpGet(server.BaseURL() + QLatin1String(document.Path));
+        const QByteArray reply = HttpGet(server.BaseURL() + QLatin1String(document.Path), {});
         EXPECT_TRUE(reply.contains(document.Holds)) << reply.constData();
         EXPECT_TRUE(IsWellFormed(reply));
     }
 
     const QString channels = QStringLiteral("api/getchannelsxml.html?");
     const QByteArray sample = SampleFile(QStringLiteral("channels.xml"));
-    EXPECT_EQ(HttpGet(server.BaseURL() + channels + QStringLiteral("tuner=1")), sample);
-    const QByteArray addOns = HttpGet(server.BaseURL() + channels + QStringLiteral("fav=1&subchannels=1&logo=1"));
-    const QByteArray bare = HttpGet(server.BaseURL() + channels + QStringLiteral("logo=0"));
+    EXPECT_EQ(HttpGet(server.BaseURL() + channels + QStringLiteral("tuner=1"), {}), sample);
+    const QByteArray addOns = HttpGet(server.BaseURL() + channels + QStringLiteral("fav=1&subchannels=1&logo=1"), {});
+    const QByteArray bare = HttpGet(server.BaseURL() + channels + QStringLiteral("logo=0"), {});
     for (const QByteArray& reply : {addOns, bare}) {
         EXPECT_TRUE(IsWellFormed(reply));
         EXPECT_FALSE(reply.contains("<tuner "));
@@ -220,7 +220,7 @@ TEST(MediaServerSim, AcceptsDigestForEscapedAddresses)
         SCOPED_TRACE(c.Path);
         const QString url = server.BaseURL(QStringLiteral("tv"), QStringLiteral("pw")) + QLatin1String(c.Path);
         try {
-            EXPECT_EQ(HttpGet(url), SampleFile(QStringLiteral("favourites.xml")));
+            EXPECT_EQ(HttpGet(url, {}), SampleFile(QStringLiteral("favourites.xml")));
             EXPECT_EQ(c.Status, 0);
         } catch (const EGetError& e) {
             EXPECT_EQ(e.Failure().HttpStatus, c.Status) << qPrintable(e.Message());

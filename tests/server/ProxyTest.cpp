@@ -1,6 +1,5 @@
 #include "server/HttpGet.h"
 
-#include "support/ScopedEnvironment.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -82,7 +81,7 @@ protected:
     QProcess FProxy;
 };
 
-TEST_F(ProxyTest, HttpGetGoesThroughTheProxyThatHttpProxyNames)
+TEST_F(ProxyTest, HttpGetGoesThroughTheOptionsProxy)
 {
     const QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"), {"/usr/bin", "/usr/sbin"});
     if (tinyproxy.isEmpty())
@@ -91,10 +90,8 @@ TEST_F(ProxyTest, HttpGetGoesThroughTheProxyThatHttpProxyNames)
     ASSERT_NE(proxyPort, 0) << "tinyproxy did not start";
     TSimServer server({"--user", "tvuser", "--password", "geheim"});
 
-    const TScopedEnvironment proxy("http_proxy",
-                                   QStringLiteral("http=127.0.0.1:%1;https=127.0.0.1:1").arg(proxyPort).toUtf8());
-    const QByteArray reply
-        = HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim")) + QStringLiteral("api/version.html"));
+    const QByteArray reply = HttpGet(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim")) + QStringLiteral("api/version.html"),
+                                     {.Proxy = QStringLiteral("127.0.0.1:%1").arg(proxyPort)});
 
     EXPECT_TRUE(reply.contains("<version iver="));
     // tinyproxy names itself in the Via header it adds.

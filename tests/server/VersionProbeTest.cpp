@@ -1,6 +1,7 @@
 #include "server/VersionProbe.h"
 
 #include "base/Exceptions.h"
+#include "server/HttpGet.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 
@@ -11,7 +12,7 @@ namespace {
 QString ConnectionTestResult(const QString& baseUrl)
 {
     try {
-        return TestConnection(baseUrl);
+        return TestConnection(baseUrl, {});
     } catch (const Exception& e) {
         return e.Message();
     }
@@ -37,7 +38,7 @@ TEST_F(TempDirTest, VersionProbeAndConnectionTestAgreeOnEveryReply)
         SCOPED_TRACE(c.Reply.constData());
         WriteBytes(Path(QStringLiteral("version.xml")), c.Reply);
         TSimServer server({"--data", Path(QString())});
-        EXPECT_EQ(ServerVersionProbe(server.Connection()), c.Probe);
+        EXPECT_EQ(ServerVersionProbe(server.Connection(), {}), c.Probe);
         const QString shown = ConnectionTestResult(server.BaseURL());
         if (!c.Shown.isEmpty())
             EXPECT_EQ(shown, c.Shown);
@@ -52,15 +53,15 @@ TEST(VersionProbe, FailsWhenTheServerIsDownOrRefusesTheCredentials)
     {
         TSimServer server({"--user", "tvuser", "--password", "geheim"});
         port = server.Port();
-        EXPECT_FALSE(ServerVersionProbe(server.Connection()));
-        EXPECT_FALSE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("falsch"))));
-        EXPECT_TRUE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("geheim"))));
+        EXPECT_FALSE(ServerVersionProbe(server.Connection(), {}));
+        EXPECT_FALSE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("falsch")), {}));
+        EXPECT_TRUE(ServerVersionProbe(server.Connection(QStringLiteral("tvuser"), QStringLiteral("geheim")), {}));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("falsch"))),
                   QStringLiteral("Get Error: 401 failed. GetLastError = 0"));
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim"))),
                   QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0"));
     }
-    EXPECT_FALSE(ServerVersionProbe({.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(port)}));
+    EXPECT_FALSE(ServerVersionProbe({.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(port)}, {}));
     EXPECT_EQ(ConnectionTestResult(QStringLiteral("http://127.0.0.1:%1/").arg(port)),
               QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"));
 }

@@ -12,7 +12,7 @@
 //   TPlayerSim player({"--name", "a.b.d0b1acad-..."});        // any other name
 //   TPlayerSim player({"--no-property"});                     // an object without CurrentChannelNr
 //   TPlayerSim player({"--refuse", "No such channel"});       // a player that answers with an error
-//   TuneDVBViewer(7);
+//   TDVBViewer().Tune(7);
 //   player.NextLine();                                        // "CurrentChannelNr=7"
 //
 // The constructor returns once the player owns its name and throws std::runtime_error if it

@@ -13,7 +13,7 @@
 //
 //   TPrivateSessionBus bus;
 //   TPlayerSim player;
-//   EXPECT_TRUE(DVBViewerIsRunning());
+//   EXPECT_TRUE(TDVBViewer().IsRunning());
 //   TPrivateSessionBus bus("unix:path=/tmp/x/bus");    // listening there instead of a name of its own
 //
 // The constructor returns once the bus accepts connections and throws std::runtime_error if it

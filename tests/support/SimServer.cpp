@@ -72,5 +72,5 @@ QStringList TSimServer::RequestLines() const
 
 int TSimServer::Connections() const
 {
-    return HttpGet(BaseURL() + QStringLiteral("sim/connections")).trimmed().toInt();
+    return HttpGet(BaseURL() + QStringLiteral("sim/connections"), {}).trimmed().toInt();
 }

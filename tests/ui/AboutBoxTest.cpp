@@ -15,7 +15,7 @@ namespace {
 TEST(AboutBoxTest, ShowsTheVersionAlone)
 {
     const QString settingsFile = QStringLiteral("/home/u/.config/tvlistor/tvlistor.ini");
-    TAboutBox box(settingsFile);
+    TAboutBox box(settingsFile, QStringLiteral("/usr/share/tvlistor/Tvlistor.html"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Tvlistor"));
     EXPECT_EQ(box.Version->text(), ProgramVersion);
@@ -29,7 +29,7 @@ TEST(AboutBoxTest, EnterClosesWithOkAndEscWithCancel)
 {
     const std::pair<Qt::Key, int> cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
     for (const auto& [key, result] : cases) {
-        TAboutBox box(QStringLiteral("/x/tvlistor.ini"));
+        TAboutBox box(QStringLiteral("/x/tvlistor.ini"), QStringLiteral("/x/Tvlistor.html"));
         box.show();
         ASSERT_TRUE(box.isVisible());
         QTest::keyClick(&box, key);

@@ -6,6 +6,7 @@
 #include "channels/ChannelListLoad.h"
 #include "epg/Genres.h"
 #include "epg/OwnFiles.h"
+#include "server/HttpGet.h"
 #include "server/RequestNumber.h"
 #include "ui/CheckCategories.h"
 #include "ui/GrabFileDocument.h"
@@ -71,7 +72,7 @@ protected:
     void Start()
     {
         TChannelManager loaded;
-        LoadChannelList(loaded, FServer.BaseURL());
+        LoadChannelList(loaded, FServer.BaseURL(), {});
         FDocument.ReplaceChannels(loaded);
         FWindow->show();
         // Its shortcuts need it active.
@@ -120,13 +121,14 @@ protected:
 
     TSimServer FServer;
     TScriptedPrompts FPrompts;
-    const TMemIniFile FGenres{GenreFileName()};
-    TSettings FSettings{FServer.Connection()};
-    TWindowPlaces FPlaces;
     // This test binary's own places: a portable build folder.
     TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
+    const TMemIniFile FGenres{GenreFileName(FProgramPlaces)};
+    TSettings FSettings{FServer.Connection()};
+    TWindowPlaces FPlaces;
+    const THttpOptions FHttp;
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces, FHttp);
 };
 
 TEST_F(MainWindowDialogsTest, PreviewsAskForTheChosenViewKindAndRange)
@@ -440,16 +442,16 @@ TEST_F(MainWindowDialogsTest, TestGrabAndSaveAsNeverReplaceTheProgramsOwnFiles)
     Start();
     ClickChannel("Das Erste HD");
     QTest::keyClick(&View(), Qt::Key_Space);
-    ASSERT_TRUE(QFile::link(GenreFileName(), Path("genres-link.lng")));
+    ASSERT_TRUE(QFile::link(GenreFileName(FProgramPlaces), Path("genres-link.lng")));
     const struct {
         QString Chosen;
         QString What;
     } cases[] = {
-        {GenreFileName(), "genre file " + GenreFileName()},
-        {Path("genres-link.lng"), "genre file " + GenreFileName()},
+        {GenreFileName(FProgramPlaces), "genre file " + GenreFileName(FProgramPlaces)},
+        {Path("genres-link.lng"), "genre file " + GenreFileName(FProgramPlaces)},
         {FProgramPlaces.SettingsFile, "settings file " + FProgramPlaces.SettingsFile},
         {QCoreApplication::applicationFilePath(), "program " + QCoreApplication::applicationFilePath()},
-        {HelpFileName(), "help page " + HelpFileName()},
+        {HelpFileName(FProgramPlaces), "help page " + HelpFileName(FProgramPlaces)},
         {DefaultGrabberConfigFile(), "grabber's configuration file " + DefaultGrabberConfigFile()},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "base/Version.h"
 #include "channels/ChannelManager.h"
 #include "player/PlayerWatcher.h"
+#include "server/HttpGet.h"
 #include "ui/GrabFileDocument.h"
 #include "ui/ChannelFilterField.h"
 #include "ui/MainWindow.h"
@@ -161,8 +162,9 @@ protected:
     TWindowPlaces FPlaces;
     // This test binary's own places: a portable build folder.
     TProgramPlaces FProgramPlaces = ResolveProgramPlaces({});
+    const THttpOptions FHttp;
     TGrabFileDocument FDocument;
-    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces);
+    std::unique_ptr<TfrmMain> FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces, FHttp);
 };
 
 TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)

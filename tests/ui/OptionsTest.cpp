@@ -2,6 +2,7 @@
 
 #include "ui/Options.h"
 
+#include "server/HttpGet.h"
 #include "ui/UiTestSupport.h"
 
 #include <QGroupBox>
@@ -40,7 +41,8 @@ protected:
     TSimServer FServer;
     TConnection FConnection = FServer.Connection();
     TScriptedPrompts FPrompts;
-    TfrmOptions FOptions{FConnection};
+    const THttpOptions FHttp;
+    TfrmOptions FOptions{FConnection, FHttp};
 };
 
 TEST_F(OptionsTest, OpensWithTheSettingsAndOkDisabled)

@@ -2,6 +2,7 @@
 #include "base/MemIniFile.h"
 #include "base/ProgramFolder.h"
 #include "channels/Channel.h"
+#include "server/HttpGet.h"
 #include "server/RequestNumber.h"
 #include "ui/PreviewPane.h"
 
@@ -34,7 +35,8 @@ protected:
     void Settled() { EXPECT_TRUE(QTest::qWaitFor([this] { return !FPane.Busy(); }, 60000)); }
 
     const TMemIniFile FGenres{ProgramFolder() + QStringLiteral("EnglishGenres.lng")};
-    TPreviewPane FPane{FGenres};
+    const THttpOptions FHttp;
+    TPreviewPane FPane{FGenres, FHttp};
     TDVBVChannel FChannel;
     TConnection FConnection;
     QStringList FFailures;

@@ -52,7 +52,7 @@ protected:
 
     TGrabJob Job(const QList<TGrabEntry>& channels, const QString& destination) const
     {
-        return {.Channels = channels, .Destination = destination, .Kind = deDVB, .Connection = FConnection, .Genres = {}};
+        return {.Channels = channels, .Destination = destination, .Kind = deDVB, .Connection = FConnection, .Http = {}, .Genres = {}};
     }
 
     const QList<TGrabEntry> FChannels{{dasErste, QStringLiteral("Das Erste HD\\ARD\\Astra 19.2°E")}};
