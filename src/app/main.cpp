@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/GrabberRun.h"
 #include "app/ListChannels.h"
-#include "app/InteractiveRun.h"
 #include "app/UnattendedRun.h"
 #include "app/Usage.h"
+#include "app/WindowLoader.h"
 #include "base/ProgramFiles.h"
 #include "base/Version.h"
 #include "server/HttpGet.h"
@@ -35,7 +35,7 @@ int main(int argc, char* argv[])
     // Read here and nowhere else: every request of the run is bounded and proxied alike.
     const THttpOptions http = THttpOptions::FromEnvironment();
     if (window)
-        return RunInteractive(argc, argv, places, http);
+        return RunWindowModule(argc, argv, places, http);
     if (grabber)
         SilenceQtMessages();
     QCoreApplication app(argc, argv);

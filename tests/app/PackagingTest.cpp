@@ -67,6 +67,7 @@ TEST_F(PackagingTest, InstallFollowsTheFileSystemHierarchyAndTheInstalledProgram
 {
     const QString prefix = Install(QStringLiteral("usr"));
     QStringList expected{"bin/tvlistor",
+                         TVLISTOR_INSTALL_MODULE_DIR "/tvlistor-window.so",
                          "lib/systemd/system/tvlistor-grab.service",
                          "lib/systemd/system/tvlistor-grab.timer",
                          "share/applications/tvlistor.desktop",

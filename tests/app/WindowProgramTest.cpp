@@ -225,14 +225,28 @@ TEST_F(WindowProgramTest, TwoWindowsAndAHandEditNeverUndoEachOther)
     EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(other.Port()));
 }
 
-TEST_F(WindowProgramTest, TheUnattendedFaceNeedsNoDisplay)
+TEST_F(WindowProgramTest, TheUnattendedFaceNeedsNoDisplayNorTheWindowModule)
 {
+    ASSERT_TRUE(QFile::remove(Path("tvlistor-window.so")));
     // A platform plugin for X without an X server would end the program at once.
     QProcess& program = Start({QStringLiteral("missing.grab"), QStringLiteral("out.xml")},
                               {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY="),
                                QStringLiteral("WAYLAND_DISPLAY=")});
     EXPECT_EQ(Finish(program), 1);
     EXPECT_TRUE(TempDirTest::ReadBytes(Path("missing.grab.LOG")).contains("NOT FOUND ERROR!!!!"));
+}
+
+TEST_F(WindowProgramTest, AWindowWithoutItsModuleSaysWhatIsMissing)
+{
+    ASSERT_TRUE(QFile::remove(Path("tvlistor-window.so")));
+    QProcess program;
+    program.setWorkingDirectory(FFolder.path());
+    program.start(Path("tvlistor"), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("tvlistor: the window cannot be shown: ") + Path("tvlistor-window.so")))
+        << said.toStdString();
 }
 
 } // namespace

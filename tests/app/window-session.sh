@@ -32,11 +32,12 @@ start_stand_in_server() {
   port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.out")
 }
 
-# A program folder of its own, $work/program: its settings file is the one beside the executable;
-# sets settings.
+# A program folder of its own, $work/program (the executable and its window module): its settings
+# file is the one beside the executable; sets settings.
 make_program_folder() {
   mkdir "$work/program"
   cp "$program" "$work/program/tvlistor"
+  cp "$(dirname "$program")/tvlistor-window.so" "$work/program/"
   local data
   for data in EnglishGenres.lng Tvlistor.html; do
     if [ -e "$(dirname "$program")/$data" ]; then cp "$(dirname "$program")/$data" "$work/program/"; fi
