@@ -35,10 +35,11 @@ private:
     long long FColumn;
 };
 
-// One attribute of the start tag read last, UTF-8, decoded when the reader decodes.
+// One attribute of the start tag read last, UTF-8, decoded when the reader decodes; valid until the
+// next start tag.
 struct TXmlAttribute {
-    std::string Name;
-    std::string Value;
+    std::string_view Name;
+    std::string_view Value;
 };
 
 // The attributes of the start tag read last, in document order, duplicates kept.
@@ -51,7 +52,14 @@ public:
 
 private:
     friend class TCustomXmlReader;
+    // Most names and values are views into the reply; the others are copied into FCopies at the
+    // same index.
+    struct TCopies {
+        std::string Name;
+        std::string Value;
+    };
     std::vector<TXmlAttribute> FItems;
+    std::vector<TCopies> FCopies;
     std::size_t FCount = 0; // FItems beyond FCount are spare, kept for their capacity
 };
 
