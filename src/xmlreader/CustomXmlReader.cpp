@@ -58,6 +58,20 @@ std::string_view TXmlAttributes::Value(std::string_view name) const
     return {};
 }
 
+void TXmlAttributes::Own()
+{
+    const auto own = [](std::string_view& text, std::string& copy) {
+        if (text.data() != copy.data()) {
+            copy.assign(text);
+            text = copy;
+        }
+    };
+    for (std::size_t i = 0; i < FCount; ++i) {
+        own(FItems[i].Name, FCopies[i].Name);
+        own(FItems[i].Value, FCopies[i].Value);
+    }
+}
+
 // Turns the parser's events into the reader's fields and its two virtual calls.
 struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     explicit TParserBinding(TCustomXmlReader& reader) : R(reader) {}
@@ -286,7 +300,11 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const s
         FParser->Parser.ParseBuffer(buffer, size, *FParser);
     } catch (const ERwAssertionFailed& e) {
         throw EAssertionFailed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        Attr.Own();
+        throw;
     }
+    Attr.Own();
 }
 
 bool TCustomXmlReader::IsInReply(std::string_view text) const { return FParser->IsInReply(text); }

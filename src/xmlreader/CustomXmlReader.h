@@ -36,7 +36,7 @@ private:
 };
 
 // One attribute of the start tag read last, UTF-8, decoded when the reader decodes; valid until the
-// next start tag.
+// next start tag, or the next parse.
 struct TXmlAttribute {
     std::string_view Name;
     std::string_view Value;
@@ -52,8 +52,10 @@ public:
 
 private:
     friend class TCustomXmlReader;
-    // Most names and values are views into the reply; the others are copied into FCopies at the
-    // same index.
+    // During a parse most names and values are views into the reply; the others are copied into
+    // FCopies at the same index, and the views too once the parse ends (Own), as the attributes
+    // outlive it and the reply need not.
+    void Own();
     struct TCopies {
         std::string Name;
         std::string Value;
