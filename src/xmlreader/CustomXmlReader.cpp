@@ -213,7 +213,8 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
             slot.append(text);
             Publish(slot);
         } else {
-            BlankPieces();
+            if (!WaitingBlanks.empty())
+                BlankPieces();
             WaitingBlanks = text;
         }
     }
