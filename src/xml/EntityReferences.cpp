@@ -279,6 +279,10 @@ bool IsPredefinedEntity(std::string_view name)
 // AppendReference would keep as written, found without looking for where its candidate ends.
 std::size_t PredefinedReferenceLength(std::string_view text)
 {
+    // Told apart by the byte after the "&" first, so that a run of "&" that start none stays cheap.
+    const char next = text.size() >= 4 ? text[1] : '\0';
+    if (next != 'a' && next != 'l' && next != 'g' && next != 'q')
+        return 0;
     for (const std::string_view reference : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
         if (text.starts_with(reference))
             return reference.size();
