@@ -298,9 +298,11 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const s
     FParser->IsCData = false;
     FParser->EndRun();
     try {
-        FParser->Parser.ParseBuffer(buffer, size, *FParser);
-    } catch (const ERwAssertionFailed& e) {
-        throw EAssertionFailed(QString::fromUtf8(e.what()));
+        try {
+            FParser->Parser.ParseBuffer(buffer, size, *FParser);
+        } catch (const ERwAssertionFailed& e) {
+            throw EAssertionFailed(QString::fromUtf8(e.what()));
+        }
     } catch (...) {
         Attr.Own();
         throw;
