@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,14 +55,14 @@ private:
     friend class TCustomXmlReader;
     // During a parse most names and values are views into the reply; the others are copied into
     // FCopies at the same index, and the views too once the parse ends (Own), as the attributes
-    // outlive it and the reply need not.
+    // outlive it and the reply need not. A deque, so that growing it moves no copy a view shows.
     void Own();
     struct TCopies {
         std::string Name;
         std::string Value;
     };
     std::vector<TXmlAttribute> FItems;
-    std::vector<TCopies> FCopies;
+    std::deque<TCopies> FCopies;
     std::size_t FCount = 0; // FItems beyond FCount are spare, kept for their capacity
 };
 
