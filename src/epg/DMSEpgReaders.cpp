@@ -30,6 +30,10 @@ void AppendPieces(Text& out, std::initializer_list<std::string_view> pieces)
     }
 }
 
+constexpr TXmltvTextTag TitleTag{"    <title", "</title>\r\n"};
+constexpr TXmltvTextTag SubTitleTag{"    <sub-title", "</sub-title>\r\n"};
+constexpr TXmltvTextTag DescTag{"    <desc", "</desc>\r\n"};
+
 bool IsContainer(std::string_view name) { return name == "titles" || name == "events" || name == "descriptions"; }
 
 } // namespace
@@ -162,9 +166,9 @@ bool TDMSEpgToXmltv::IsBlank(std::string_view text)
     return true;
 }
 
-void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::string_view attributes, std::string_view text, bool spill)
+void TDMSEpgToXmltv::AppendLine(std::string& out, const TXmltvTextTag& tag, std::string_view attributes, std::string_view text, bool spill)
 {
-    AppendPieces(out, {Indent(2), "<", tag, attributes, ">"});
+    out.append(tag.Open).append(attributes).push_back('>');
     for (;;) {
         const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
         AppendWellFormedXml(text.substr(0, cut), out, false);
@@ -175,10 +179,10 @@ void TDMSEpgToXmltv::AppendLine(std::string& out, std::string_view tag, std::str
         if (spill)
             Spill(out);
     }
-    AppendPieces(out, {"</", tag, ">", LineEnd});
+    out.append(tag.Close);
 }
 
-int TDMSEpgToXmltv::AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank,
+int TDMSEpgToXmltv::AppendTextLines(std::string& out, const TXmltvTextTag& tag, const std::vector<TKeptText>& texts, bool omitBlank,
                                     bool spill)
 {
     int appended = 0;
@@ -197,16 +201,16 @@ int TDMSEpgToXmltv::AppendTextLines(std::string& out, std::string_view tag, cons
 
 void TDMSEpgToXmltv::AppendProgrammeContent(std::string& out, bool spill)
 {
-    if (AppendTextLines(out, "title", FTitles, true, spill) == 0) {
+    if (AppendTextLines(out, TitleTag, FTitles, true, spill) == 0) {
         const auto stand = std::find_if(FSubTitles.begin(), FSubTitles.end(),
                                         [this](const TKeptText& subTitle) { return !IsBlank(TextOf(subTitle)); });
         if (stand != FSubTitles.end())
-            AppendLine(out, "title", stand->Attributes, TextOf(*stand), spill);
+            AppendLine(out, TitleTag, stand->Attributes, TextOf(*stand), spill);
         else
-            AppendLine(out, "title", {}, FallbackTitle, spill);
+            AppendLine(out, TitleTag, {}, FallbackTitle, spill);
     }
-    AppendTextLines(out, "sub-title", FSubTitles, FOmitBlankTexts, spill);
-    AppendTextLines(out, "desc", FDescriptions, FOmitBlankTexts, spill);
+    AppendTextLines(out, SubTitleTag, FSubTitles, FOmitBlankTexts, spill);
+    AppendTextLines(out, DescTag, FDescriptions, FOmitBlankTexts, spill);
     out.append(FCategory);
 }
 
@@ -223,9 +227,9 @@ void TDMSEpgToXmltv::Spill(std::string& out)
 void TDMSEpgToXmltv::EndProgramme()
 {
     FProgramme.clear();
-    AppendPieces(FProgramme, {Indent(1), "<programme", FAttributes, ">", LineEnd});
+    FProgramme.append(Indent(1)).append("<programme").append(FAttributes).append(">\r\n");
     AppendProgrammeContent(FProgramme, true);
-    AppendPieces(FProgramme, {Indent(1), "</programme>", LineEnd});
+    FProgramme.append(Indent(1)).append("</programme>\r\n");
     Spill(FProgramme);
 }
 

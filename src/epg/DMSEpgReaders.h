@@ -28,6 +28,13 @@ protected:
     QByteArray FOutput;
 };
 
+// How the converter writes a text element's line, indented to depth 2: what stands before its
+// attributes and what follows its text, each one piece, as these lines are most of the output.
+struct TXmltvTextTag {
+    std::string_view Open;  // indent, "<" and the name
+    std::string_view Close; // end tag and line end
+};
+
 // The title a programme gets when the server sent none that is not blank, nor a sub-title to stand
 // for it: XMLTV requires a title that says something.
 inline constexpr std::string_view FallbackTitle = "(no title)";
@@ -94,10 +101,10 @@ private:
     std::string_view TextOf(const TKeptText& kept) const;
     // Whether the text, made well-formed, is blank (IsBlankXmlText).
     bool IsBlank(std::string_view text);
-    void AppendLine(std::string& out, std::string_view tag, std::string_view attributes, std::string_view text, bool spill);
+    void AppendLine(std::string& out, const TXmltvTextTag& tag, std::string_view attributes, std::string_view text, bool spill);
     // Appends the lines of a kind of text (all but the blank ones when omitBlank), each text once
     // when FDropRepeatedTexts; returns how many it appended.
-    int AppendTextLines(std::string& out, std::string_view tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
+    int AppendTextLines(std::string& out, const TXmltvTextTag& tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
     void Spill(std::string& out);
 
     TGenreTable FEnglishGenres;

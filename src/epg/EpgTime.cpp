@@ -167,6 +167,19 @@ long TLocalZone::Offset(std::int64_t wallClock)
     return slot.Uniform ? slot.Offset : WallClockOffset(wallClock);
 }
 
+std::optional<std::string_view> TLocalZone::RememberedOffsetText(std::string_view digits) const
+{
+    if (digits != FLastDigits)
+        return std::nullopt;
+    return FLastOffsetText;
+}
+
+void TLocalZone::RememberOffsetText(std::string_view digits, std::string_view offsetText)
+{
+    FLastDigits.assign(digits);
+    FLastOffsetText.assign(offsetText);
+}
+
 TDateTime LocalTimeToUTC(TDateTime localTime, TLocalZone& zone)
 {
     const double linear = ToLinearDays(localTime);
@@ -189,12 +202,24 @@ std::string TwoDigits(int value) { return {static_cast<char>('0' + value / 10), 
 void AppendDMSTimeToXmltv(std::string& out, std::string_view serverTime, TLocalZone& zone)
 {
     const std::string_view text = Trimmed(serverTime);
+    // Twelve digits are all the fields read; they decide the offset, and that they are a time.
+    const std::string_view digits = text.substr(0, 12);
+    const bool allDigits = digits.size() == 12 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (allDigits) {
+        if (const auto offsetText = zone.RememberedOffsetText(digits)) {
+            out.append(text).append(1, ' ').append(*offsetText);
+            return;
+        }
+    }
     const TFieldValues fields = ReadFields(text);
     const TDateTime local = EncodeDateTime(fields[0], fields[1], fields[2], fields[3], fields[4]);
     const TDateTime utc = LocalTimeToUTC(local, zone);
+    const std::string offsetText = UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc));
+    if (allDigits)
+        zone.RememberOffsetText(digits, offsetText);
     out.append(text);
     out += ' ';
-    out.append(UTCOffsetText(ToLinearDays(local) - ToLinearDays(utc)));
+    out.append(offsetText);
 }
 
 std::int64_t DMSWallClockSeconds(std::string_view serverTime)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ public:
     // daylight offset.
     long Offset(std::int64_t wallClock);
 
+    // The UTC offset text remembered for a server time's first twelve characters, all digits, or
+    // nothing: a programme mostly starts when the one before it stops, so the last one is kept.
+    std::optional<std::string_view> RememberedOffsetText(std::string_view digits) const;
+    void RememberOffsetText(std::string_view digits, std::string_view offsetText);
+
 private:
     struct THour {
         std::int64_t Hour;
@@ -34,6 +40,8 @@ private:
         bool Uniform;
     };
     std::array<THour, 512> FHours;
+    std::string FLastDigits;
+    std::string FLastOffsetText;
 };
 
 // The UTC instant of a local wall-clock time of the zone.

@@ -275,6 +275,20 @@ bool IsPredefinedEntity(std::string_view name)
     return name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos";
 }
 
+// The length of the predefined entity reference text starts with ("&amp;"), or 0: one that
+// AppendReference would keep as written, found without looking for where its candidate ends.
+std::size_t PredefinedReferenceLength(std::string_view text)
+{
+    // Told apart by the byte after the "&" first, so that a run of "&" that start none stays cheap.
+    const char next = text.size() >= 4 ? text[1] : '\0';
+    if (next != 'a' && next != 'l' && next != 'g' && next != 'q')
+        return 0;
+    for (const std::string_view reference : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+        if (text.starts_with(reference))
+            return reference.size();
+    return 0;
+}
+
 // "#" and decimal digits, or "#x" and hexadecimal ones: a character reference as XML writes it.
 bool IsXmlCharacterReference(std::string_view reference)
 {
@@ -497,6 +511,17 @@ void AppendWellFormedXml(std::string_view text, std::string& out, bool attribute
     std::size_t i = 0;
     while ((i = NextLook(text, i)) < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
+        // What stays as written stays in the run being copied: most stops in server text are the
+        // predefined references it escapes with, and text quotes.
+        if (c == '&') {
+            if (const std::size_t length = PredefinedReferenceLength(text.substr(i))) {
+                i += length;
+                continue;
+            }
+        } else if (c == '"' && !attributeValue) {
+            ++i;
+            continue;
+        }
         out.append(text, copied, i - copied);
         if (c == '&')
             i = AppendReference(text, i, referenceEnds, out, attributeValue);

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace RwXMLMessages {
 
@@ -350,10 +355,23 @@ private:
     // Moves to the next c, or to the end.
     void SkipTo(char c)
     {
+#if defined(__SSE2__)
+        // Attribute values and many texts are short: one block of bytes mostly holds their end, and
+        // a look at it costs less than a call to memchr.
+        if (FEnd - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)))) {
+                p += std::countr_zero(static_cast<unsigned>(found));
+                return;
+            }
+            p += 16;
+        }
+#else
         // Attribute values and many texts are short: look at a few bytes before calling memchr.
         for (const char* quick = FEnd - p > 16 ? p + 16 : FEnd; p != quick; ++p)
             if (*p == c)
                 return;
+#endif
         const void* found = std::memchr(p, c, static_cast<std::size_t>(FEnd - p));
         p = found ? static_cast<const char*>(found) : FEnd;
     }

@@ -13,16 +13,16 @@ constexpr std::size_t kInitialDepths = 8; // readers may look at any of the firs
 
 bool IsAscii(std::string_view text)
 {
+    unsigned char any = 0;
     for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 // Most names asked for are there as written, or differ in length.
 bool NamesEqual(std::string_view a, std::string_view b)
 {
-    if (EqualsIgnoringAsciiCase(a, b))
+    if (a == b || EqualsIgnoringAsciiCase(a, b))
         return true;
     if (IsAscii(a) && IsAscii(b))
         return false;
@@ -58,6 +58,20 @@ std::string_view TXmlAttributes::Value(std::string_view name) const
     return {};
 }
 
+void TXmlAttributes::Own()
+{
+    const auto own = [](std::string_view& text, std::string& copy) {
+        if (text.data() != copy.data()) {
+            copy.assign(text);
+            text = copy;
+        }
+    };
+    for (std::size_t i = 0; i < FCount; ++i) {
+        own(FItems[i].Name, FCopies[i].Name);
+        own(FItems[i].Value, FCopies[i].Value);
+    }
+}
+
 // Turns the parser's events into the reader's fields and its two virtual calls.
 struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     explicit TParserBinding(TCustomXmlReader& reader) : R(reader) {}
@@ -82,12 +96,17 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
     // A deque, so that growing it moves no copy a text views.
     std::deque<std::string> Copies;
 
-    void Store(std::string_view text, std::string& slot) const
+    // A name or value of a start tag as it is kept: a view into the reply where it lies there and
+    // decoding leaves it as it is, else a copy in slot.
+    std::string_view Kept(std::string_view text, std::string& slot, bool decode) const
     {
-        if (R.EvaluateEnteties)
+        if (decode && text.find('&') != std::string_view::npos)
             DecodeReferences(text, slot);
+        else if (IsInReply(text))
+            return text;
         else
             slot.assign(text);
+        return slot;
     }
 
     // Between any two events: a reply of any size ends soon after a stop is asked for.
@@ -153,11 +172,13 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
         TXmlAttributes& attr = R.Attr;
         attr.FCount = 0;
         for (const TRwSAXAttribute& attribute : attributes.Items()) {
-            if (attr.FCount == attr.FItems.size())
+            if (attr.FCount == attr.FItems.size()) {
                 attr.FItems.emplace_back();
-            TXmlAttribute& item = attr.FItems[attr.FCount++];
-            item.Name.assign(attribute.QName);
-            Store(attribute.Value, item.Value);
+                attr.FCopies.emplace_back();
+            }
+            TXmlAttributes::TCopies& copies = attr.FCopies[attr.FCount];
+            attr.FItems[attr.FCount++] = {Kept(attribute.QName, copies.Name, false),
+                                          Kept(attribute.Value, copies.Value, R.EvaluateEnteties)};
         }
         R.StartElement(qName);
     }
@@ -192,7 +213,8 @@ struct TCustomXmlReader::TParserBinding final : TRwSAXHandler {
             slot.append(text);
             Publish(slot);
         } else {
-            BlankPieces();
+            if (!WaitingBlanks.empty())
+                BlankPieces();
             WaitingBlanks = text;
         }
     }
@@ -276,10 +298,16 @@ void TCustomXmlReader::ParseBuffer(const char* buffer, std::size_t size, const s
     FParser->IsCData = false;
     FParser->EndRun();
     try {
-        FParser->Parser.ParseBuffer(buffer, size, *FParser);
-    } catch (const ERwAssertionFailed& e) {
-        throw EAssertionFailed(QString::fromUtf8(e.what()));
+        try {
+            FParser->Parser.ParseBuffer(buffer, size, *FParser);
+        } catch (const ERwAssertionFailed& e) {
+            throw EAssertionFailed(QString::fromUtf8(e.what()));
+        }
+    } catch (...) {
+        Attr.Own();
+        throw;
     }
+    Attr.Own();
 }
 
 bool TCustomXmlReader::IsInReply(std::string_view text) const { return FParser->IsInReply(text); }

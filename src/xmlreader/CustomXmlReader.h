@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,10 +36,11 @@ private:
     long long FColumn;
 };
 
-// One attribute of the start tag read last, UTF-8, decoded when the reader decodes.
+// One attribute of the start tag read last, UTF-8, decoded when the reader decodes; valid until the
+// next start tag, or the next parse.
 struct TXmlAttribute {
-    std::string Name;
-    std::string Value;
+    std::string_view Name;
+    std::string_view Value;
 };
 
 // The attributes of the start tag read last, in document order, duplicates kept.
@@ -51,7 +53,16 @@ public:
 
 private:
     friend class TCustomXmlReader;
+    // During a parse most names and values are views into the reply; the others are copied into
+    // FCopies at the same index, and the views too once the parse ends (Own), as the attributes
+    // outlive it and the reply need not. A deque, so that growing it moves no copy a view shows.
+    void Own();
+    struct TCopies {
+        std::string Name;
+        std::string Value;
+    };
     std::vector<TXmlAttribute> FItems;
+    std::deque<TCopies> FCopies;
     std::size_t FCount = 0; // FItems beyond FCount are spare, kept for their capacity
 };
 

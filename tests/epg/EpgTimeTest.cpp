@@ -75,6 +75,27 @@ TEST(EpgTime, TimeStampCarriesTheZoneOffsetOfThatMoment)
     }
 }
 
+// A zone remembers the offset of the last stamp's twelve digits: stamps in a row, repeated, with
+// other tails, other hours, too few digits or a failure in between, come out as each does alone.
+TEST(EpgTime, StampsInARowComeOutAsEachAlone)
+{
+    TTimeZoneScope zone("Europe/Berlin");
+    TLocalZone shared;
+    for (const char* serverTime : {"20130331015900", "20130331015900", "20130331015959", "201303310159", "20130331015900 x",
+                                   "20130331035900", "20130331035", "20130229120000", "20130331035900", "20131027023000",
+                                   " 20131027023000\t"}) {
+        SCOPED_TRACE(serverTime);
+        std::string out;
+        try {
+            AppendDMSTimeToXmltv(out, serverTime, shared);
+            EXPECT_EQ(QByteArray::fromStdString(out), Stamp(serverTime));
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), ConversionError(serverTime));
+            EXPECT_EQ(out, "");
+        }
+    }
+}
+
 TEST(EpgTime, BadServerTimesRaiseConversionErrors)
 {
     TTimeZoneScope zone("Europe/Berlin");

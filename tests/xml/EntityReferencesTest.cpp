@@ -136,6 +136,9 @@ TEST(EntityReferences, WellFormedXml)
         // a bare "&" and references that name nothing are text
         {"AT&T & &nosuch; &#x110000; &#12a; &", "AT&amp;T &amp; &amp;nosuch; &amp;#x110000; &amp;#12a; &amp;",
          "AT&amp;T &amp; &amp;nosuch; &amp;#x110000; &amp;#12a; &amp;"},
+        // nor do predefined names that are cut short, written otherwise or end in a blank
+        {"&AMP;&amp &lt&gt x;&quo;&ampx;&apos", "&amp;AMP;&amp;amp &amp;lt&amp;gt x;&amp;quo;&amp;ampx;&amp;apos",
+         "&amp;AMP;&amp;amp &amp;lt&amp;gt x;&amp;quo;&amp;ampx;&amp;apos"},
         // other references become their characters, escaped where they would be markup
         {"&eacute;&nbsp;&#X41;&#+60;&#$26;", "\xC3\xA9\xC2\xA0" "A&lt;&amp;", "\xC3\xA9\xC2\xA0" "A&lt;&amp;"},
         {"&#xD83D;&#xDE00;|&#xD800;", "\xF0\x9F\x98\x80|\xEF\xBF\xBD", "\xF0\x9F\x98\x80|\xEF\xBF\xBD"},

@@ -265,6 +265,20 @@ TEST(SaxParser, AByteThatCannotContinueACharacterIsReadAsWhatItIs)
     });
 }
 
+// The end of a text or an attribute value is looked for a block of sixteen bytes first: ends just
+// inside, on and just past a block's edge, with a character of several bytes across the edge, all
+// read alike.
+TEST(SaxParser, EndsNearTheEdgeOfABlock)
+{
+    std::vector<TCase> cases;
+    for (const std::string& text : {std::string(1, 'x'), std::string(15, 'x'), std::string(16, 'x'), std::string(17, 'x'),
+                                    std::string(32, 'x'), std::string(14, 'x') + "\xC3\xBC", std::string(15, 'x') + "\xC3\xBC",
+                                    std::string(15, 'x') + "\xE2\x82\xAC" + std::string(14, 'y')})
+        cases.push_back({"<r a=\"" + text + "\"><t b='" + text + "'>" + text + "</t></r>",
+                         "startdoc <r a=" + text + "> <t b=" + text + "> chars(" + text + ") </t> </r> enddoc"});
+    Check(cases);
+}
+
 TEST(SaxParser, StrayBytesFarIntoALongDocument)
 {
     // Long well-formed texts with an odd length in bytes, then bad bytes.

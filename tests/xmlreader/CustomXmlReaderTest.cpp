@@ -68,6 +68,13 @@ TEST(CustomXmlReader, WhatTheHandlersSee)
         {"<t>\n  Foo\n</t>", "S0:t E0:t[\n  Foo\n]"},
         // attributes are those of the last start tag; text is the last non-blank run directly inside
         {"<p a=\"1\"><c b=\"2\"/></p>", "S0:p a=\"1\" S1:c b=\"2\" E1:c[] b=\"2\" E0:p[] b=\"2\""},
+        // values copied because they were decoded or repaired stay whole however many a tag has
+        {"<r a='&lt;1' b='&lt;2' c='&lt;3' d='&lt;4' e='&lt;5' f='&lt;6' g='&lt;7' h='&lt;8' i='&lt;9'/>",
+         "S0:r a=\"<1\" b=\"<2\" c=\"<3\" d=\"<4\" e=\"<5\" f=\"<6\" g=\"<7\" h=\"<8\" i=\"<9\" E0:r[] a=\"<1\" b=\"<2\" "
+         "c=\"<3\" d=\"<4\" e=\"<5\" f=\"<6\" g=\"<7\" h=\"<8\" i=\"<9\"", true},
+        {"<r a='1\xFF' b='2\xFF' c='3\xFF' d='4\xFF' e='5\xFF'/>",
+         "S0:r a=\"1\xEF\xBF\xBD\" b=\"2\xEF\xBF\xBD\" c=\"3\xEF\xBF\xBD\" d=\"4\xEF\xBF\xBD\" e=\"5\xEF\xBF\xBD\" E0:r[] "
+         "a=\"1\xEF\xBF\xBD\" b=\"2\xEF\xBF\xBD\" c=\"3\xEF\xBF\xBD\" d=\"4\xEF\xBF\xBD\" e=\"5\xEF\xBF\xBD\""},
         {"<a>x<b/>y</a>", "S0:a S1:b E1:b[] E0:a[y]"},
         {"<a>x<b/> \n </a>", "S0:a S1:b E1:b[] E0:a[x]"},
         {"<r>\xC3\xA4\xF0\x9F\x8C\xA6\xFF" "abc</r>", "S0:r E0:r[\xC3\xA4\xF0\x9F\x8C\xA6\xEF\xBF\xBD" "abc]"},
