@@ -278,8 +278,10 @@ TEST_F(GrabberGuideTest, DaysOfEveryChannelGoOverOneConnectionAndStopWhereTheSer
     const QString sport1 = QStringLiteral("channel=") + QString::number(EPGRequestChannelNumber(562954320948981, deDVB)) + u'&';
     const qsizetype sport1Requests = epgRequests.filter(sport1).size();
     EXPECT_EQ(epgRequests.size() - sport1Requests, 3 * days) << qPrintable(FServer.RequestLog());
+    // The first empty day ends Sport1's requests; only those already fetched ahead (at most four)
+    // went out behind it.
     EXPECT_GE(sport1Requests, 1);
-    EXPECT_LT(sport1Requests, days / 2) << "Sport1 has no programmes";
+    EXPECT_LE(sport1Requests, 1 + 4) << "Sport1 has no programmes";
     EXPECT_EQ(FServer.Connections(), 1);
 }
 
