@@ -23,16 +23,17 @@ constexpr long MaxRedirects = 10;
 // most, and without a bound one that sends them without end keeps the request from ever ending.
 constexpr int MaxInterimResponses = 10;
 // How long a server must keep quiet after its first reply before its connection is reused, once per
-// session: twice what that first exchange took, so a slow link or server gets longer, within bounds
-// far longer than a server's own stray write takes to arrive behind its reply.
+// session: twice the time that reply took to start (the server's pace and the link's round trip, not
+// the reply's length), so a slow link or server gets longer, within bounds far longer than a
+// server's own stray write takes to arrive behind its reply.
 constexpr long FirstReuseQuietFloorMilliseconds = 10;
 constexpr long FirstReuseQuietCeilingMilliseconds = 50;
 
 int FirstReuseQuietMilliseconds(CURL* handle)
 {
-    curl_off_t exchangeMicroseconds = 0;
-    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &exchangeMicroseconds);
-    return static_cast<int>(std::clamp<long>(static_cast<long>(2 * exchangeMicroseconds / 1000),
+    curl_off_t firstByteMicroseconds = 0;
+    curl_easy_getinfo(handle, CURLINFO_STARTTRANSFER_TIME_T, &firstByteMicroseconds);
+    return static_cast<int>(std::clamp<long>(static_cast<long>(2 * firstByteMicroseconds / 1000),
                                              FirstReuseQuietFloorMilliseconds, FirstReuseQuietCeilingMilliseconds));
 }
 constexpr const char* AgentName = "Kelvo";
