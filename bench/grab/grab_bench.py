@@ -82,9 +82,14 @@ def measure(command, cwd):
     return seconds, usage.ru_maxrss / 1024.0
 
 
-def best_of(repeat, command, cwd):
-    runs = [measure(command, cwd) for _ in range(repeat)]
-    return min(r[0] for r in runs), max(r[1] for r in runs)
+def best_of_each(repeat, commands, cwd):
+    """Best wall time and highest peak memory of each command, the commands taking turns so that a
+    slower spell of the machine falls on all of them alike."""
+    runs = {name: [] for name in commands}
+    for _ in range(repeat):
+        for name, command in commands.items():
+            runs[name].append(measure(command, cwd))
+    return {name: (min(r[0] for r in taken), max(r[1] for r in taken)) for name, taken in runs.items()}
 
 
 def programme_count(path):
@@ -97,7 +102,7 @@ def main():
     parser.add_argument("bindir")
     parser.add_argument("--channels", type=int, default=1000)
     parser.add_argument("--programmes", type=int, default=100)
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     bindir = os.path.abspath(args.bindir)
     small = max(1, args.channels // 10)
@@ -117,14 +122,16 @@ def main():
         write_grabber_config(os.path.join(folder, "grabber.conf"), host, port, ids)
         os.symlink("tvlistor", os.path.join(folder, "tv_grab_zz_tvlistor"))
 
-        ours = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "all.grab", "ours.xml"], folder)
-        ours_small = best_of(args.repeat, [os.path.join(folder, "tvlistor"), "tenth.grab", "tenth.xml"], folder)
-        grabber = best_of(args.repeat, [os.path.join(folder, "tv_grab_zz_tvlistor"), "--config-file", "grabber.conf",
-                                        "--output", "grabber.xml", "--quiet"], folder)
-        peer = best_of(args.repeat, [sys.executable, os.path.join(HERE, "reference_grabber.py"), base_url,
-                                     "all.grab", "peer.xml", "EnglishGenres.lng"], folder)
-        floor = best_of(args.repeat, [shutil.which("curl") or "curl", "--silent", "--show-error", "--fail",
-                                      "--config", "fetch.curl"], folder)
+        best = best_of_each(args.repeat, {
+            "ours": [os.path.join(folder, "tvlistor"), "all.grab", "ours.xml"],
+            "ours_small": [os.path.join(folder, "tvlistor"), "tenth.grab", "tenth.xml"],
+            "grabber": [os.path.join(folder, "tv_grab_zz_tvlistor"), "--config-file", "grabber.conf",
+                        "--output", "grabber.xml", "--quiet"],
+            "peer": [sys.executable, os.path.join(HERE, "reference_grabber.py"), base_url,
+                     "all.grab", "peer.xml", "EnglishGenres.lng"],
+            "floor": [shutil.which("curl") or "curl", "--silent", "--show-error", "--fail", "--config", "fetch.curl"],
+        }, folder)
+        ours, ours_small, grabber, peer, floor = (best[name] for name in ("ours", "ours_small", "grabber", "peer", "floor"))
 
         expected = args.channels * args.programmes
         counts = tuple(programme_count(os.path.join(folder, name)) for name in ("ours.xml", "peer.xml", "grabber.xml"))
