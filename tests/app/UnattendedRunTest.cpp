@@ -53,12 +53,13 @@ const QString dasErste = QStringLiteral("562954315180093");
 const QString sport1 = QStringLiteral("562954320948981"); // no EPG in the sample data
 
 // A program folder of its own per test: the executable (hard-linked, so that it finds its own
-// settings file here), the genre file, a settings file naming the server, and grab files.
+// settings file here) without the window module, which no face here loads, the genre file, a
+// settings file naming the server, and grab files.
 class UnattendedRunTest : public ::testing::Test {
 protected:
     UnattendedRunTest() : FFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/run-XXXXXX"))
     {
-        PlaceProgramIn(FFolder.path());
+        PlaceUnattendedProgramIn(FFolder.path());
         QFile::copy(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng", Path("EnglishGenres.lng"));
     }
 
