@@ -1,20 +1,10 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
+#include "support/Channels.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::unique_ptr<TDVBVChannel> MakeChannel(const QString& root, const QString& category, const QString& name,
-                                          std::int64_t epgId = 0)
-{
-    auto channel = std::make_unique<TDVBVChannel>();
-    channel->Root = root;
-    channel->Category = category;
-    channel->Name = name;
-    channel->rEPGChannelID.ID = epgId;
-    return channel;
-}
 
 QStringList Names(const std::vector<TDVBVChannel*>& channels)
 {

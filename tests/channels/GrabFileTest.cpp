@@ -2,6 +2,7 @@
 #include "base/MemIniFile.h"
 #include "channels/ChannelManager.h"
 #include "channels/GrabFile.h"
+#include "support/Channels.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
@@ -28,12 +29,8 @@ protected:
             {"Astra 19.2°E", "Sky & Co", "Sky Cinema Comédie", 562954320948980},
         };
         for (const auto& c : channels) {
-            auto channel = std::make_unique<TDVBVChannel>();
-            channel->Root = QString::fromUtf8(c.root);
-            channel->Category = c.category;
-            channel->Name = QString::fromUtf8(c.name);
-            channel->rEPGChannelID.ID = c.epgId;
-            FManager.Add(std::move(channel));
+            FManager.Add(
+                MakeChannel(QString::fromUtf8(c.root), QString::fromUtf8(c.category), QString::fromUtf8(c.name), c.epgId));
         }
     }
 

@@ -1,19 +1,16 @@
 #include "base/Connection.h"
 #include "channels/ChannelManager.h"
 #include "channels/Playlist.h"
+#include "support/Channels.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::unique_ptr<TDVBVChannel> MakeChannel(const QString& root, const QString& category, const QString& name, std::int64_t epgId,
-                                          std::int64_t id, bool radio = false)
+std::unique_ptr<TDVBVChannel> PlaylistChannel(const QString& root, const QString& category, const QString& name,
+                                              std::int64_t epgId, std::int64_t id, bool radio = false)
 {
-    auto channel = std::make_unique<TDVBVChannel>();
-    channel->Root = root;
-    channel->Category = category;
-    channel->Name = name;
-    channel->rEPGChannelID.ID = epgId;
+    auto channel = MakeChannel(root, category, name, epgId);
     channel->ID = id;
     channel->Flags = radio ? 16 : 24;
     return channel;
@@ -33,9 +30,9 @@ TConnection Server(const QString& user, const QString& password)
 TEST(Playlist, EntriesKeepTheirFieldsWhateverTheNamesHold)
 {
     TChannelManager manager;
-    manager.Add(MakeChannel("Sat", "News, Info", "Das \"Erste\", HD", 11, 101));
-    manager.Add(MakeChannel("Sat", "Radio", "Ö1 Klassik", 12, 102, true));
-    manager.Add(MakeChannel("Sat", "Line\r\nbreak", "Two\nlines\x01", 13, 103));
+    manager.Add(PlaylistChannel("Sat", "News, Info", "Das \"Erste\", HD", 11, 101));
+    manager.Add(PlaylistChannel("Sat", "Radio", "Ö1 Klassik", 12, 102, true));
+    manager.Add(PlaylistChannel("Sat", "Line\r\nbreak", "Two\nlines\x01", 13, 103));
     QStringList missing;
     const QList<TPlaylistChannel> channels = PlaylistChannels(
         manager, {{"13", "x"}, {"0x0B", "x"}, {"12", "x"}, {"99", "gone"}, {"key", "bad"}}, missing);
@@ -53,7 +50,7 @@ TEST(Playlist, EntriesKeepTheirFieldsWhateverTheNamesHold)
 TEST(Playlist, CredentialsGoIntoTheAddressesOnlyWithAPassword)
 {
     TChannelManager manager;
-    manager.Add(MakeChannel("Sat", "News", "A", 1, 5));
+    manager.Add(PlaylistChannel("Sat", "News", "A", 1, 5));
     QStringList missing;
     const QList<TPlaylistChannel> channels = PlaylistChannels(manager, {{"1", "A\\News\\Sat"}}, missing);
     const struct {
@@ -78,8 +75,8 @@ TEST(Playlist, CredentialsGoIntoTheAddressesOnlyWithAPassword)
 TEST(Playlist, AChannelListedTwiceIsTheOneTheGrabFileNames)
 {
     TChannelManager manager;
-    manager.Add(MakeChannel("Favourites", "Mine", "Das Erste HD", 7, 70));
-    manager.Add(MakeChannel("Astra", "ARD", "Das Erste HD", 7, 70));
+    manager.Add(PlaylistChannel("Favourites", "Mine", "Das Erste HD", 7, 70));
+    manager.Add(PlaylistChannel("Astra", "ARD", "Das Erste HD", 7, 70));
     QStringList missing;
     EXPECT_EQ(PlaylistChannels(manager, {{"7", "Das Erste HD\\ARD\\Astra"}}, missing).value(0).Channel->Category, "ARD");
     EXPECT_EQ(PlaylistChannels(manager, {{"7", "renamed by hand"}}, missing).value(0).Channel->Category, "Mine");

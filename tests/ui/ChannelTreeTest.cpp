@@ -1,6 +1,7 @@
 // The channel tree over a channel manager and the check-mark operations, without a window.
 
 #include "channels/ChannelManager.h"
+#include "support/Channels.h"
 #include "ui/ChannelTree.h"
 
 #include <QSignalSpy>
@@ -18,11 +19,7 @@ constexpr std::uint8_t encryptedFlag = 1;
 std::unique_ptr<TDVBVChannel> NewChannel(const QString& root, const QString& category, const QString& name,
                                          std::int64_t epgId = 0, std::uint8_t flags = videoFlag, bool favourite = false)
 {
-    auto channel = std::make_unique<TDVBVChannel>();
-    channel->Root = root;
-    channel->Category = category;
-    channel->Name = name;
-    channel->rEPGChannelID.ID = epgId;
+    auto channel = MakeChannel(root, category, name, epgId);
     channel->Flags = flags;
     channel->IsFavorite = favourite;
     channel->ChannelNo = static_cast<std::int32_t>(epgId);

@@ -1,4 +1,5 @@
 #include "channels/ChannelManager.h"
+#include "support/Channels.h"
 #include "ui/ChannelTree.h"
 #include "ui/CheckCategories.h"
 
@@ -28,11 +29,7 @@ protected:
             {"Cable", "News", "e"},
         };
         for (const auto& c : channels) {
-            auto channel = std::make_unique<TDVBVChannel>();
-            channel->Root = c.root;
-            channel->Category = c.category;
-            channel->Name = c.name;
-            FManager.Add(std::move(channel));
+            FManager.Add(MakeChannel(c.root, c.category, c.name));
         }
         FTree.Rebuild();
     }
