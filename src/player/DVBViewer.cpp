@@ -36,23 +36,6 @@ QByteArray SessionBusAddress()
     return "unix:path=" + userBus.toPercentEncoding("/\\*", "~");
 }
 
-// The session bus as connection connectionName, connected when there is one; connectedAddress is the
-// address it was last connected to. Qt's shared session connection and libdbus read the address
-// once per process and never connect again, so a bus that comes up, restarts or moves after the
-// first look would stay unseen.
-QDBusConnection SessionBus(const QString& connectionName, QByteArray& connectedAddress)
-{
-    const QByteArray address = SessionBusAddress();
-    QDBusConnection existing(connectionName);
-    if (existing.isConnected() && address == connectedAddress)
-        return existing;
-    QDBusConnection::disconnectFromBus(connectionName);
-    connectedAddress = address;
-    if (address.isEmpty())
-        return QDBusConnection(connectionName);
-    return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), connectionName);
-}
-
 QString IdentifierOf(const QString& classIdText)
 {
     if (classIdText.startsWith(u'{') && classIdText.endsWith(u'}'))
@@ -69,9 +52,24 @@ TDVBViewer::TDVBViewer()
 
 TDVBViewer::~TDVBViewer() { QDBusConnection::disconnectFromBus(FConnectionName); }
 
+// Qt's shared session connection and libdbus read the address once per process and never connect
+// again, so a bus that comes up, restarts or moves after the first look would stay unseen.
+QDBusConnection TDVBViewer::SessionBus()
+{
+    const QByteArray address = SessionBusAddress();
+    QDBusConnection existing(FConnectionName);
+    if (existing.isConnected() && address == FConnectedAddress)
+        return existing;
+    QDBusConnection::disconnectFromBus(FConnectionName);
+    FConnectedAddress = address;
+    if (address.isEmpty())
+        return QDBusConnection(FConnectionName);
+    return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), FConnectionName);
+}
+
 QString TDVBViewer::RunningObjectName(const QString& classIdText)
 {
-    const QDBusConnection bus = SessionBus(FConnectionName, FConnectedAddress);
+    const QDBusConnection bus = SessionBus();
     if (!bus.isConnected())
         return {};
     const QDBusMessage reply = bus.call(
@@ -101,7 +99,7 @@ void TDVBViewer::WriteChannel(const QString& busName, std::int32_t channelNo)
          << QVariant::fromValue(QDBusVariant(QVariant(channelNo)));
     // Talk to a player that runs; never have the bus start one.
     call.setAutoStartService(false);
-    const QDBusMessage reply = SessionBus(FConnectionName, FConnectedAddress).call(call, QDBus::Block, PlayerCallTimeoutMs);
+    const QDBusMessage reply = SessionBus().call(call, QDBus::Block, PlayerCallTimeoutMs);
     if (reply.type() != QDBusMessage::ErrorMessage)
         return;
     const QDBusError error(reply);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QDBusConnection;
+
 // Finding a running player on the D-Bus session bus and switching it to a channel. An object keeps
 // its own connection to the bus and nothing else between calls; one thread at a time.
 class TDVBViewer {
@@ -30,7 +32,11 @@ public:
     void Tune(std::int32_t channelNo);
 
 private:
+    // The session bus, connected when there is one, reconnected when its address has changed.
+    QDBusConnection SessionBus();
+
     // Qt keeps named connections process-wide: each object has a name of its own.
     const QString FConnectionName;
+    // The address the connection was last made to.
     QByteArray FConnectedAddress;
 };
