@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/StopSignals.h"
 #include "app/WindowStartup.h"
+#include "base/AtomicFile.h"
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
@@ -72,7 +73,11 @@ TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName)
     if (!QFileInfo::exists(fileName))
         return {};
     const TMemIniFile file(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes);
-    return {ReadSettings(file), ReadWindowPlaces(file)};
+    TWindowFaceSettings settings{ReadSettings(file), ReadWindowPlaces(file), {}};
+    for (const TIniLine& line : file.ReadSectionValues(SettingsSection))
+        if (line.IsEntry)
+            settings.KeysInFile.insert(line.Key.toCaseFolded());
+    return settings;
 }
 
 namespace {
@@ -118,11 +123,15 @@ void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings&
 {
     CreateSettingsFolders(fileName);
     const TSettingsFileLock lock(fileName);
-    TMemIniFile file(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes);
+    // A dotfile manager's link keeps leading to the settings.
+    TMemIniFile file(LinkedFile(fileName), TIniEncoding::UTF8, SettingsFileMaxBytes);
     const TMemIniFile before = SettingsDocument(asRead);
-    for (const TIniLine& line : SettingsDocument(settings).ReadSectionValues(SettingsSection))
-        if (line.Value != before.ReadString(SettingsSection, line.Key, QString()) || !file.ValueExists(SettingsSection, line.Key))
+    for (const TIniLine& line : SettingsDocument(settings).ReadSectionValues(SettingsSection)) {
+        const bool changed = line.Value != before.ReadString(SettingsSection, line.Key, QString());
+        const bool neverThere = !file.ValueExists(SettingsSection, line.Key) && !asRead.KeysInFile.contains(line.Key.toCaseFolded());
+        if (changed || neverThere)
             file.WriteString(SettingsSection, line.Key, line.Value);
+    }
     // It holds the password: readable by its owner only.
     file.UpdateFile(TFileAccess::OwnerOnly);
 }

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "ui/WindowGeometry.h"
 
+#include <QSet>
 #include <QString>
 
 struct THttpOptions;
@@ -13,6 +14,9 @@ struct THttpOptions;
 struct TWindowFaceSettings {
     TSettings Shared;
     TWindowPlaces Places;
+    // The keys the file held when it was read, case-folded: one it lacks when the session ends was
+    // removed by hand since.
+    QSet<QString> KeysInFile;
 };
 
 // The settings file's values; a missing file gives the defaults. Raises when the file cannot be
@@ -20,9 +24,10 @@ struct TWindowFaceSettings {
 TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName);
 // Merges a session's settings into the file, readable by its owner only: under a lock on a file
 // beside it (FILE.lock) the file is read again, and only the keys whose values differ from those
-// the session read at its start (asRead), or that the file lacks, are written; whatever another
-// window or a hand edit wrote since stays, as do keys and sections the program does not know.
-// Creates the folders it needs. Raises when the file cannot be read or written; the old file then stays.
+// the session read at its start (asRead), or that the file lacked then and lacks now, are written;
+// whatever another window or a hand edit wrote or removed since stays, as do keys, sections and
+// comments the program does not know. A FILE that is a symbolic link stays one: the file it leads
+// to is replaced. Creates the folders it needs. Raises when the file cannot be read or written; the old file then stays.
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings,
                              const TWindowFaceSettings& asRead);
 

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -81,4 +82,17 @@ void WriteFileAtomically(const QString& fileName, const std::function<bool(int f
     const int error = ok ? errno : writeError;
     ::unlink(temporary.constData());
     RaiseCreateError(fileName, SystemErrorText(error));
+}
+
+QString LinkedFile(const QString& fileName)
+{
+    QString path = fileName;
+    // As many links as the kernel follows: a loop ends at one of its links.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        path = info.symLinkTarget();
+    }
+    return path;
 }

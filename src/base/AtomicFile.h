@@ -26,5 +26,9 @@ void WriteFileAtomically(const QString& fileName, const std::function<bool(int f
 // false with errno set when the mode could not be set; an empty name, or none there, leaves fd as it is.
 bool TakeOverAccess(int fd, const QString& replaced);
 
+// The file a chain of symbolic links from fileName ends in (fileName itself when it is no link),
+// whether or not that file exists yet: what to replace so that the links keep leading to it.
+QString LinkedFile(const QString& fileName);
+
 // Writes every byte to the descriptor, retrying after interruptions; false with errno set on failure.
 bool WriteAll(int fd, QByteArrayView content);

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,7 @@ TMemIniFile::TMemIniFile(const QString& fileName, TIniEncoding encoding, qint64 
 void TMemIniFile::SetText(const QString& text)
 {
     FSections.clear();
+    FLeadingComments.clear();
     TSection* current = nullptr;
     const QStringView all(text);
     qsizetype start = 0;
@@ -96,20 +98,27 @@ void TMemIniFile::SetText(const QString& text)
             ++end;
         start = end + 1;
 
-        if (line.isEmpty() || line.front() == u';')
+        if (line.isEmpty())
             continue;
+        if (line.front() == u';') {
+            if (current)
+                current->Lines.append(TIniLine{line.toString(), QString(), false, true});
+            else
+                FLeadingComments.append(line.toString());
+            continue;
+        }
         if (line.front() == u'[' && line.back() == u']' && line.size() >= 2) {
             FSections.append(TSection{line.sliced(1, line.size() - 2).trimmed().toString(), {}, {}});
             current = &FSections.last();
         } else if (current) {
             const qsizetype equals = line.indexOf(u'=');
             if (equals < 0)
-                current->Lines.append(TIniLine{line.toString(), QString(), false});
+                current->Lines.append(TIniLine{line.toString(), QString(), false, false});
             else
                 current->Lines.append(TIniLine{line.left(equals).trimmed().toString(),
-                                               line.sliced(equals + 1).trimmed().toString(), true});
+                                               line.sliced(equals + 1).trimmed().toString(), true, false});
         }
-        // Lines before the first section header belong to nothing and are dropped.
+        // Other lines before the first section header belong to nothing and are dropped.
     }
     Rebuild();
 }
@@ -156,7 +165,15 @@ const TIniLine* TMemIniFile::FindEntry(const QString& section, const QString& ke
 QList<TIniLine> TMemIniFile::ReadSectionValues(const QString& section) const
 {
     const TSection* found = FindSection(section);
-    return found ? found->Lines : QList<TIniLine>();
+    if (!found)
+        return {};
+    if (std::none_of(found->Lines.cbegin(), found->Lines.cend(), [](const TIniLine& line) { return line.IsComment; }))
+        return found->Lines;
+    QList<TIniLine> lines;
+    for (const TIniLine& line : found->Lines)
+        if (!line.IsComment)
+            lines.append(line);
+    return lines;
 }
 
 bool TMemIniFile::ValueExists(const QString& section, const QString& key) const { return FindEntry(section, key) != nullptr; }
@@ -186,10 +203,10 @@ void TMemIniFile::WriteString(const QString& section, const QString& key, const 
     const QString folded = Folded(key);
     const auto entry = target.LastEntry.constFind(folded);
     if (entry != target.LastEntry.cend()) {
-        target.Lines[*entry] = TIniLine{key, value, true};
+        target.Lines[*entry] = TIniLine{key, value, true, false};
         return;
     }
-    target.Lines.append(TIniLine{key, value, true});
+    target.Lines.append(TIniLine{key, value, true, false});
     target.LastEntry.insert(folded, target.Lines.size() - 1);
 }
 
@@ -206,6 +223,8 @@ void TMemIniFile::WriteBool(const QString& section, const QString& key, bool val
 QByteArray TMemIniFile::ToBytes() const
 {
     QString text;
+    for (const QString& comment : FLeadingComments)
+        text += comment + CrLf;
     for (const TSection& section : FSections) {
         text += u'[' + section.Name + QStringLiteral("]\r\n");
         for (const TIniLine& line : section.Lines)

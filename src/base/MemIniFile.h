@@ -14,10 +14,12 @@
 enum class TIniEncoding { FromBOM, UTF8 };
 
 // One line of a section: an entry "key=value", or a line without "=" that is kept as written.
+// A comment (";...") is kept too, for writing back, but is no line of its section to a reader.
 struct TIniLine {
     QString Key; // the whole line when IsEntry is false
     QString Value;
     bool IsEntry = true;
+    bool IsComment = false;
 };
 
 // An ini document held in memory: the settings file, grab files and the genre file all use it.
@@ -37,9 +39,10 @@ public:
     // Replaces the content by the document the text holds.
     void SetText(const QString& text);
 
-    // The lines of the last section of that name, in file order.
+    // The lines of the last section of that name, in file order, comments left out.
     QList<TIniLine> ReadSectionValues(const QString& section) const;
 
+    bool SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
     bool ValueExists(const QString& section, const QString& key) const;
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -49,7 +52,8 @@ public:
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
 
-    // The file form: byte-order mark, then per section "[name]", its lines, an empty line; CR LF.
+    // The file form: byte-order mark, the comments before the first section, then per section
+    // "[name]", its lines and comments, an empty line; CR LF. A hand edit's comments survive.
     QByteArray ToBytes() const;
     // Replaces the file with ToBytes() in one atomic step; raises EFCreateError on failure.
     void UpdateFile(TFileAccess access = TFileAccess::Default) const;
@@ -69,6 +73,7 @@ private:
 
     QString FFileName;
     TTextEncoding FEncoding = TTextEncoding::UTF8;
+    QStringList FLeadingComments;
     QList<TSection> FSections;
     QHash<QString, qsizetype> FLastSection; // folded name -> index of its last section
 };

@@ -9,6 +9,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -74,17 +76,36 @@ TEST_F(SettingsFileTest, TheFileDialogsFolderIsKeptOnceUsed)
     EXPECT_EQ(ReadWindowFaceSettings(name).Places.FileDialogFolder, "/home/alice/tv guides");
 }
 
-TEST_F(SettingsFileTest, UnknownKeysAndTheLeakSwitchSurviveASaveCommentsDoNot)
+TEST_F(SettingsFileTest, UnknownKeysTheLeakSwitchAndCommentsSurviveASave)
 {
     const QString name = Path("tvlistor.ini");
-    WriteBytes(name, "[Globals]\n; remember me\nReportMemoryLeaksOnShutdown=1\nFuture=yes\n[Other]\na=b\n");
+    WriteBytes(name, "; my settings\n[Globals]\n; remember me\nReportMemoryLeaksOnShutdown=1\nFuture=yes\n[Other]\na=b\n");
     const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
     EXPECT_TRUE(settings.Shared.ReportMemoryLeaksOnShutdown);
     WriteWindowFaceSettings(name, settings, settings);
     const QByteArray written = ReadBytes(name);
-    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Globals]\r\nReportMemoryLeaksOnShutdown=1\r\nFuture=yes\r\nUserName=RERUviv\r\n"));
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF; my settings\r\n[Globals]\r\n; remember me\r\nReportMemoryLeaksOnShutdown=1\r\n"
+                                   "Future=yes\r\nUserName=RERUviv\r\n"))
+        << written.toStdString();
     EXPECT_TRUE(written.endsWith("frmTaskDialogClientWidth=616\r\n\r\n[Other]\r\na=b\r\n\r\n"));
-    EXPECT_FALSE(written.contains("remember me"));
+}
+
+// A settings file that is a link (a dotfile manager's) stays one: the file it leads to gets the
+// session's settings, written whole in one step, its comments kept.
+TEST_F(SettingsFileTest, ALinkedFileKeepsItsLinkAndItsTargetTakesTheSettings)
+{
+    const QString name = Path("tvlistor.ini");
+    ASSERT_TRUE(QDir().mkpath(Path("dotfiles")));
+    WriteBytes(Path("dotfiles/tvlistor.ini"), "[Globals]\r\n; the server upstairs\r\nPort=1\r\n");
+    ASSERT_TRUE(QFile::link("dotfiles/tvlistor.ini", name));
+    const TWindowFaceSettings asRead = ReadWindowFaceSettings(name);
+    TWindowFaceSettings settings = asRead;
+    settings.Shared.Connection.Port = "2";
+    WriteWindowFaceSettings(name, settings, asRead);
+    EXPECT_EQ(QFileInfo(name).symLinkTarget(), Path("dotfiles/tvlistor.ini"));
+    const QByteArray written = ReadBytes(Path("dotfiles/tvlistor.ini"));
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Globals]\r\n; the server upstairs\r\nPort=2\r\n")) << written.toStdString();
+    EXPECT_EQ(QDir(Path("dotfiles")).entryList(QDir::Files | QDir::Hidden), QStringList{"tvlistor.ini"});
 }
 
 TEST_F(SettingsFileTest, AnUnreadableFileRaisesAndAFailedSaveKeepsTheOldFile)
@@ -105,20 +126,23 @@ TEST_F(SettingsFileTest, AnUnreadableFileRaisesAndAFailedSaveKeepsTheOldFile)
 }
 
 // A window writes back what its session changed and nothing else: a hand edit (or another window)
-// since its start keeps every key the session left alone.
+// since its start keeps every key the session left alone, and a key it removed stays removed
+// unless the session changed it; a key the file never had is written.
 TEST_F(SettingsFileTest, ASessionWritesOnlyWhatItChangedOverWhatTheFileHoldsNow)
 {
     const QString name = Path("tvlistor.ini");
-    WriteBytes(name, "[Globals]\r\nUserName=a\r\nPort=1\r\nfrmMainLeft=10\r\n");
+    WriteBytes(name, "[Globals]\r\nUserName=a\r\nPassword=secret\r\nPort=1\r\nfrmMainLeft=10\r\ntvChannelsWidth=9\r\n");
     const TWindowFaceSettings asRead = ReadWindowFaceSettings(name);
     TWindowFaceSettings settings = asRead;
     settings.Shared.Connection.Port = "2";
     settings.Places.Main.Top = 60;
+    settings.Places.ChannelTreeWidth = 310;
     WriteBytes(name, "[Globals]\r\nUserName=b\r\nPort=1\r\nfrmMainLeft=77\r\nfrmMainTop=5\r\nFuture=x\r\n");
     WriteWindowFaceSettings(name, settings, asRead);
     const TMemIniFile written(name, TIniEncoding::UTF8);
-    for (const auto& [key, value] : {std::pair{"UserName", "b"}, {"Port", "2"}, {"frmMainLeft", "77"}, {"frmMainTop", "60"},
-                                     {"Future", "x"}, {"frmTaskDialogClientWidth", "616"}})
+    for (const auto& [key, value] : {std::pair{"UserName", "b"}, {"Password", "(none)"}, {"Port", "2"}, {"frmMainLeft", "77"},
+                                     {"frmMainTop", "60"}, {"tvChannelsWidth", "310"}, {"Future", "x"},
+                                     {"frmTaskDialogClientWidth", "616"}})
         EXPECT_EQ(written.ReadString("Globals", key, "(none)"), value) << key;
 }
 

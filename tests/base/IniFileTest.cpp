@@ -69,12 +69,15 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleans)
 
 TEST_F(IniFileTest, WritesInPlaceAppendsAndKeepsWhatItDoesNotKnow)
 {
-    TMemIniFile ini = Load("; comment\n[A]\nOld=1\nplain line\nkeep=x\n[B]\nb=2\n", TIniEncoding::UTF8);
+    TMemIniFile ini = Load("; comment\nbefore any section\n[A]\nOld=1\nplain line\n ; k=v \nkeep=x\n[B]\nb=2\n", TIniEncoding::UTF8);
     ini.WriteString("a", "OLD", "9");       // replaced in place; the key's case follows the writer
     ini.WriteInteger("A", "New", 3);        // appended at the end of its section
     ini.WriteBool("C", "flag", true);       // a new section goes last
-    EXPECT_EQ(ini.ToBytes(), QByteArray("\xEF\xBB\xBF"
-                                        "[A]\r\nOLD=9\r\nplain line\r\nkeep=x\r\nNew=3\r\n\r\n"
+    // Comments stay where they were, and are no lines to a reader.
+    EXPECT_EQ(ini.ReadSectionValues("A").size(), 4);
+    EXPECT_FALSE(ini.ValueExists("A", "; k"));
+    EXPECT_EQ(ini.ToBytes(), QByteArray("\xEF\xBB\xBF; comment\r\n"
+                                        "[A]\r\nOLD=9\r\nplain line\r\n; k=v\r\nkeep=x\r\nNew=3\r\n\r\n"
                                         "[B]\r\nb=2\r\n\r\n"
                                         "[C]\r\nflag=1\r\n\r\n"));
 }
