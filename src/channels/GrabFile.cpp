@@ -8,10 +8,12 @@
 QList<TGrabEntry> GrabEntries(const TMemIniFile& grabFile)
 {
     QList<TGrabEntry> entries;
-    QHash<QString, qsizetype> placeOfKey; // folded key -> index in entries
+    QHash<QString, qsizetype> placeOfKey; // key as a number, else folded -> index in entries
     for (const TIniLine& line : grabFile.ReadSectionValues(GrabFileSection)) {
         const TGrabEntry entry = line.IsEntry ? TGrabEntry{line.Key, line.Value} : TGrabEntry{};
-        const QString folded = entry.Key.toCaseFolded();
+        // "+5", "05" and "$5" name one channel; a key that is no number fails later, on its own.
+        const std::optional<std::int64_t> id = ParseInt64(entry.Key);
+        const QString folded = id ? QString::number(*id) : u'\'' + entry.Key.toCaseFolded();
         if (const auto found = placeOfKey.constFind(folded); found != placeOfKey.cend()) {
             entries[*found].Value = entry.Value;
             continue;

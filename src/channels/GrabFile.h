@@ -17,10 +17,10 @@ struct TGrabEntry {
     QString Value;
 };
 
-// The entries of the channel section in file order, one per key as the ini rule reads them: a
-// repeated key keeps the place of its first line and takes the value of its last, so a channel is
-// never grabbed twice. A line without "=" is an entry with an empty key, so it fails the key
-// conversion instead of vanishing.
+// The entries of the channel section in file order, one per channel: a repeated key (compared as
+// the number it is, so "+5" and "05" are one) keeps the place and text of its first line and takes
+// the value of its last, so a channel is never grabbed twice. A line without "=" is an entry with
+// an empty key, so it fails the key conversion instead of vanishing.
 QList<TGrabEntry> GrabEntries(const TMemIniFile& grabFile);
 
 // The EPG channel ids a grab file names (a missing file names none). Every key is converted

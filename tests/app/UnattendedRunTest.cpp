@@ -548,14 +548,14 @@ TEST_F(UnattendedRunTest, ASettingsFileThatIsNoRegularFileIsRefusedAtOnce)
     EXPECT_TRUE(server.RequestLines().isEmpty());
 }
 
-// A grab file written by hand may name a channel twice: it is one entry, as the ini rule reads it
-// (the place of the first line, the name of the last), so the guide holds one channel element and
-// each programme once.
+// A grab file written by hand may name a channel twice, in other spellings of its number too: it is
+// one entry (the place of the first line, the name of the last), so the guide holds one channel
+// element and each programme once.
 TEST_F(UnattendedRunTest, AKeyRepeatedInTheGrabFileIsOneChannel)
 {
     const TSimServer server({"--today", "--data", TVLISTOR_TEST_DATA_DIR "/app/data/xmltv-valid"});
     WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {dasErste + "=A", dasErste + "=B"});
+    WriteGrabFile("a.grab", {dasErste + "=A", "+" + dasErste + "=A2", "0" + dasErste + "=A3", dasErste + "=B"});
     ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
     const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
     EXPECT_EQ(guide.count("<channel id="), 1);

@@ -102,17 +102,19 @@ TEST_F(GrabFileTest, HandWrittenFormsReadTheSame)
     EXPECT_TRUE(ReadBack("[Other]\n562954320948981=a\n").isEmpty());
 }
 
-// The grab reads one entry per key, as the ini rule does: the place of the first line, the value
-// of the last, the key's letter case as first written.
+// The grab reads one entry per channel: keys compare as the numbers they spell, with the place and
+// text of the first line and the value of the last; a key that is no number stays an entry of its own.
 TEST_F(GrabFileTest, ARepeatedKeyIsOneEntry)
 {
     TMemIniFile grabFile;
-    grabFile.SetText("[Channels]\n0xA=first\n2=two\n0Xa=again\n2=last two\n3=three\n");
+    grabFile.SetText("[Channels]\n0xA=first\n2=two\n0Xa=again\n+2=plus two\n$a=dollar\n02=last two\n3=three\n"
+                     "ab=bad\nAB=bad again\n10=ten\n");
     const QList<TGrabEntry> entries = GrabEntries(grabFile);
-    ASSERT_EQ(entries.size(), 3);
-    const QList<std::pair<QString, QString>> read{{entries[0].Key, entries[0].Value}, {entries[1].Key, entries[1].Value},
-                                                  {entries[2].Key, entries[2].Value}};
-    EXPECT_EQ(read, (QList<std::pair<QString, QString>>{{"0xA", "again"}, {"2", "last two"}, {"3", "three"}}));
+    QList<std::pair<QString, QString>> read;
+    for (const TGrabEntry& entry : entries)
+        read.append({entry.Key, entry.Value});
+    EXPECT_EQ(read, (QList<std::pair<QString, QString>>{
+                        {"0xA", "ten"}, {"2", "last two"}, {"3", "three"}, {"ab", "bad again"}}));
 }
 
 TEST_F(GrabFileTest, BadKeyFailsTheWholeOpen)
