@@ -124,7 +124,7 @@ std::optional<TSettings> ReadSettingsOrLog(const QString& fileName, TRunLog& log
         TSettings settings = ReadSettings(TMemIniFile(fileName, TIniEncoding::UTF8, SettingsFileMaxBytes));
         // Said where cron and the journal see it; the run goes ahead.
         if (const QString warning = ExposedPasswordWarning(fileName, settings.Connection.Password); !warning.isEmpty())
-            std::fprintf(stderr, "tvlistor: %s\n", warning.toLocal8Bit().constData());
+            PrintOnStandardError(QStringLiteral("tvlistor: ") + warning);
         return settings;
     } catch (const std::exception& e) {
         log.Add(ErrorLine(e), TLineKind::Error);

@@ -5,8 +5,8 @@
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
+#include "base/RunLog.h"
 #include "base/Settings.h"
-#include "base/TextFormat.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "server/ConnectionHint.h"
@@ -32,9 +32,9 @@ const QString serverSection = QStringLiteral("Server");
 
 // Questions quote the server (channel names) and the file: their control characters are shown,
 // never obeyed by the terminal.
-void Ask(const QString& question) { std::fprintf(stderr, "%s", EscapeControlCharacters(question).toLocal8Bit().constData()); }
+void Ask(const QString& question) { PrintOnStandardError(question, false); }
 
-void SayLine(const QString& line) { std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).toLocal8Bit().constData()); }
+void SayLine(const QString& line) { PrintOnStandardError(line); }
 
 // One line of input without its line end; none at the input's end.
 std::optional<QString> ReadLine(std::FILE* input)
@@ -198,7 +198,7 @@ TGrabberConfig ReadGrabberConfig(const QString& fileName)
     TGrabberConfig config = GrabberConfigOf(TMemIniFile(fileName, TIniEncoding::UTF8, configFileMaxBytes));
     // Said on every run, where cron and the back-end's log see it; the run goes ahead.
     if (const QString warning = ExposedPasswordWarning(fileName, config.Connection.Password); !warning.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", GrabberName.toLocal8Bit().constData(), warning.toLocal8Bit().constData());
+        PrintOnStandardError(GrabberName + QStringLiteral(": ") + warning);
     return config;
 }
 
@@ -214,7 +214,7 @@ void ReportGrabberFailure(const std::exception& e, const QString& configFile)
 {
     const auto* failure = dynamic_cast<const EGetError*>(&e);
     const QString line = GrabberName + QStringLiteral(": ") + (failure ? ConnectionHint(failure->Failure(), configFile) : ExceptionMessage(e));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    PrintOnStandardError(line);
 }
 
 int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptions& http)
@@ -267,8 +267,7 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptio
         }
         config.Channels = channels;
         WriteGrabberConfig(fileName, config);
-        std::fprintf(stderr, "%lld of %lld channels written to %s\n", static_cast<long long>(channels.size()),
-                     static_cast<long long>(offered.size()), fileName.toLocal8Bit().constData());
+        PrintOnStandardError(QStringLiteral("%1 of %2 channels written to %3").arg(channels.size()).arg(offered.size()).arg(fileName));
         return 0;
     } catch (const std::exception& e) {
         ReportGrabberFailure(e, fileName);

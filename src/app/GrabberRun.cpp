@@ -7,7 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
-#include "base/TextFormat.h"
+#include "base/RunLog.h"
 #include "base/Version.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
@@ -55,12 +55,10 @@ const char GrabberUsage[] =
     "run without leaving a part of FILE behind.\n"
     "--list-channels writes every channel of the server. Exit code 0 on success, 1 otherwise.\n";
 
-// Messages may quote the server: their control characters are shown, never obeyed.
-void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", EscapeControlCharacters(line).toLocal8Bit().constData()); }
-
 int UsageError(const QString& problem)
 {
-    std::fprintf(stderr, "%s: %s\n\n%s", GrabberName.toLocal8Bit().constData(), problem.toLocal8Bit().constData(), GrabberUsage);
+    PrintOnStandardError(GrabberName + QStringLiteral(": ") + problem);
+    std::fprintf(stderr, "\n%s", GrabberUsage);
     return 1;
 }
 
@@ -166,7 +164,7 @@ QString Target(const QString& output) { return output.isEmpty() ? QStringLiteral
 void ReportFailure(const std::exception& e, const QString& configFile, const std::atomic<bool>& stop)
 {
     if (stop)
-        PrintLine(GrabberName + QStringLiteral(": Aborted by user"));
+        PrintOnStandardError(GrabberName + QStringLiteral(": Aborted by user"));
     else
         ReportGrabberFailure(e, configFile);
 }
@@ -186,7 +184,7 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet, c
         const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
         Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
         if (!quiet)
-            PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
+            PrintOnStandardError(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
         ReportFailure(e, configFile, stop);
@@ -210,7 +208,7 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
         if (!quiet)
-            PrintLine(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
+            PrintOnStandardError(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
                           .arg(GrabberName)
                           .arg(guide.Programmes)
                           .arg(guide.Channels)
@@ -296,7 +294,7 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const
     if (parser.isSet(output)) {
         if (const QString refusal = OwnFileRefusal(QStringLiteral("--output"), parser.value(output), ProgramFiles(places) << GrabberConfigFile(config));
             !refusal.isEmpty()) {
-            PrintLine(GrabberName + QStringLiteral(": ") + refusal);
+            PrintOnStandardError(GrabberName + QStringLiteral(": ") + refusal);
             return 1;
         }
     }

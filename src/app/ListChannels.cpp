@@ -68,7 +68,8 @@ QString RefusalOf(const QString& option, const QString& target, bool force, cons
 // An argument error: its line, then the usage.
 int ArgumentError(const QString& line)
 {
-    std::fprintf(stderr, "tvlistor: %s\n\n%s", line.toLocal8Bit().constData(), UsageText);
+    PrintOnStandardError(QStringLiteral("tvlistor: ") + line);
+    std::fprintf(stderr, "\n%s", UsageText);
     return 1;
 }
 

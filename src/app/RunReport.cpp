@@ -14,8 +14,6 @@ namespace {
 
 const QString warningMark = QStringLiteral("WARNING: ");
 
-void PrintLine(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
-
 void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabOutcome& outcome,
                      const TProgramPlaces& places)
 {
@@ -43,14 +41,14 @@ void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& se
     for (qsizetype i = 0; i < log.Lines().size(); ++i) {
         const TRunLog::TLine& line = log.Lines()[i];
         if (!terminal && line.Kind != TLineKind::Progress)
-            PrintLine(line.Text);
+            PrintOnStandardError(line.Text);
         if (i == lastError && !hint.isEmpty())
-            PrintLine(QStringLiteral("tvlistor: ") + hint);
+            PrintOnStandardError(QStringLiteral("tvlistor: ") + hint);
     }
     if (lastError < 0 && !hint.isEmpty())
-        PrintLine(QStringLiteral("tvlistor: ") + hint);
+        PrintOnStandardError(QStringLiteral("tvlistor: ") + hint);
     if (terminal ? end.OutcomeOnTerminal : !end.Succeeded)
-        PrintLine(end.Outcome);
+        PrintOnStandardError(end.Outcome);
     if (end.ArgumentError)
         std::fprintf(stderr, "\n%s", UsageText);
 }

@@ -1,10 +1,10 @@
 #include "app/WindowLoader.h"
 
+#include "base/RunLog.h"
+
 #include <QFile>
 
 #include <dlfcn.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -26,7 +26,7 @@ int RunWindowModule(int& argc, char** argv, const TProgramPlaces& places, const 
     void* module = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
     void* entry = module ? dlsym(module, RunWindowSymbol) : nullptr;
     if (!entry) {
-        std::fprintf(stderr, "tvlistor: the window cannot be shown: %s\n", dlerror());
+        PrintOnStandardError(QStringLiteral("tvlistor: the window cannot be shown: ") + QString::fromLocal8Bit(dlerror()));
         return 1;
     }
     return reinterpret_cast<TRunWindow*>(entry)(argc, argv, places, http);

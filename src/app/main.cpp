@@ -5,6 +5,7 @@
 #include "app/Usage.h"
 #include "app/WindowLoader.h"
 #include "base/ProgramFiles.h"
+#include "base/RunLog.h"
 #include "base/Version.h"
 #include "server/HttpGet.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char* argv[])
         return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places, http);
 
     if (const QString option = MisplacedOption(arguments); !option.isEmpty()) {
-        std::fprintf(stderr, "tvlistor: %s is not an option here.\n\n%s", option.toLocal8Bit().constData(), UsageText);
+        PrintOnStandardError(QStringLiteral("tvlistor: %1 is not an option here.").arg(option));
+        std::fprintf(stderr, "\n%s", UsageText);
         return 1;
     }
     if (arguments == QStringList{QStringLiteral("-h")} || arguments == QStringList{QStringLiteral("--help")}) {

@@ -18,7 +18,12 @@ void TRunLog::Add(const QString& text, TLineKind kind)
     const QString shown = EscapeControlCharacters(text);
     FLines.append({shown, kind});
     if (StandardErrorIsTerminal())
-        std::fprintf(stderr, "%s\n", shown.toLocal8Bit().constData());
+        PrintOnStandardError(shown);
+}
+
+void PrintOnStandardError(const QString& text, bool endLine)
+{
+    std::fprintf(stderr, endLine ? "%s\n" : "%s", EscapeControlCharacters(text).toLocal8Bit().constData());
 }
 
 QStringList TRunLog::Texts() const

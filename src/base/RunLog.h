@@ -21,7 +21,7 @@ public:
 
     // On a terminal the line is shown at once as well: a person running the grab by hand sees its
     // progress as it happens. Control characters are shown escaped (EscapeControlCharacters), in
-    // the log and on the terminal alike.
+    // the log and on the terminal alike (PrintOnStandardError).
     void Add(const QString& text, TLineKind kind = TLineKind::Progress);
 
     const QList<TLine>& Lines() const { return FLines; }
@@ -34,3 +34,8 @@ private:
 
 // Whether standard error is a terminal, asked once.
 bool StandardErrorIsTerminal();
+
+// The one writer of text to standard error: whatever it quotes from outside (a server's address
+// or reply, a file name, a channel name) has its control characters shown escaped, never obeyed
+// by a terminal or a mail reader. A line feed follows unless endLine is false (a question).
+void PrintOnStandardError(const QString& text, bool endLine = true);

@@ -2,6 +2,7 @@
 // the stand-in server, judged by XMLTV's own tools where they are installed.
 
 #include "base/Version.h"
+#include "support/CannedServer.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
@@ -284,6 +285,21 @@ TEST_F(GrabberRunTest, FailuresAreOneLineAndNoGuide)
     TempDirTest::WriteBytes(config, noChannels.left(noChannels.indexOf("[Channels]")));
     EXPECT_EQ(Run({"--config-file", config}).Err,
               QStringLiteral("tv_grab_zz_tvlistor: %1 names no channel: run tv_grab_zz_tvlistor --configure.\n").arg(config));
+}
+
+// The hint quotes the address a redirect led to: its C1 control sequences are shown escaped.
+TEST_F(GrabberRunTest, AnAddressFromARedirectReachesStandardErrorEscaped)
+{
+    const TCannedServer redirecting("HTTP/1.1 302 Found\r\nLocation: http://\xC2\x9B" "2J\xC2\x9B" "31mEVIL:1/x\r\n"
+                                    "Content-Length: 0\r\n\r\n");
+    WriteConfig(DefaultConfig(), redirecting.Port());
+    for (const QStringList& arguments : {QStringList{"--quiet"}, QStringList{"--list-channels"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_FALSE(run.Err.contains(QChar(0x9B))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("No reply from the media server at http://\\u009B2J\\u009B31mEVIL:1/")) << run.Err.toStdString();
+    }
 }
 
 // Every request of the grabber face goes as the environment says: through the proxy that

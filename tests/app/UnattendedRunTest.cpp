@@ -1617,6 +1617,23 @@ TEST_F(UnattendedRunTest, StandardErrorTellsHowAnUnwatchedRunEnded)
                                                  "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
 }
 
+// A redirect whose address holds C1 control sequences (CSI, "\xC2\x9B"): the hint that quotes the
+// address shows them escaped, in every face that reports on standard error.
+TEST_F(UnattendedRunTest, AnAddressFromARedirectReachesStandardErrorEscaped)
+{
+    const TCannedServer redirecting("HTTP/1.1 302 Found\r\nLocation: http://\xC2\x9B" "2J\xC2\x9B" "31mEVIL:1/x\r\n"
+                                    "Content-Length: 0\r\n\r\n");
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste"});
+    for (const QStringList& arguments : {QStringList{"a.grab", "out.xml"}, QStringList{"--list-channels"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TRunResult result = RunPipedWithSettings(SettingsText(redirecting.Port()), arguments);
+        EXPECT_EQ(result.ExitCode, 1);
+        const QString err = result.Err.join(u'\n');
+        EXPECT_FALSE(err.contains(QChar(0x9B))) << err.toStdString();
+        EXPECT_TRUE(err.contains("No reply from the media server at http://\\u009B2J\\u009B31mEVIL:1/")) << err.toStdString();
+    }
+}
+
 TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
 {
     const QString f = Folder();
