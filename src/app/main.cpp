@@ -9,6 +9,8 @@
 #include "base/Version.h"
 #include "server/HttpGet.h"
 
+#include "BuildId.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -36,7 +38,7 @@ int main(int argc, char* argv[])
     // Read here and nowhere else: every request of the run is bounded and proxied alike.
     const THttpOptions http = THttpOptions::FromEnvironment();
     if (window)
-        return RunWindowModule(argc, argv, places, http);
+        return RunWindowModule(argc, argv, places, http, TVLISTOR_BUILD_ID);
     if (grabber)
         SilenceQtMessages();
     QCoreApplication app(argc, argv);

@@ -128,3 +128,11 @@ QString ExposedPasswordWarning(const QString& fileName, const QString& password)
 }
 
 QString HelpFileName(const TProgramPlaces& places) { return places.DataFile(QStringLiteral("Tvlistor.html")); }
+
+QString WindowModuleFileName(const TProgramPlaces& places)
+{
+    const QString name = QStringLiteral("tvlistor-window.so");
+    // Always a full path: a bare name would send dlopen down the library search path.
+    return places.Installed ? places.ProgramFolder + QStringLiteral(TVLISTOR_MODULE_DIR_FROM_BIN "/") + name
+                            : places.ProgramFolder + name;
+}

@@ -76,3 +76,7 @@ QString ExposedPasswordWarning(const QString& fileName, const QString& password)
 
 // The user guide the window opens on F1, "Tvlistor.html", one of the run's data files.
 QString HelpFileName(const TProgramPlaces& places);
+
+// The window module's file: in the program's module folder of an installed layout, else beside the
+// executable.
+QString WindowModuleFileName(const TProgramPlaces& places);

@@ -40,6 +40,7 @@ QList<TOwnFile> ProgramFiles(const TProgramPlaces& places)
             {QFileInfo(program).path() + u'/' + GrabberName, QStringLiteral("program")},
             {GenreFileName(places), QStringLiteral("genre file")},
             {HelpFileName(places), QStringLiteral("help page")},
+            {WindowModuleFileName(places), QStringLiteral("window module")},
             GrabberConfigFile(DefaultGrabberConfigFile())};
 }
 

@@ -25,7 +25,7 @@ struct TOwnFile {
 };
 
 // The program's own files: the settings file of these places, the executable and its grabber link,
-// the genre file, the help page and the grabber's default configuration file.
+// the genre file, the help page, the window module and the grabber's default configuration file.
 QList<TOwnFile> ProgramFiles(const TProgramPlaces& places);
 // The grabber's configuration file of that name, as one of them.
 TOwnFile GrabberConfigFile(const QString& fileName);

@@ -392,6 +392,7 @@ TEST_F(GrabberRunTest, OutputNeverReplacesTheConfigurationOrTheProgramsOwnFiles)
         {{"--output", bin + "/EnglishGenres.lng"}, "genre file " + bin + "/EnglishGenres.lng"},
         {{"--list-channels", "--output", bin + "/Tvlistor.html"}, "help page " + bin + "/Tvlistor.html"},
         {{"--output", bin + "/tvlistor.ini"}, "settings file " + bin + "/tvlistor.ini"},
+        {{"--output", bin + "/../bin/tvlistor-window.so"}, "window module " + bin + "/tvlistor-window.so"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());

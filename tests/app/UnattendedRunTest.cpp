@@ -934,8 +934,16 @@ TEST_F(UnattendedRunTest, AGrabNeverWritesOverTheProgramsOwnFiles)
     const TSimServer server;
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {dasErste + "=x"});
+    // A copy, whose link count no other test moves.
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/tvlistor-window.so", Path("tvlistor-window.so")));
+    ASSERT_TRUE(QDir().mkpath(Path("sub")));
+    ASSERT_TRUE(QFile::link(Folder(), Path("linked")));
     const QString f = Folder();
+    const QString module = "DESTINATION FILE WOULD OVERWRITE THE WINDOW MODULE ERROR!!!!!";
     const TRefusedRun cases[] = {
+        {{"a.grab", "tvlistor-window.so"}, {"GrabFile: " + f + "a.grab", "DestFile: " + f + "tvlistor-window.so", "Grab type: DVB", module}},
+        {{"a.grab", "sub/../tvlistor-window.so"}, {"GrabFile: " + f + "a.grab", "DestFile: sub/../tvlistor-window.so", "Grab type: DVB", module}},
+        {{"a.grab", "linked/tvlistor-window.so"}, {"GrabFile: " + f + "a.grab", "DestFile: linked/tvlistor-window.so", "Grab type: DVB", module}},
         {{"a.grab", "tvlistor.ini"},
          {"GrabFile: " + f + "a.grab", "DestFile: " + f + "tvlistor.ini", "Grab type: DVB",
           "DESTINATION FILE WOULD OVERWRITE THE SETTINGS FILE ERROR!!!!!"}},
@@ -1539,6 +1547,8 @@ TEST_F(UnattendedRunTest, ListChannelsNeverReplacesTheProgramsOwnFilesAndAsksBef
         {{"--list-channels", "EnglishGenres.lng"}, "--list-channels would overwrite the genre file " + f + "EnglishGenres.lng."},
         // not there yet, and still the program's
         {{"--list-channels", "Tvlistor.html"}, "--list-channels would overwrite the help page " + f + "Tvlistor.html."},
+        {{"--list-channels", "--force", "./tvlistor-window.so"}, "--list-channels would overwrite the window module " + f + "tvlistor-window.so."},
+        {{"--playlist", "tvlistor-window.so"}, "--playlist would overwrite the window module " + f + "tvlistor-window.so."},
         {{"--list-channels", "trimmed.grab"}, f + "trimmed.grab exists; --list-channels --force replaces it."},
         {{"--list-channels", "--force", "trimmed.grab"}, ""},
     };

@@ -3,7 +3,9 @@
 // binary in a network namespace of its own where the system allows it, so the single-instance
 // marker of a window program running elsewhere on the machine does not meet these.
 
+#include "app/WindowLoader.h"
 #include "base/MemIniFile.h"
+#include "server/HttpGet.h"
 
 #include "support/ProgramFolder.h"
 #include "support/SimServer.h"
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
@@ -247,6 +251,37 @@ TEST_F(WindowProgramTest, AWindowWithoutItsModuleSaysWhatIsMissing)
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_TRUE(said.startsWith(QStringLiteral("tvlistor: the window cannot be shown: ") + Path("tvlistor-window.so")))
         << said.toStdString();
+}
+
+// A module and a program of different builds refuse each other before either reads what the other
+// passes: the program never calls the foreign module's entry, and the module ends at once.
+TEST_F(WindowProgramTest, AProgramAndAWindowModuleOfDifferentBuildsRefuseEachOther)
+{
+    ASSERT_TRUE(QFile::remove(Path("tvlistor-window.so")));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/foreign-window-module.so", Path("tvlistor-window.so")));
+    QProcess program;
+    program.setWorkingDirectory(FFolder.path());
+    program.start(Path("tvlistor"), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(said.startsWith("tvlistor: the window module " + Path("tvlistor-window.so")
+                                + " comes from another build than this program (module build another-build, program build "))
+        << said.toStdString();
+
+    void* module = dlopen(QFile::encodeName(QCoreApplication::applicationDirPath() + "/tvlistor-window.so").constData(),
+                          RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto* moduleBuildId = static_cast<const char*>(dlsym(module, BuildIdSymbol));
+    ASSERT_NE(moduleBuildId, nullptr);
+    EXPECT_GE(std::strlen(moduleBuildId), 16U);
+    auto* entry = reinterpret_cast<TRunWindow*>(dlsym(module, RunWindowSymbol));
+    ASSERT_NE(entry, nullptr);
+    int argc = 1;
+    char name[] = "tvlistor";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(entry("another-build", argc, argv, ResolveProgramPlaces({}), THttpOptions{}), 1);
 }
 
 } // namespace
