@@ -146,8 +146,9 @@ QString UserNameOf(uid_t uid)
 }
 
 // The file names the server this run trusts and holds a password: like ssh with its keys, a file
-// or a link that another user owns is not used (root's are, as root could replace any file).
-void RefuseAnotherUsersFile(const QString& fileName)
+// or a link that another user owns is not used (root's are, as root could replace any file), nor
+// one that group or others may change.
+void RefuseFileOthersControl(const QString& fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     const auto foreign = [](const struct stat& file) { return file.st_uid != ::geteuid() && file.st_uid != 0; };
@@ -161,6 +162,11 @@ void RefuseAnotherUsersFile(const QString& fileName)
         throw EFOpenError(QStringLiteral("%1 belongs to another user (%2): it is not used. Run %3 --configure to make "
                                          "a configuration of your own.")
                               .arg(fileName, UserNameOf(file.st_uid), GrabberName));
+    // Anything but a regular file is refused when it is read, with its own reason.
+    if (S_ISREG(file.st_mode) && (file.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw EFOpenError(QStringLiteral("%1 may be changed by other users (mode %2): it is not used. Make it writable by "
+                                         "its owner alone (chmod 600 %1).")
+                              .arg(fileName, QString::number(file.st_mode & 07777, 8).rightJustified(4, u'0')));
 }
 
 } // namespace
@@ -194,7 +200,7 @@ TGrabberConfig ReadGrabberConfig(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName))
         throw EFOpenError(QStringLiteral("%1 not found: run %2 --configure first.").arg(fileName, GrabberName));
-    RefuseAnotherUsersFile(fileName);
+    RefuseFileOthersControl(fileName);
     TGrabberConfig config = GrabberConfigOf(TMemIniFile(fileName, TIniEncoding::UTF8, configFileMaxBytes));
     // Said on every run, where cron and the back-end's log see it; the run goes ahead.
     if (const QString warning = ExposedPasswordWarning(fileName, config.Connection.Password); !warning.isEmpty())

@@ -30,7 +30,7 @@ TGrabberConfig GrabberConfigOf(const TMemIniFile& ini);
 TMemIniFile GrabberConfigDocument(const TGrabberConfig& config);
 
 // Raises EFOpenError for a missing or unreadable file, one that is not a regular file or is larger
-// than 16 MB, and a file or link that another user owns; EConvertError for an EPG kind out of
+// than 16 MB, a file or link that another user owns and a file that group or others may write; EConvertError for an EPG kind out of
 // range. Warns on standard error when group or others can read a password in it.
 TGrabberConfig ReadGrabberConfig(const QString& fileName);
 // Creates the folder when missing; raises EFCreateError on failure, the old file then stays.

@@ -115,6 +115,7 @@ protected:
                                                      "562954318737457=Third\r\n562954320948981=Sport1\r\n")
                                           .arg(port)
                                           .toUtf8());
+        ::chmod(QFile::encodeName(file).constData(), 0600);
     }
 
     QStringList Entries() const { return QDir(Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
@@ -443,7 +444,8 @@ TEST_F(GrabberRunTest, TheServersTextsReachATerminalEscaped)
 }
 
 // The configuration names the server a run trusts and holds its password: one that others can
-// read is used with a warning; one, or a link to one, that another user owns is not used at all.
+// read is used with a warning; one that others may write, or one (or a link to one) that another
+// user owns is not used at all.
 TEST_F(GrabberRunTest, AConfigurationOthersCanReadIsWarnedOfAndAnotherUsersIsRefused)
 {
     const TSimServer server;
@@ -456,6 +458,20 @@ TEST_F(GrabberRunTest, AConfigurationOthersCanReadIsWarnedOfAndAnotherUsersIsRef
                                            "it readable by its owner alone (chmod 600 %1).\n").arg(config));
     ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0600), 0);
     EXPECT_EQ(Run({"--list-channels", "--quiet", "--config-file", config}).Err, QString());
+    // One that a neighbour may change could send the grab to any server.
+    for (const mode_t mode : {0620, 0602, 0666}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), mode), 0);
+        for (const QStringList& arguments : {QStringList{"--list-channels"}, QStringList{"--days", "1"}}) {
+            const TRun run = Run(arguments + QStringList{"--config-file", config});
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(run.Err, QStringLiteral("tv_grab_zz_tvlistor: %1 may be changed by other users (mode 0%2): it is not "
+                                              "used. Make it writable by its owner alone (chmod 600 %1).\n")
+                                   .arg(config)
+                                   .arg(mode, 0, 8));
+            EXPECT_EQ(run.Out, QByteArray());
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0600), 0);
 
     const QString link = Path("link.conf");
     ASSERT_EQ(::symlink(QFile::encodeName(config).constData(), QFile::encodeName(link).constData()), 0);
