@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -37,11 +38,12 @@ namespace {
 
 // The careless user's mistakes that would destroy a file before anything else could stop them:
 // swapped arguments, the grab file named twice or one of the program's own files named as the
-// destination, a grab file that lists nothing to grab. Returns whether one was found.
+// destination, a grab file without a channel section (an empty section is a grab of no channel).
+// Returns whether one was found.
 bool CheckGrabAgainstDestination(const TCommandLine& commandLine, const TProgramPlaces& places, TRunLog& log)
 {
     bool wrong = false;
-    if (GrabEntries(TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8)).isEmpty()) {
+    if (!TMemIniFile(commandLine.GrabFileName, TIniEncoding::UTF8).SectionExists(GrabFileSection)) {
         log.Add(commandLine.GrabFileName + QStringLiteral("  HOLDS NO [Channels] ENTRY ERROR!!!!"), TLineKind::Error);
         wrong = true;
     }
@@ -100,10 +102,14 @@ TRunStart StartUnattendedRun(const QStringList& arguments, const TProgramPlaces&
         if (destination.isEmpty()) {
             log.Add(QStringLiteral("NO DESTINATION FILE NAME ERROR!!!!!"), TLineKind::Error);
             start.ArgumentError = true;
+        } else if (destination.startsWith(QStringLiteral("--"))) {
+            // An option where a file name goes is a mistake, never a file to write.
+            log.Add(destination + QStringLiteral(" IS AN OPTION, NOT A DESTINATION FILE NAME ERROR!!!!!"), TLineKind::Error);
+            start.ArgumentError = true;
         }
         commandLine.Kind = EPGTypeArgument(arguments);
         log.Add(QStringLiteral("Grab type: ") + EPGTypeNames[commandLine.Kind]);
-        if (grabFileFound && !destination.isEmpty())
+        if (grabFileFound && !start.ArgumentError)
             start.ArgumentError = CheckGrabAgainstDestination(commandLine, places, log);
     } catch (const std::exception& e) {
         log.Add(ErrorLine(e), TLineKind::Error);
@@ -172,7 +178,9 @@ QString MisplacedOption(const QStringList& arguments)
 {
     // --list-channels and --playlist take --force and their files; every other option goes alone.
     const bool listChannels = arguments.value(0) == QStringLiteral("--list-channels") || arguments.value(0) == QStringLiteral("--playlist");
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
+    // A grab's destination is the run's to refuse, with its run log; what follows is no option.
+    const qsizetype optionPlaces = listChannels ? arguments.size() : std::min<qsizetype>(arguments.size(), 1);
+    for (qsizetype i = 0; i < optionPlaces; ++i) {
         const QString& argument = arguments[i];
         const bool option = argument.startsWith(QStringLiteral("--"));
         const bool alone = arguments.size() == 1

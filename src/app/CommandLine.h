@@ -60,5 +60,7 @@ TSettingsOption TakeSettingsOption(int argc, char** argv);
 
 // The first argument that starts with "--" and is no option where it stands (an unknown option, or
 // one that goes alone given with others), which is an argument error, never a file name; empty
-// when there is none. Arguments after --settings, without the program's name.
+// when there is none. In a grab only the first argument is looked at: the grab's own checks refuse
+// an option as its destination (with a run log), and a third argument is the EPG kind, whatever it
+// reads. Arguments after --settings, without the program's name.
 QString MisplacedOption(const QStringList& arguments);

@@ -14,18 +14,22 @@ namespace {
 
 const QString warningMark = QStringLiteral("WARNING: ");
 
+// The grab's lines end in its verdict; the warnings go before it.
 void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabOutcome& outcome,
                      const TProgramPlaces& places)
 {
     if (outcome.GenreFileMissing)
-        log.Add(warningMark + GenreFileName(places) + QStringLiteral(" not found, so the guide has no categories."),
-                TLineKind::Warning);
+        log.AddBeforeVerdict(warningMark + GenreFileName(places) + QStringLiteral(" not found, so the guide has no categories."),
+                             TLineKind::Warning);
+    if (outcome.Succeeded && outcome.ChannelsDone == 0)
+        log.AddBeforeVerdict(warningMark + commandLine.GrabFileName + QStringLiteral(" lists no channel, so the guide holds none."),
+                             TLineKind::Warning);
     if (outcome.Succeeded && outcome.ChannelsDone > 0 && outcome.ChannelsEmpty == outcome.ChannelsDone)
-        log.Add(warningMark
+        log.AddBeforeVerdict(warningMark
                     + QStringLiteral("Every channel came back empty. Check that the keys of %1 are the channels' EPG ids "
                                      "(tvlistor --list-channels lists them) and that the server has %2 EPG for them.")
                           .arg(commandLine.GrabFileName, EPGTypeNames[commandLine.Kind]),
-                TLineKind::Warning);
+                         TLineKind::Warning);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ struct TRunEnd {
 // then the hint (naming the run's settings file), the outcome and the usage as the end asks.
 void ReportRunOnStderr(const TRunLog& log, const TRunEnd& end, const QString& settingsFile);
 
-// The unattended grab's end: appends the warnings its outcome calls for to the run log (after the
-// grab's own lines), writes the run log, then reports the run on standard error, a run log that
+// The unattended grab's end: adds the warnings its outcome calls for to the run log (before the
+// grab's last line, its verdict), writes the run log, then reports the run on standard error, a run log that
 // could not be written among the errors. A grab that never started has no outcome. places name the
 // run's settings file and genre file.
 void FinishGrabReport(TRunLog& log, const TCommandLine& commandLine, bool argumentError,

@@ -21,6 +21,18 @@ void TRunLog::Add(const QString& text, TLineKind kind)
         PrintOnStandardError(shown);
 }
 
+void TRunLog::AddBeforeVerdict(const QString& text, TLineKind kind)
+{
+    if (FLines.isEmpty()) {
+        Add(text, kind);
+        return;
+    }
+    const QString shown = EscapeControlCharacters(text);
+    FLines.insert(FLines.size() - 1, {shown, kind});
+    if (StandardErrorIsTerminal())
+        PrintOnStandardError(shown);
+}
+
 void PrintOnStandardError(const QString& text, bool endLine)
 {
     std::fprintf(stderr, endLine ? "%s\n" : "%s", EscapeControlCharacters(text).toLocal8Bit().constData());

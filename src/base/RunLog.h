@@ -23,6 +23,10 @@ public:
     // progress as it happens. Control characters are shown escaped (EscapeControlCharacters), in
     // the log and on the terminal alike (PrintOnStandardError).
     void Add(const QString& text, TLineKind kind = TLineKind::Progress);
+    // Adds the line before the last one, the run's verdict ("Success!", the error that ended it),
+    // which users and their scripts look for at the end. A terminal has shown the verdict already
+    // and shows the line now.
+    void AddBeforeVerdict(const QString& text, TLineKind kind);
 
     const QList<TLine>& Lines() const { return FLines; }
     // The file's lines.

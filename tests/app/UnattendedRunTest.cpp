@@ -416,6 +416,11 @@ TEST_F(UnattendedRunTest, ArgumentChecks)
         {{"a.grab", "out.xml", "$1"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
         {{"a.grab", "out.xml", "02"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: Extern"}, 0},
         {{"a.grab", "out.xml", "1", "z"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        // Where a number goes, an option's form is a text that is no number.
+        {{"a.grab", "out.xml", "--x"}, "a.grab", {"GrabFile: " + f + "a.grab", "DestFile: " + f + "out.xml", "Grab type: DVB"}, 0},
+        {{"a.grab", "--out.xml"}, "a.grab",
+         {"GrabFile: " + f + "a.grab", "DestFile: " + f + "--out.xml", "--out.xml IS AN OPTION, NOT A DESTINATION FILE NAME ERROR!!!!!",
+          "Grab type: DVB"}, 1},
         // A relative folder is taken from the current directory, not the program folder.
         {{"sub/r.grab", "sub/out.xml"}, "sub/r.grab", {"GrabFile: sub/r.grab", "DestFile: sub/out.xml", "Grab type: DVB"}, 0},
         {{"a.grab"}, "a.grab",
@@ -593,8 +598,6 @@ TEST_F(UnattendedRunTest, AMisplacedOrUnknownOptionIsAnArgumentErrorThatTouchesN
         {{"--bogus"}, "--bogus"},
         {{"--version", "--help"}, "--version"},
         {{"--help", "a.grab"}, "--help"},
-        {{"a.grab", "--out.xml"}, "--out.xml"},
-        {{"a.grab", "out.xml", "--force"}, "--force"},
         {{"--list-channels", "--x.grab"}, "--x.grab"},
     };
     for (const auto& c : cases) {
@@ -1644,12 +1647,14 @@ TEST_F(UnattendedRunTest, AnAddressFromARedirectReachesStandardErrorEscaped)
     }
 }
 
-TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
+// Warnings are said before the run log's last line, its verdict, and on standard error.
+TEST_F(UnattendedRunTest, WarningsPrecedeTheVerdictOnlyWhenTheirCauseIsThere)
 {
     const QString f = Folder();
     const QString noGenres = "WARNING: " + f + "EnglishGenres.lng not found, so the guide has no categories.";
     const QString allEmpty = "WARNING: Every channel came back empty. Check that the keys of " + f
         + "a.grab are the channels' EPG ids (tvlistor --list-channels lists them) and that the server has %1 EPG for them.";
+    const QString noChannel = "WARNING: " + f + "a.grab lists no channel, so the guide holds none.";
     const struct {
         const char* name;
         QStringList serverArguments;
@@ -1660,15 +1665,16 @@ TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
         QStringList tail; // the run log's last lines
     } cases[] = {
         {"none", {"--today"}, {dasErste + "=one", sport1 + "=two"}, true, {"a.grab", "out.xml"}, 0, {"Success!"}},
-        {"no genre file", {"--today"}, {dasErste + "=one"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres}},
+        {"no genre file", {"--today"}, {dasErste + "=one"}, false, {"a.grab", "out.xml"}, 0, {noGenres, "Success!"}},
         {"every channel empty", {"--today"}, {sport1 + "=two", "100=three"}, true, {"a.grab", "out.xml"}, 0,
-         {"Success!", allEmpty.arg("DVB")}},
+         {allEmpty.arg("DVB"), "Success!"}},
         {"every channel empty, MHW", {}, {dasErste + "=one"}, true, {"a.grab", "out.xml", "1"}, 0,
-         {"Success!", allEmpty.arg("MHW")}},
-        {"both", {"--today"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 0, {"Success!", noGenres, allEmpty.arg("DVB")}},
+         {allEmpty.arg("MHW"), "Success!"}},
+        {"both", {"--today"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 0, {noGenres, allEmpty.arg("DVB"), "Success!"}},
+        {"no channel", {"--today"}, {}, true, {"a.grab", "out.xml"}, 0, {noChannel, "Success!"}},
         // A failed grab learned nothing of its channels; the missing genre file still matters.
         {"failed grab", {"--fault", "api/epg.html=status:404"}, {sport1 + "=two"}, false, {"a.grab", "out.xml"}, 1,
-         {"ERROR: MESSAGE:  Exception:Get Error: 404 failed. GetLastError = 0", noGenres}},
+         {noGenres, "ERROR: MESSAGE:  Exception:Get Error: 404 failed. GetLastError = 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1686,6 +1692,11 @@ TEST_F(UnattendedRunTest, WarningsFollowTheRunLogOnlyWhenTheirCauseIsThere)
         // Standard error repeats each warning.
         for (const QString& warning : c.tail.filter("WARNING:"))
             EXPECT_TRUE(result.Err.contains(warning)) << result.Err.join('\n').toStdString();
+        if (c.entries.isEmpty()) {
+            EXPECT_EQ(TempDirTest::ReadBytes(Path("out.xml")),
+                      bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv generator-info-name=\"Tvlistor\" "
+                            "source-info-name=\"DVBViewer Media Server\">\r\n</tv>\r\n");
+        }
     }
 }
 
