@@ -72,6 +72,14 @@ int ArgumentError(const QString& line)
     return 1;
 }
 
+// A file the run may not write: the arguments were well-formed, so the line says all there is to
+// say, and the usage would bury it.
+int Refused(const QString& line)
+{
+    std::fprintf(stderr, "tvlistor: %s\nSee 'tvlistor --help' for the usage.\n", line.toLocal8Bit().constData());
+    return 1;
+}
+
 // Runs work against the settings file's server as a face without a window does: the settings
 // file must exist, failures become error lines, and standard error gets the report. work returns
 // the outcome line of a success. Returns the exit code.
@@ -105,7 +113,7 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
     const QString target = files.isEmpty() ? QString() : places.NamedFile(files[0]);
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
         !refusal.isEmpty())
-        return ArgumentError(refusal);
+        return Refused(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
         TChannelManager manager;
         LoadChannelList(manager, settings.Connection.BaseURL(), http);
@@ -133,7 +141,7 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
     if (!grabFileName.isEmpty())
         ownFiles.append({grabFileName, QStringLiteral("grab file")});
     if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
-        return ArgumentError(refusal);
+        return Refused(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
         QList<TGrabEntry> entries;
         if (!grabFileName.isEmpty()) {
