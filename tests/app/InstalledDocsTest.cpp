@@ -76,8 +76,9 @@ TEST(InstalledDocsTest, EveryRelativeLinkOfAnInstalledPageStaysInsideTheInstalle
             SCOPED_TRACE(page.toStdString() + " links to " + target.toStdString());
             EXPECT_TRUE(IsInstalled(resolved, installed)) << "not installed";
             EXPECT_TRUE(QFileInfo::exists(SourceDir + resolved)) << "no such file";
-            if (!anchor.isEmpty() && resolved.endsWith(QStringLiteral(".md")))
+            if (!anchor.isEmpty() && resolved.endsWith(QStringLiteral(".md"))) {
                 EXPECT_TRUE(Anchors(ReadText(SourceDir + resolved)).contains(anchor)) << "no such heading";
+            }
         }
     }
     EXPECT_GT(links, 10);
