@@ -1,6 +1,7 @@
 #include "app/ListChannels.h"
 
 #include "app/CommandLine.h"
+#include "app/GrabberConfig.h"
 #include "app/RunReport.h"
 #include "app/Usage.h"
 #include "base/AtomicFile.h"
@@ -80,15 +81,30 @@ int Refused(const QString& line)
     return 1;
 }
 
-// Runs work against the settings file's server as a face without a window does: the settings
-// file must exist, failures become error lines, and standard error gets the report. work returns
-// the outcome line of a success. Returns the exit code.
+// The settings of a run whose server a grabber configuration names, so that a back-end's user
+// needs no settings file of their own; none, with the error logged, when it cannot be read.
+std::optional<TSettings> GrabberConfigSettingsOrLog(const QString& configFile, TRunLog& log)
+{
+    try {
+        return TSettings{.Connection = ReadGrabberConfig(configFile).Connection};
+    } catch (const std::exception& e) {
+        log.Add(ErrorLine(e), TLineKind::Error);
+        return std::nullopt;
+    }
+}
+
+// Runs work against the server of the settings file, or of serverFile, a grabber configuration,
+// when one is given, as a face without a window does: the file must exist, failures become error
+// lines, and standard error gets the report, its hints naming the keys of the file in use. work
+// returns the outcome line of a success. Returns the exit code.
 int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome,
-                     const std::function<QString(const TSettings&, TRunLog&)>& work)
+                     const std::function<QString(const TSettings&, TRunLog&)>& work, const QString& serverFile = {})
 {
     TRunLog log;
     TRunEnd end{.Outcome = failureOutcome, .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(places.SettingsFile, log)) {
+    const std::optional<TSettings> settings = serverFile.isEmpty() ? ReadSettingsOrLog(places.SettingsFile, log)
+                                                                   : GrabberConfigSettingsOrLog(serverFile, log);
+    if (settings) {
         try {
             end.Outcome = work(*settings, log);
             end.Succeeded = true;
@@ -98,7 +114,7 @@ int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome
                 end.RequestFailure = failure->Failure();
         }
     }
-    ReportRunOnStderr(log, end, places.SettingsFile);
+    ReportRunOnStderr(log, end, serverFile.isEmpty() ? places.SettingsFile : QStringLiteral("[Server] of ") + serverFile);
     return end.Succeeded ? 0 : 1;
 }
 
@@ -160,5 +176,5 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
                     TLineKind::Warning);
         SavePlaylist(target, channels, settings.Connection);
         return QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
-    });
+    }, !grabFileName.isEmpty() && IsGrabberConfig(grabFileName) ? grabFileName : QString());
 }

@@ -24,7 +24,8 @@ const char UsageText[] =
     "\n"
     "--playlist writes an M3U playlist of GRABFILE's channels (of every channel without it) to\n"
     "FILE, with the server's stream addresses and the guide's channel ids as tvg-id, for IPTV\n"
-    "players and media servers. An existing FILE is replaced only with --force.\n"
+    "players and media servers. An existing FILE is replaced only with --force. GRABFILE may be\n"
+    "the configuration of tv_grab_zz_tvlistor: its [Server] then names the server.\n"
     "\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n";
