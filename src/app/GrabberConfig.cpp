@@ -171,6 +171,28 @@ void RefuseFileOthersControl(const QString& fileName)
 
 } // namespace
 
+namespace {
+
+// Whether the file reads as an ini document, and whether it has a [Server] section.
+std::optional<bool> HasServerSection(const QString& fileName)
+{
+    try {
+        if (!QFileInfo(fileName).isFile())
+            return std::nullopt;
+        return !TMemIniFile(fileName, TIniEncoding::UTF8, configFileMaxBytes).ReadSectionValues(serverSection).isEmpty();
+    } catch (const std::exception&) {
+        // Whoever reads the file for its content says what is wrong with it.
+        return std::nullopt;
+    }
+}
+
+// A file that cannot be read is taken for a configuration, whose reader says why.
+bool IsGrabFile(const QString& fileName) { return HasServerSection(fileName) == false; }
+
+} // namespace
+
+bool IsGrabberConfig(const QString& fileName) { return HasServerSection(fileName) == true; }
+
 TGrabberConfig GrabberConfigOf(const TMemIniFile& ini)
 {
     TGrabberConfig config;
@@ -207,6 +229,22 @@ TGrabberConfig ReadGrabberConfig(const QString& fileName)
         PrintOnStandardError(GrabberName + QStringLiteral(": ") + warning);
     return config;
 }
+
+TGrabberConfig ReadGrabberConfigOrGrabFile(const QString& fileName, const QString& settingsFile)
+{
+    if (!IsGrabFile(fileName))
+        return ReadGrabberConfig(fileName);
+    if (!QFileInfo::exists(settingsFile))
+        throw EFOpenError(QStringLiteral("%1 names no server ([Server]) and the settings file %2 is not found.").arg(fileName, settingsFile));
+    TGrabberConfig config;
+    config.Connection = ReadSettings(TMemIniFile(settingsFile, TIniEncoding::UTF8, SettingsFileMaxBytes)).Connection;
+    if (const QString warning = ExposedPasswordWarning(settingsFile, config.Connection.Password); !warning.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", GrabberName.toLocal8Bit().constData(), warning.toLocal8Bit().constData());
+    config.Channels = GrabEntries(TMemIniFile(fileName, TIniEncoding::UTF8, configFileMaxBytes));
+    return config;
+}
+
+QString ServerFileOf(const QString& fileName, const QString& settingsFile) { return IsGrabFile(fileName) ? settingsFile : fileName; }
 
 void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config)
 {

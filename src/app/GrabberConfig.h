@@ -24,6 +24,10 @@ struct TGrabberConfig {
     QList<TGrabEntry> Channels;
 };
 
+// Whether the file is a grabber configuration (it has a [Server] section) rather than a grab file;
+// false for a file that cannot be read.
+bool IsGrabberConfig(const QString& fileName);
+
 // The configuration a document holds; raises EConvertError for an EPG kind out of range.
 TGrabberConfig GrabberConfigOf(const TMemIniFile& ini);
 // The document the file is written from.
@@ -33,6 +37,12 @@ TMemIniFile GrabberConfigDocument(const TGrabberConfig& config);
 // than 16 MB, a file or link that another user owns and a file that group or others may write; EConvertError for an EPG kind out of
 // range. Warns on standard error when group or others can read a password in it.
 TGrabberConfig ReadGrabberConfig(const QString& fileName);
+// The same for a grab file, which names only channels (it has no [Server] section): the server is
+// then the one of the settings file, as for the unattended grab, and the EPG kind DVB. Raises
+// EFOpenError when the settings file is missing.
+TGrabberConfig ReadGrabberConfigOrGrabFile(const QString& fileName, const QString& settingsFile);
+// The file whose keys name the server of such a run, for the hints of its errors.
+QString ServerFileOf(const QString& fileName, const QString& settingsFile);
 // Creates the folder when missing; raises EFCreateError on failure, the old file then stays.
 void WriteGrabberConfig(const QString& fileName, const TGrabberConfig& config);
 

@@ -14,6 +14,7 @@
 #include "epg/Genres.h"
 #include "epg/GrabberGuide.h"
 #include "epg/XmltvText.h"
+#include "server/ConnectionHint.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -79,9 +80,10 @@ QByteArray WrittenToMemory(const std::function<bool(int fd)>& write)
 // The guide or the channel list, written by write, to standard output or to FILE.
 void Deliver(const std::function<bool(int fd)>& write, const QString& output)
 {
-    if (!output.isEmpty())
-        WriteFileAtomically(output, write);
-    else if (isatty(STDOUT_FILENO) == 1)
+    if (!output.isEmpty()) {
+        if (const TAccessTaken taken = WriteFileAtomically(output, write); taken.GroupLost)
+            PrintLine(GrabberName + QStringLiteral(": WARNING: ") + GroupNotKeptWarning(output, *taken.GroupLost));
+    } else if (isatty(STDOUT_FILENO) == 1)
         WriteToStandardOutput(WrittenToMemory(write));
     else if (!write(STDOUT_FILENO))
         throw EInOutError(QStringLiteral("Cannot write to standard output. ") + SystemErrorText(errno));
@@ -169,25 +171,51 @@ void ReportFailure(const std::exception& e, const QString& configFile, const std
         ReportGrabberFailure(e, configFile);
 }
 
-int ListChannels(const QString& configFile, const QString& output, bool quiet, const THttpOptions& http)
+// Where a guide's logos lie: never with the login, as others read the guide.
+QString LogoServer(const TConnection& connection) { return BuildBaseURL({}, {}, connection.IP, connection.Port); }
+
+// Logos and numbers come with the server's channel list, not with the guide: a guide without them
+// is still the guide, so a failure to get the list is said and the grab goes on. A server that
+// does not answer or refuses the login would fail the grab alike: that failure ends the run as is.
+QHash<QString, TChannelLook> ChannelLooksOrNone(const TGrabberConfig& config, const THttpOptions& http, const std::atomic<bool>& stop)
+{
+    try {
+        TChannelManager manager;
+        LoadChannelListWithoutFavourites(manager, config.Connection.BaseURL(), http, &stop);
+        return EntryLooks(manager, config.Channels);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const auto* failure = dynamic_cast<const EGetError*>(&e);
+        if (failure && (failure->Failure().Step == TGetStep::Reply
+                        || (failure->Failure().Step == TGetStep::Status && failure->Failure().HttpStatus == 401)))
+            throw;
+        PrintLine(QStringLiteral("%1: the server's channel list could not be read (%2): the guide has no logos or channel numbers.")
+                      .arg(GrabberName, failure ? ShortFailureReason(failure->Failure()) : ExceptionMessage(e)));
+        return {};
+    }
+}
+
+int ListChannels(const QString& configFile, const QString& output, bool quiet, const TProgramPlaces& places, const THttpOptions& http)
 {
     std::atomic<bool> stop = false;
     const TStopFlagSignals stopSignals(stop);
     try {
-        const TGrabberConfig config = ReadGrabberConfig(configFile);
+        const TGrabberConfig config = ReadGrabberConfigOrGrabFile(configFile, places.SettingsFile);
         TChannelManager manager;
         LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
+        const QHash<QString, TChannelLook> looks = EntryLooks(manager, entries);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
-            document += GrabberChannelElement(entry);
+            document += GrabberChannelElement(entry, looks.value(entry.Key), LogoServer(config.Connection));
         const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
         Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
         if (!quiet)
             PrintOnStandardError(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportFailure(e, configFile, stop);
+        ReportFailure(e, ServerFileOf(configFile, places.SettingsFile), stop);
         return 1;
     }
 }
@@ -198,13 +226,20 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
     std::atomic<bool> stop = false;
     const TStopFlagSignals stopSignals(stop);
     try {
-        const TGrabberConfig config = ReadGrabberConfig(configFile);
+        const TGrabberConfig config = ReadGrabberConfigOrGrabFile(configFile, places.SettingsFile);
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), http, config.Kind, config.Channels,
-                                                  QDate::currentDate().addDays(offset), days, TMemIniFile(GenreFileName(places))},
-                                                 [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
+        const TGrabberJob job{.BaseURL = config.Connection.BaseURL(),
+                              .Http = http,
+                              .Kind = config.Kind,
+                              .Channels = config.Channels,
+                              .FirstDay = QDate::currentDate().addDays(offset),
+                              .Days = days,
+                              .Genres = TMemIniFile(GenreFileName(places)),
+                              .Looks = ChannelLooksOrNone(config, http, stop),
+                              .LogoServer = LogoServer(config.Connection)};
+        const TGrabberGuide guide = GrabberGuide(job, [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
         if (!quiet)
@@ -215,7 +250,7 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
                           .arg(Target(output)));
         return 0;
     } catch (const std::exception& e) {
-        ReportFailure(e, configFile, stop);
+        ReportFailure(e, ServerFileOf(configFile, places.SettingsFile), stop);
         return 1;
     }
 }
@@ -234,7 +269,7 @@ bool IsGrabberCall(int argc, char* argv[])
         || (argc > 1 && std::strcmp(argv[1], "--grabber") == 0);
 }
 
-int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
+int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http, bool settingsGiven)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -289,6 +324,11 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const
         dayOffset = *value;
     }
     const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();
+    // Only a grab file takes its server from a settings file; one that would not be read is a mistake.
+    if (settingsGiven && (parser.isSet(configure) || IsGrabberConfig(config))) {
+        PrintLine(GrabberName + QStringLiteral(": --settings is not an option of the grabber; use --config-file FILE."));
+        return 1;
+    }
     if (parser.isSet(configure))
         return ConfigureGrabber(config, stdin, http);
     if (parser.isSet(output)) {
@@ -299,6 +339,6 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const
         }
     }
     if (parser.isSet(listChannels))
-        return ListChannels(config, parser.value(output), parser.isSet(quiet), http);
+        return ListChannels(config, parser.value(output), parser.isSet(quiet), places, http);
     return Grab(config, parser.value(output), dayOffset, dayCount, parser.isSet(quiet), places, http);
 }

@@ -20,4 +20,6 @@ void SilenceQtMessages();
 // The XMLTV grabber face (arguments without the program's name and without --grabber): the
 // options of XMLTV's baseline and manualconfig capabilities. Returns the exit code; a failure is
 // one line on standard error. Writes nothing but the configuration file and --output.
-int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);
+// --config-file may name a grab file instead: the server is then the settings file's (the one
+// --settings named, when settingsGiven), so a service grabs the guide of the window's channels.
+int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http, bool settingsGiven);

@@ -1,6 +1,7 @@
 #include "app/ListChannels.h"
 
 #include "app/CommandLine.h"
+#include "app/GrabberConfig.h"
 #include "app/RunReport.h"
 #include "app/Usage.h"
 #include "base/AtomicFile.h"
@@ -73,15 +74,38 @@ int ArgumentError(const QString& line)
     return 1;
 }
 
-// Runs work against the settings file's server as a face without a window does: the settings
-// file must exist, failures become error lines, and standard error gets the report. work returns
-// the outcome line of a success. Returns the exit code.
+// A file the run may not write: the arguments were well-formed, so the line says all there is to
+// say, and the usage would bury it.
+int Refused(const QString& line)
+{
+    std::fprintf(stderr, "tvlistor: %s\nSee 'tvlistor --help' for the usage.\n", line.toLocal8Bit().constData());
+    return 1;
+}
+
+// The settings of a run whose server a grabber configuration names, so that a back-end's user
+// needs no settings file of their own; none, with the error logged, when it cannot be read.
+std::optional<TSettings> GrabberConfigSettingsOrLog(const QString& configFile, TRunLog& log)
+{
+    try {
+        return TSettings{.Connection = ReadGrabberConfig(configFile).Connection};
+    } catch (const std::exception& e) {
+        log.Add(ErrorLine(e), TLineKind::Error);
+        return std::nullopt;
+    }
+}
+
+// Runs work against the server of the settings file, or of serverFile, a grabber configuration,
+// when one is given, as a face without a window does: the file must exist, failures become error
+// lines, and standard error gets the report, its hints naming the keys of the file in use. work
+// returns the outcome line of a success. Returns the exit code.
 int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome,
-                     const std::function<QString(const TSettings&, TRunLog&)>& work)
+                     const std::function<QString(const TSettings&, TRunLog&)>& work, const QString& serverFile = {})
 {
     TRunLog log;
     TRunEnd end{.Outcome = failureOutcome, .OutcomeOnTerminal = true};
-    if (const std::optional<TSettings> settings = ReadSettingsOrLog(places.SettingsFile, log)) {
+    const std::optional<TSettings> settings = serverFile.isEmpty() ? ReadSettingsOrLog(places.SettingsFile, log)
+                                                                   : GrabberConfigSettingsOrLog(serverFile, log);
+    if (settings) {
         try {
             end.Outcome = work(*settings, log);
             end.Succeeded = true;
@@ -91,7 +115,7 @@ int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome
                 end.RequestFailure = failure->Failure();
         }
     }
-    ReportRunOnStderr(log, end, places.SettingsFile);
+    ReportRunOnStderr(log, end, serverFile.isEmpty() ? places.SettingsFile : QStringLiteral("[Server] of ") + serverFile);
     return end.Succeeded ? 0 : 1;
 }
 
@@ -106,7 +130,7 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
     const QString target = files.isEmpty() ? QString() : places.NamedFile(files[0]);
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
         !refusal.isEmpty())
-        return ArgumentError(refusal);
+        return Refused(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
         TChannelManager manager;
         LoadChannelList(manager, settings.Connection.BaseURL(), http);
@@ -134,7 +158,7 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
     if (!grabFileName.isEmpty())
         ownFiles.append({grabFileName, QStringLiteral("grab file")});
     if (const QString refusal = RefusalOf(QStringLiteral("--playlist"), target, force, ownFiles); !refusal.isEmpty())
-        return ArgumentError(refusal);
+        return Refused(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no playlist written (exit code 1)"), [&](const TSettings& settings, TRunLog& log) {
         QList<TGrabEntry> entries;
         if (!grabFileName.isEmpty()) {
@@ -153,5 +177,5 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
                     TLineKind::Warning);
         SavePlaylist(target, channels, settings.Connection);
         return QStringLiteral("tvlistor: %1 channels written to %2").arg(channels.size()).arg(target);
-    });
+    }, !grabFileName.isEmpty() && IsGrabberConfig(grabFileName) ? grabFileName : QString());
 }

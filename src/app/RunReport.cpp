@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Usage.h"
+#include "base/AtomicFile.h"
 #include "base/RunLog.h"
 #include "epg/Genres.h"
 #include "epg/GrabThread.h"
@@ -30,6 +31,8 @@ void AddGrabWarnings(TRunLog& log, const TCommandLine& commandLine, const TGrabO
                                      "(tvlistor --list-channels lists them) and that the server has %2 EPG for them.")
                           .arg(commandLine.GrabFileName, EPGTypeNames[commandLine.Kind]),
                          TLineKind::Warning);
+    if (outcome.Succeeded && outcome.GroupLost)
+        log.AddBeforeVerdict(warningMark + GroupNotKeptWarning(commandLine.DestFileName, *outcome.GroupLost), TLineKind::Warning);
 }
 
 } // namespace

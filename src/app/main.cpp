@@ -12,7 +12,6 @@
 #include "BuildId.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -25,12 +24,6 @@ int main(int argc, char* argv[])
     }
     // Without arguments the window face; the unattended one never loads a window system.
     const bool grabber = IsGrabberCall(argc, argv);
-    if (grabber && settingsOption.Arguments > 0) {
-        // The grabber has its own configuration file; a settings file it would not read is a mistake.
-        std::fprintf(stderr, "%s: --settings is not an option of the grabber; use --config-file FILE.\n",
-                     QFile::encodeName(GrabberName).constData());
-        return 1;
-    }
     const bool window = argc - settingsOption.Arguments <= 1 && !grabber;
     // Resolved once, before any face starts: the window never reads the service's settings file.
     const TProgramPlaces places = ResolveProgramPlaces(
@@ -45,7 +38,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Tvlistor"));
     const QStringList arguments = QCoreApplication::arguments().mid(1 + settingsOption.Arguments);
     if (grabber)
-        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places, http);
+        return RunGrabber(arguments.value(0) == QStringLiteral("--grabber") ? arguments.mid(1) : arguments, places, http,
+                          settingsOption.Arguments > 0);
 
     if (const QString option = MisplacedOption(arguments); !option.isEmpty()) {
         PrintOnStandardError(QStringLiteral("tvlistor: %1 is not an option here.").arg(option));

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,12 +29,12 @@ bool WriteAll(int fd, QByteArrayView content)
     return true;
 }
 
-void WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
+TAccessTaken WriteFileAtomically(const QString& fileName, const QByteArray& content, TFileAccess access)
 {
-    WriteFileAtomically(fileName, [&content](int fd) { return WriteAll(fd, content); }, access);
+    return WriteFileAtomically(fileName, [&content](int fd) { return WriteAll(fd, content); }, access);
 }
 
-bool TakeOverAccess(int fd, const QString& replaced)
+bool TakeOverAccess(int fd, const QString& replaced, TAccessTaken& taken)
 {
     struct stat existing {};
     if (replaced.isEmpty() || ::stat(QFile::encodeName(replaced).constData(), &existing) != 0)
@@ -41,14 +42,32 @@ bool TakeOverAccess(int fd, const QString& replaced)
     struct stat own {};
     // Before the mode: a change of group may clear bits the mode then sets again.
     const bool otherGroup = ::fstat(fd, &own) == 0 && own.st_gid != existing.st_gid;
-    if (otherGroup && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
-        // A group this process may not give (not one of its own, or one its user namespace does
-        // not map) leaves the file its own group.
-    }
+    // A group this process may not give leaves the file its own group, which is said, not fatal.
+    if (otherGroup && ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0)
+        taken.GroupLost = existing.st_gid;
     return ::fchmod(fd, existing.st_mode & 0777) == 0;
 }
 
-void WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write, TFileAccess access)
+namespace {
+
+QString GroupName(gid_t group)
+{
+    const struct group* entry = ::getgrgid(group);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(group);
+}
+
+} // namespace
+
+QString GroupNotKeptWarning(const QString& fileName, gid_t lostGroup)
+{
+    struct stat now {};
+    const QString current = ::stat(QFile::encodeName(fileName).constData(), &now) == 0 ? GroupName(now.st_gid) : QStringLiteral("?");
+    return QStringLiteral("%1 could not keep its group %2, which this run may not give; it now has the group %3, whose "
+                          "members alone may read it where others may not.")
+        .arg(fileName, GroupName(lostGroup), current);
+}
+
+TAccessTaken WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write, TFileAccess access)
 {
     const QByteArray target = QFile::encodeName(fileName);
     struct stat existing {};
@@ -73,12 +92,13 @@ void WriteFileAtomically(const QString& fileName, const std::function<bool(int f
         RaiseCreateError(fileName, SystemErrorText(EEXIST));
 
     // An existing file's mode is restored exactly, not narrowed by the umask.
-    bool ok = access == TFileAccess::OwnerOnly ? ::fchmod(fd, mode) == 0 : TakeOverAccess(fd, fileName);
+    TAccessTaken taken;
+    bool ok = access == TFileAccess::OwnerOnly ? ::fchmod(fd, mode) == 0 : TakeOverAccess(fd, fileName, taken);
     ok = ok && write(fd) && ::fsync(fd) == 0;
     const int writeError = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temporary.constData(), target.constData()) == 0)
-        return;
+        return taken;
     const int error = ok ? errno : writeError;
     ::unlink(temporary.constData());
     RaiseCreateError(fileName, SystemErrorText(error));

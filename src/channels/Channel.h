@@ -45,6 +45,7 @@ public:
     QString Root;
     QString Name;
     QString Category;
+    QString Logo; // a path on the server's web port, as the server wrote it
     QStringList Tuner; // "name=value" per attribute of the tuner element
 
     bool IsEncrypted() const;

@@ -13,3 +13,7 @@ struct THttpOptions;
 // abandons a request under way (EAbort).
 void LoadChannelList(TChannelManager& manager, const QString& baseUrl, const THttpOptions& http,
                      const std::atomic<bool>* stop = nullptr);
+// The channel list alone, in one request, with no channel marked a favourite: for whoever needs
+// only what the list says of each channel.
+void LoadChannelListWithoutFavourites(TChannelManager& manager, const QString& baseUrl, const THttpOptions& http,
+                                      const std::atomic<bool>* stop = nullptr);

@@ -85,6 +85,8 @@ void TDMSChannelReader::StartChannel()
 void TDMSChannelReader::EndElement(std::string_view NodeName)
 {
     // Only a pending channel is handed over, so a stray or nested end tag never adds one twice.
-    if (NodeName == "channel" && FPending)
+    if (NodeName == "logo" && FPending)
+        FPending->Logo = Text();
+    else if (NodeName == "channel" && FPending)
         FChannelManager.Add(std::move(FPending));
 }

@@ -29,11 +29,22 @@ QString Attribute(const char* name, const QString& value)
     return u' ' + QLatin1StringView(name) + QStringLiteral("=\"") + PlaylistText(value, true) + u'"';
 }
 
+QString LookAttributes(const TChannelLook& look, const QString& server)
+{
+    QString attributes;
+    if (look.Number > 0)
+        attributes += Attribute("tvg-chno", QString::number(look.Number));
+    if (const QString logo = LogoAddress(server, look.LogoPath); !logo.isEmpty())
+        attributes += Attribute("tvg-logo", logo);
+    return attributes;
+}
+
 } // namespace
 
 QList<TPlaylistChannel> PlaylistChannels(const TChannelManager& manager, const QList<TGrabEntry>& entries, QStringList& missing)
 {
     const std::vector<TDVBVChannel*> channels = manager.GetAllChannels();
+    const TChannelLooks looks(manager);
     QList<TPlaylistChannel> found;
     for (const TGrabEntry& entry : entries) {
         const std::optional<std::int64_t> id = ParseInt64(entry.Key);
@@ -48,7 +59,7 @@ QList<TPlaylistChannel> PlaylistChannels(const TChannelManager& manager, const Q
                 break;
         }
         if (match)
-            found.append({entry.Key, match});
+            found.append({entry.Key, match, looks.Of(*match)});
         else
             missing.append(entry.Key);
     }
@@ -66,7 +77,7 @@ QByteArray M3uPlaylist(const QList<TPlaylistChannel>& channels, const TConnectio
     for (const TPlaylistChannel& entry : channels) {
         const TDVBVChannel& channel = *entry.Channel;
         text += QStringLiteral("#EXTINF:-1") + Attribute("tvg-id", XmltvChannelId(entry.Key)) + Attribute("tvg-name", channel.Name)
-            + Attribute("group-title", channel.Category) + (channel.IsRadio() ? QStringLiteral(" radio=\"true\"") : QString()) + u','
+            + LookAttributes(entry.Look, server) + Attribute("group-title", channel.Category) + (channel.IsRadio() ? QStringLiteral(" radio=\"true\"") : QString()) + u','
             + PlaylistText(channel.Name, false) + u'\n' + server + QStringLiteral("upnp/channelstream/") + QString::number(channel.ID)
             + QStringLiteral(".ts\n");
     }

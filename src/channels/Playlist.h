@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/ChannelLook.h"
 #include "channels/GrabFile.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@ struct TConnection;
 struct TPlaylistChannel {
     QString Key;
     const TDVBVChannel* Channel = nullptr;
+    TChannelLook Look{};
 };
 
 // The channels of grab-file entries in their order, each found among the server's channels by
@@ -25,7 +27,8 @@ QList<TPlaylistChannel> PlaylistChannels(const TChannelManager& manager, const Q
 
 // An extended M3U playlist of the channels: "#EXTM3U", then per channel an "#EXTINF" line with
 // tvg-id (the guide's channel id, so playlist and guide match with no mapping), tvg-name,
-// group-title (the category) and radio="true" for radio channels, then its stream address on the
+// tvg-chno (a positive channel number), tvg-logo (the logo's address on the server, with the
+// credentials the stream addresses carry), group-title (the category) and radio="true" for radio channels, then its stream address on the
 // server. UTF-8 without byte-order mark, LF line ends, as players read "#EXTM3U" as the first bytes.
 QByteArray M3uPlaylist(const QList<TPlaylistChannel>& channels, const TConnection& connection);
 

@@ -93,10 +93,12 @@ TFileWriter::TFileWriter(const QString& FileName) : FFileName(FileName), FHandle
 
 TFileWriter::~TFileWriter() { ::close(FHandle); }
 
-void TFileWriter::TakeOverAccessOf(const QString& replaced)
+TAccessTaken TFileWriter::TakeOverAccessOf(const QString& replaced)
 {
-    if (!TakeOverAccess(FHandle, replaced))
+    TAccessTaken taken;
+    if (!TakeOverAccess(FHandle, replaced, taken))
         RaiseCreateError(FFileName, SystemErrorText(errno));
+    return taken;
 }
 
 void TFileWriter::WriteUTF8BOM() { WriteUTF8(Utf8Bom); }

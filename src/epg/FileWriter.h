@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/AtomicFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -27,7 +29,7 @@ public:
     void Sync();
     // Before the file is renamed over replaced: it takes over that file's mode and group
     // (TakeOverAccess). Raises EFCreateError when the mode cannot be set.
-    void TakeOverAccessOf(const QString& replaced);
+    TAccessTaken TakeOverAccessOf(const QString& replaced);
 
 private:
     [[noreturn]] void RaiseWriteError(int error) const;

@@ -108,7 +108,7 @@ void TGrabThread::ReplaceDestination()
     const QString temporaryName = TemporaryFileName();
     FFileWriter->Sync();
     const QString& destination = FJob.Destination;
-    FFileWriter->TakeOverAccessOf(destination);
+    FOutcome.GroupLost = FFileWriter->TakeOverAccessOf(destination).GroupLost;
     const bool replacing = QFile::exists(destination);
     if (::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(destination).constData()) != 0)
         throw EInOutError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")

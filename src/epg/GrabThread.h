@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 class TDMSEpgToXmltv;
 class TFileWriter;
@@ -47,6 +48,8 @@ struct TGrabOutcome {
     bool GenreFileMissing = false;
     // The request that ended the run, when one did.
     std::optional<TGetFailure> RequestFailure;
+    // The group the replaced destination had and the new one could not be given.
+    std::optional<gid_t> GroupLost;
 };
 
 // One grab: the XMLTV document of a channel set, written to "<dest>.writing" and moved over the

@@ -133,14 +133,17 @@ bool TGrabberProgrammes::HasProgrammeFrom(std::int64_t from) const
     return std::any_of(FProgrammes.begin(), FProgrammes.end(), [from](const TProgramme& programme) { return programme.Start >= from; });
 }
 
-QString GrabberChannelElement(const TGrabEntry& entry)
+QString GrabberChannelElement(const TGrabEntry& entry, const TChannelLook& look, const QString& logoServer)
 {
     // The grab-file text is "name\\category\\root"; a name may hold a backslash itself.
     const qsizetype rootAt = entry.Value.lastIndexOf(u'\\');
     const qsizetype categoryAt = rootAt > 0 ? entry.Value.lastIndexOf(u'\\', rootAt - 1) : -1;
-    if (categoryAt <= 0)
-        return XmltvChannelElement(entry);
-    return XmltvChannelElement(entry, {entry.Value.left(categoryAt), entry.Value});
+    QStringList names{entry.Value};
+    if (categoryAt > 0)
+        names.prepend(entry.Value.left(categoryAt));
+    if (look.Number > 0)
+        names.append(QString::number(look.Number));
+    return XmltvChannelElement(entry, names, LogoAddress(logoServer, look.LogoPath));
 }
 
 TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
@@ -169,7 +172,7 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
     const auto finishChannel = [&](const TGrabEntry& entry) {
         if (found > 0) {
             take(programmes);
-            head += GrabberChannelElement(entry);
+            head += GrabberChannelElement(entry, job.Looks.value(entry.Key), job.LogoServer);
             ++guide.Channels;
             guide.Programmes += found;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/MemIniFile.h"
+#include "channels/ChannelLook.h"
 #include "channels/GrabFile.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgKind.h"
@@ -8,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -60,8 +62,10 @@ private:
 };
 
 // The grabber face's channel element: the server's channel name (the grab-file text up to its
-// category and root), which back-ends match channels by, then the whole grab-file text.
-QString GrabberChannelElement(const TGrabEntry& entry);
+// category and root), which back-ends match channels by, then the whole grab-file text, then the
+// channel's number (XMLTV has no element of its own for it; back-ends take a number among the
+// display names as the channel's), then its logo on the server at logoServer ("http://host:port/").
+QString GrabberChannelElement(const TGrabEntry& entry, const TChannelLook& look = {}, const QString& logoServer = {});
 
 // One run of the grabber face.
 struct TGrabberJob {
@@ -75,6 +79,10 @@ struct TGrabberJob {
     std::optional<int> Days;
     // The genre file's document, loaded by the face.
     TMemIniFile Genres;
+    // Per grab-file key, what the channel element shows beside the names; the logos lie on
+    // LogoServer, an address without credentials, as a guide is read by others.
+    QHash<QString, TChannelLook> Looks{};
+    QString LogoServer{};
 };
 
 // What a grab found: the document's head, up to and including the channel elements, which can

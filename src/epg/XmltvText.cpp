@@ -13,11 +13,13 @@
 
 QString XmltvChannelElement(const TGrabEntry& entry) { return XmltvChannelElement(entry, {entry.Value}); }
 
-QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames)
+QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames, const QString& iconAddress)
 {
     QString element = QStringLiteral("  <channel id=\"") + EncodeXmlEntities(XmltvChannelId(entry.Key)) + QStringLiteral("\">") + CrLf;
     for (const QString& name : displayNames)
         element += QStringLiteral("    <display-name>") + EncodeXmlEntities(name) + QStringLiteral("</display-name>") + CrLf;
+    if (!iconAddress.isEmpty())
+        element += QStringLiteral("    <icon src=\"") + EncodeXmlEntities(iconAddress) + QStringLiteral("\"/>") + CrLf;
     return element + QStringLiteral("  </channel>") + CrLf;
 }
 

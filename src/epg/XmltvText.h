@@ -14,8 +14,8 @@ class TLocalZone;
 // The channel element of a grab-file entry, CR LF line ends: the key as its id, the display text as
 // its name, each made fit for XML whatever the grab file holds.
 QString XmltvChannelElement(const TGrabEntry& entry);
-// The same with display names of one's own choice, in that order.
-QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames);
+// The same with display names of one's own choice, in that order, and an icon when an address is given.
+QString XmltvChannelElement(const TGrabEntry& entry, const QStringList& displayNames, const QString& iconAddress = {});
 
 // Appends ` start="S" stop="E" channel="C.DMS"` with S and E as XMLTV time stamps of the zone's
 // wall-clock times; values unescaped, because the server's own escaping is carried through.

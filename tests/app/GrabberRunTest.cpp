@@ -331,9 +331,13 @@ TEST_F(GrabberRunTest, ListChannelsIsAValidChannelDocument)
     EXPECT_TRUE(run.Out.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<tv generator-info-name=\"Tvlistor\" "
                                    "source-info-name=\"DVBViewer Media Server\">\r\n  <channel id=\"562954315180093.DMS\">\r\n"
                                    "    <display-name>Das Erste HD</display-name>\r\n"
-                                   "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n  </channel>\r\n"));
+                                   "    <display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n"
+                                   "    <display-name>1</display-name>\r\n"
+                                   "    <icon src=\"http://127.0.0.1:" + QByteArray::number(server.Port()) + "/Logos/das%20erste%20hd.png\"/>\r\n"
+                                   "  </channel>\r\n")) << run.Out.toStdString();
     EXPECT_EQ(run.Out.count("<channel id="), 7);
-    EXPECT_TRUE(run.Out.contains("<display-name>Sport1</display-name>\r\n    <display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>"));
+    EXPECT_TRUE(run.Out.contains("<display-name>Sport1</display-name>\r\n    <display-name>Sport1\\Sky &amp; Co\\Astra 19.2°E</display-name>\r\n"
+                                 "    <display-name>6</display-name>\r\n  </channel>"));
     EXPECT_TRUE(run.Out.endsWith("  </channel>\r\n</tv>\r\n"));
 
     const QString file = Path("channels.xml");
@@ -608,6 +612,81 @@ TEST_F(GrabberRunTest, XmltvToolsTakeEveryChannelOfTheSampleFromBothFaces)
 
 namespace {
 
+// The package's service grabs the window program's grab file: the server is then the settings
+// file's, the guide the same as from a configuration of that server and those channels.
+TEST_F(GrabberRunTest, AGrabFileTakesTheServerOfTheSettingsFile)
+{
+    const TSimServer server({"--today"});
+    const QByteArray channels = "[Channels]\r\n562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n";
+    const QString settings = Path("tvlistor.ini");
+    const QString grabFile = Path("channels.grab");
+    TempDirTest::WriteBytes(grabFile, "\xEF\xBB\xBF" + channels);
+    TempDirTest::WriteBytes(Path("grabber.conf"), QStringLiteral("[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port()).toUtf8() + channels);
+    ::chmod(QFile::encodeName(Path("grabber.conf")).constData(), 0600);
+    const auto writeSettings = [&](int port) {
+        TempDirTest::WriteBytes(settings, QStringLiteral("[Globals]\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(port).toUtf8());
+    };
+    writeSettings(server.Port());
+
+    const TRun fromGrabFile = Run({"--settings", settings, "--config-file", grabFile, "--days", "1", "--offset", "1", "--quiet"});
+    ASSERT_EQ(fromGrabFile.ExitCode, 0) << fromGrabFile.Err.toStdString();
+    EXPECT_EQ(fromGrabFile.Err, QString());
+    EXPECT_TRUE(fromGrabFile.Out.contains("<programme ")) << fromGrabFile.Out.toStdString();
+    EXPECT_EQ(fromGrabFile.Out, Run({"--config-file", Path("grabber.conf"), "--days", "1", "--offset", "1", "--quiet"}).Out);
+
+    // A configuration names its own server: a settings file beside it would not be read.
+    const TRun both = Run({"--settings", settings, "--config-file", Path("grabber.conf")});
+    EXPECT_EQ(both.ExitCode, 1);
+    EXPECT_EQ(both.Err, "tv_grab_zz_tvlistor: --settings is not an option of the grabber; use --config-file FILE.\n");
+
+    // Hints name the file whose keys to check.
+    writeSettings(PortNobodyListensOn());
+    const TRun down = Run({"--settings", settings, "--config-file", grabFile, "--quiet"});
+    EXPECT_EQ(down.ExitCode, 1);
+    EXPECT_TRUE(down.Err.endsWith("IP and Port in " + settings + " name it.\n")) << down.Err.toStdString();
+}
+
+// Back-ends show a channel's logo and number from its channel element, never the login; without
+// the server's channel list the guide is still written, without them, and the run says why.
+TEST_F(GrabberRunTest, ChannelElementsCarryTheServersLogosAndNumbers)
+{
+    const auto grab = [this](const TSimServer& server, const QString& login) {
+        TempDirTest::WriteBytes(Path("grabber.conf"), QStringLiteral("[Server]\r\nIP=127.0.0.1\r\nPort=%1\r\n%2[Channels]\r\n"
+                                                                     "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"
+                                                                     "562954320554844=arte HD\\ARD\\Astra 19.2°E\r\n")
+                                                          .arg(server.Port())
+                                                          .arg(login)
+                                                          .toUtf8());
+        ::chmod(QFile::encodeName(Path("grabber.conf")).constData(), 0600);
+        QFile::remove(Path("guide.xml"));
+        return Run({"--config-file", Path("grabber.conf"), "--days", "1", "--offset", "1", "--quiet", "--output", Path("guide.xml")});
+    };
+    const TSimServer server({"--today", "--user", "tv", "--password", "secret"});
+    const TRun run = grab(server, QStringLiteral("UserName=tv\r\nPassword=secret\r\n"));
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, QString());
+    const QByteArray guide = TempDirTest::ReadBytes(Path("guide.xml"));
+    const QByteArray logos = "http://127.0.0.1:" + QByteArray::number(server.Port()) + "/Logos/";
+    EXPECT_TRUE(guide.contains("<display-name>Das Erste HD\\ARD\\Astra 19.2°E</display-name>\r\n    <display-name>1</display-name>\r\n"
+                               "    <icon src=\"" + logos + "das%20erste%20hd.png\"/>\r\n  </channel>")) << guide.toStdString();
+    EXPECT_TRUE(guide.contains("<display-name>2</display-name>\r\n    <icon src=\"" + logos + "arte%20hd.png\"/>\r\n"));
+    EXPECT_FALSE(guide.contains("secret"));
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (!xmllint.isEmpty()) {
+        const TRun dtd = Execute(xmllint, {"--noout", "--dtdvalid", "/usr/share/xmltv/xmltv.dtd", Path("guide.xml")});
+        EXPECT_EQ(dtd.ExitCode, 0) << dtd.Err.toStdString();
+    }
+
+    const TSimServer listless({"--today", "--fault", "api/getchannelsxml.html=status:500"});
+    const TRun without = grab(listless, {});
+    ASSERT_EQ(without.ExitCode, 0) << without.Err.toStdString();
+    EXPECT_EQ(without.Err, "tv_grab_zz_tvlistor: the server's channel list could not be read (status 500): the guide has no "
+                           "logos or channel numbers.\n");
+    const QByteArray plain = TempDirTest::ReadBytes(Path("guide.xml"));
+    EXPECT_EQ(plain.count("<channel id="), 2);
+    EXPECT_FALSE(plain.contains("<icon ") || plain.contains("<display-name>1<"));
+}
+
 // Bounded work for any argument: every request of a grab over one kept-alive connection, at most
 // 64 days, and a channel the server has nothing for asked once.
 TEST_F(GrabberRunTest, DaysOfEveryChannelGoOverOneConnectionAndAreCapped)
@@ -625,13 +704,14 @@ TEST_F(GrabberRunTest, DaysOfEveryChannelGoOverOneConnectionAndAreCapped)
     const qsizetype afterThree = epgRequests();
     EXPECT_GE(afterThree, 3 * 3 + 1) << server.RequestLog().toStdString();
     EXPECT_LE(afterThree, 3 * 3 + 3);
-    EXPECT_EQ(server.Connections(), 1);
+    // One for the channel list (logos and numbers), one for every EPG request.
+    EXPECT_EQ(server.Connections(), 2);
 
     const TRun capped = Run({"--days", "100000", "--quiet"});
     ASSERT_EQ(capped.ExitCode, 0) << capped.Err.toStdString();
     EXPECT_GT(epgRequests() - afterThree, 3 * 64);
     EXPECT_LT(epgRequests() - afterThree, 3 * 64 + 10);
-    EXPECT_EQ(server.Connections(), 2);
+    EXPECT_EQ(server.Connections(), 4);
 }
 
 // SIGTERM, SIGINT and SIGQUIT end a grab within a second or two, waiting on the server or not:

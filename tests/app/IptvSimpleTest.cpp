@@ -15,10 +15,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,18 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
     // Playing a channel fetches its stream from the server, at the playlist's address.
     const int arte = KodiChannelFor(channels, QStringLiteral("arte HD"));
     ASSERT_GE(arte, 0);
+    // Its logo is the server's: Kodi keeps the address, wrapped in an image:// address of its own.
+    const QJsonObject details = kodi.Call(QStringLiteral("PVR.GetChannelDetails"),
+                                          {{QStringLiteral("channelid"), arte},
+                                           {QStringLiteral("properties"), QJsonArray{QStringLiteral("thumbnail"), QStringLiteral("icon")}}})
+                                    [QLatin1String("channeldetails")]
+                                        .toObject();
+    const QString logo = QStringLiteral("http://127.0.0.1:%1/Logos/arte%20hd.png").arg(server.Port());
+    const auto showsLogo = [&logo](const QJsonValue& image) {
+        return QUrl::fromPercentEncoding(image.toString().toUtf8()).contains(logo);
+    };
+    EXPECT_TRUE(showsLogo(details[QLatin1String("thumbnail")]) || showsLogo(details[QLatin1String("icon")]))
+        << QJsonDocument(details).toJson().toStdString();
     kodi.Call(QStringLiteral("Player.Open"), {{QStringLiteral("item"), QJsonObject{{QStringLiteral("channelid"), arte}}}});
     const QString stream = QStringLiteral("GET /upnp/channelstream/5764608346829389880.ts HTTP/1.1");
     const QDeadlineTimer deadline(60000);

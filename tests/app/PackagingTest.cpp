@@ -6,7 +6,9 @@
 
 #include "support/SimServer.h"
 #include "support/TempDir.h"
+#include "support/XmltvValidator.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,10 +16,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
@@ -115,9 +120,9 @@ TEST_F(PackagingTest, TheUnitsPassSystemdsChecksWithAnExposureBelowTwo)
     QDir().mkpath(units);
     const QString installedUnits = prefix + "/lib/systemd/system/";
     QByteArray service = ReadBytes(installedUnits + "tvlistor-grab.service");
-    const QByteArray configured = QByteArray(TVLISTOR_INSTALL_FULL_BINDIR) + "/tvlistor ";
+    const QByteArray configured = QByteArray(TVLISTOR_INSTALL_FULL_BINDIR) + "/tv_grab_zz_tvlistor ";
     ASSERT_TRUE(service.contains("\nExecStart=" + configured)) << service.toStdString();
-    WriteBytes(units + "tvlistor-grab.service", service.replace(configured, (prefix + "/bin/tvlistor ").toUtf8()));
+    WriteBytes(units + "tvlistor-grab.service", service.replace(configured, (prefix + "/bin/tv_grab_zz_tvlistor ").toUtf8()));
     WriteBytes(units + "tvlistor-grab.timer", ReadBytes(installedUnits + "tvlistor-grab.timer"));
 
     // The manual page they name is installed with the package, not on this machine.
@@ -324,14 +329,63 @@ TEST_F(PackagingTest, AnInstalledProgramTakesBareNamesWhereTheUserStands)
     EXPECT_EQ(QDir(prefix + "/bin").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), programFolder);
 }
 
-// The nightly grab as its unit sets it up (its user, umask and state folder's mode, taken from the
-// installed unit; the settings a copy only that user may read, as LoadCredential hands it), and a
-// TV back-end's user on the same machine: the back-end reads the guide with no step as root and
-// cannot read the settings; a guide the administrator narrowed to the back-end's group stays so.
+// Runs program as the user would run it under a unit with PrivateUsers=yes: in a user namespace
+// that maps root and the user's own user and group, and no other.
+TResult ExecuteAsPrivateUser(const TUser& user, const QString& folder, const QProcessEnvironment& environment,
+                             const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    const QString enter = QStringLiteral("until [ -n \"$(cat /proc/self/gid_map)\" ]; do sleep 0.01; done; umask %1; "
+                                         "exec setpriv --reuid=%2 --regid=%3 --clear-groups -- \"$0\" \"$@\"")
+                              .arg(user.Umask, 3, 8, QChar(u'0'))
+                              .arg(user.Uid)
+                              .arg(user.Gid);
+    process.start(QStringLiteral("unshare"), QStringList{"--user", "--", "/bin/sh", "-c", enter, program} + arguments);
+    if (!process.waitForStarted())
+        return {-1, {}, QStringLiteral("unshare did not start")};
+    // The maps can be written once unshare has entered its namespace.
+    const auto userNamespace = [](const QByteArray& processId) {
+        char target[64] = {};
+        return QByteArray(target, std::max<ssize_t>(0, ::readlink((QByteArray("/proc/") + processId + "/ns/user").constData(), target, sizeof target - 1)));
+    };
+    const QByteArray pid = QByteArray::number(process.processId());
+    const QDeadlineTimer deadline(60000);
+    while (userNamespace(pid) == userNamespace("self") && !deadline.hasExpired())
+        QThread::msleep(10);
+    // Each map in one write, as the kernel takes it.
+    for (const auto& [map, id] : {std::pair{"uid_map", user.Uid}, std::pair{"gid_map", user.Gid}}) {
+        const QByteArray lines = "0 0 1\n" + QByteArray::number(id) + ' ' + QByteArray::number(id) + " 1\n";
+        const int fd = ::open(QStringLiteral("/proc/%1/%2").arg(process.processId()).arg(QLatin1StringView(map)).toLocal8Bit().constData(), O_WRONLY);
+        const bool written = fd >= 0 && ::write(fd, lines.constData(), static_cast<size_t>(lines.size())) == lines.size();
+        if (fd >= 0)
+            ::close(fd);
+        if (!written) {
+            process.kill();
+            process.waitForFinished();
+            return {-1, {}, QStringLiteral("the user namespace could not be mapped")};
+        }
+    }
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, program + QStringLiteral(" did not finish")};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// The nightly grab as its unit sets it up (its command, user, umask and state folder's mode, taken
+// from the installed unit; the settings a copy only that user may read, as LoadCredential hands
+// it; its user namespace, as PrivateUsers gives it), and a TV back-end's user on the same
+// machine: the back-end reads the guide with no step as root, finds the channels under the
+// server's names in a guide XMLTV's validator takes, and cannot read the settings. A guide the
+// administrator narrowed to the back-end's group stays so with the documented recipe (the
+// service's group set to it), and without it the run says that the group was lost.
 TEST_F(PackagingTest, TheServiceLayoutLetsABackEndReadTheGuideButNeverTheSettings)
 {
     if (!MachineRoot())
         GTEST_SKIP() << "switching between the service's and a back-end's user needs root of the machine";
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "unshare or setpriv is not installed (Debian package util-linux)";
     const QString prefix = Install(QStringLiteral("usr"));
     const QString unit = QString::fromUtf8(ReadBytes(prefix + "/lib/systemd/system/tvlistor-grab.service"));
     const auto value = [&unit](const QString& key) {
@@ -341,15 +395,17 @@ TEST_F(PackagingTest, TheServiceLayoutLetsABackEndReadTheGuideButNeverTheSetting
     };
     ASSERT_EQ(value("User"), "tvlistor");
     ASSERT_EQ(value("DynamicUser"), QString()) << "a dynamic user's state folder is closed to others";
+    ASSERT_EQ(value("PrivateUsers"), "yes") << "what the run below simulates";
     bool parsed = false;
     const auto umask = static_cast<mode_t>(value("UMask").toUInt(&parsed, 8));
     ASSERT_TRUE(parsed);
     const auto stateMode = static_cast<mode_t>(value("StateDirectoryMode").toUInt(&parsed, 8));
     ASSERT_TRUE(parsed);
 
-    // Unrelated users: the service's (also in the back-end's group, so a guide may keep it), and the back-end's.
+    // Unrelated users: the service's and the back-end's, whose group the recipe gives the service.
     constexpr gid_t backEndGroup = 61002;
-    const TUser service{61001, 61001, {61001, backEndGroup}, umask};
+    const TUser service{61001, 61001, {}, umask};
+    const TUser serviceOfTheGroup{61001, backEndGroup, {}, umask};
     const TUser backEnd{61003, backEndGroup, {backEndGroup}};
     const TSimServer server({"--today"});
     ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
@@ -366,28 +422,63 @@ TEST_F(PackagingTest, TheServiceLayoutLetsABackEndReadTheGuideButNeverTheSetting
     Own(state, service.Uid, service.Gid, stateMode);
     ASSERT_TRUE(QFile::copy(prefix + "/share/tvlistor/sample.grab", state + "/channels.grab"));
 
+    // The unit's own command, its places moved into this test's folder.
+    QString command = value("ExecStart");
+    command.replace(QStringLiteral(TVLISTOR_INSTALL_FULL_BINDIR) + u'/', prefix + "/bin/");
+    command.replace(QStringLiteral("%d"), credentials);
+    command.replace(QStringLiteral("/var/lib/tvlistor"), state);
+    QStringList arguments = command.split(u' ', Qt::SkipEmptyParts);
+    const QString program = arguments.takeFirst();
+    ASSERT_TRUE(arguments.contains(state + "/guide.xml")) << command.toStdString();
+
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const auto grab = [&] {
-        const TResult result = ExecuteAs(service, state, environment, prefix + "/bin/tvlistor",
-                                         {"--settings", credentials + "/tvlistor.ini", state + "/channels.grab", state + "/guide.xml", "0"});
+    const auto grab = [&](const TUser& user) {
+        const TResult result = ExecuteAsPrivateUser(user, state, environment, program, arguments);
         EXPECT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+        return result;
     };
     const auto backEndReads = [&](const QString& file) {
         return ExecuteAs(backEnd, "/", environment, "/bin/cat", {file}).ExitCode == 0;
     };
-    grab();
-    EXPECT_TRUE(backEndReads(state + "/guide.xml"));
-    EXPECT_TRUE(ReadBytes(state + "/guide.xml").contains("<programme "));
+    grab(service);
+    const QString guide = state + "/guide.xml";
+    EXPECT_TRUE(backEndReads(guide));
+    const QByteArray written = ReadBytes(guide);
+    EXPECT_TRUE(written.contains("<programme "));
+    for (const char* name : {"arte HD", "ZDF HD", "rbb Berlin HD"})
+        EXPECT_TRUE(written.contains(QByteArray("<display-name>") + name + "</display-name>")) << name;
+    if (const auto validation = ValidateXmltvFile(guide)) {
+        EXPECT_EQ(validation->Report, "Validated ok.\n");
+    }
     EXPECT_FALSE(backEndReads(etc + "/tvlistor.ini"));
     EXPECT_FALSE(backEndReads(credentials + "/tvlistor.ini"));
 
-    Own(state + "/guide.xml", service.Uid, backEndGroup, 0640);
-    grab();
-    struct stat guide {};
-    ASSERT_EQ(::stat(QFile::encodeName(state + "/guide.xml").constData(), &guide), 0);
-    EXPECT_EQ(guide.st_mode & 07777, 0640u);
-    EXPECT_EQ(guide.st_gid, backEndGroup);
-    EXPECT_TRUE(backEndReads(state + "/guide.xml"));
+    const auto guideAccess = [&guide] {
+        struct stat file {};
+        EXPECT_EQ(::stat(QFile::encodeName(guide).constData(), &file), 0);
+        return std::pair{file.st_mode & 07777, file.st_gid};
+    };
+    // The administrator's step for one group alone, with the service left as shipped: the guide
+    // falls back to the service's group, and the run says so.
+    Own(guide, service.Uid, backEndGroup, 0640);
+    const TResult lost = grab(service);
+    EXPECT_EQ(guideAccess(), (std::pair<mode_t, gid_t>{0640, service.Gid}));
+    // Inside its namespace the run sees the lost group as the overflow group, and names that one.
+    EXPECT_TRUE(lost.Err.contains("WARNING: " + guide + " could not keep its group ")) << lost.Err.toStdString();
+    EXPECT_FALSE(backEndReads(guide));
+    // The unattended grab, run so, says it in its run log.
+    Own(guide, service.Uid, backEndGroup, 0640);
+    const TResult unattended = ExecuteAsPrivateUser(service, state, environment, prefix + "/bin/tvlistor",
+                                                    {"--settings", credentials + "/tvlistor.ini", state + "/channels.grab", guide, "0"});
+    EXPECT_EQ(unattended.ExitCode, 0) << unattended.Err.toStdString();
+    EXPECT_TRUE(ReadBytes(state + "/channels.grab.LOG").contains("WARNING: " + guide.toUtf8() + " could not keep its group "));
+
+    // The recipe: the service runs with the back-end's group.
+    Own(guide, service.Uid, backEndGroup, 0640);
+    const TResult kept = grab(serviceOfTheGroup);
+    EXPECT_FALSE(kept.Err.contains("WARNING")) << kept.Err.toStdString();
+    EXPECT_EQ(guideAccess(), (std::pair<mode_t, gid_t>{0640, backEndGroup}));
+    EXPECT_TRUE(backEndReads(guide));
 }
 
 } // namespace

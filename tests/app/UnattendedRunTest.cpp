@@ -1717,11 +1717,13 @@ TEST_F(UnattendedRunTest, PlaylistOfAGrabFileMatchesItsGuide)
     const QString stream = QStringLiteral("http://tv:p%20w@127.0.0.1:%1/upnp/channelstream/").arg(server.Port());
     EXPECT_EQ(QString::fromUtf8(TempDirTest::ReadBytes(Path("list.m3u"))),
               "#EXTM3U\n"
-              "#EXTINF:-1 tvg-id=\"562954318737457.DMS\" tvg-name=\"ZDF HD\" group-title=\"ZDFvision\",ZDF HD\n"
+              "#EXTINF:-1 tvg-id=\"562954318737457.DMS\" tvg-name=\"ZDF HD\" tvg-chno=\"4\" group-title=\"ZDFvision\",ZDF HD\n"
                   + stream + "5764608346829389870.ts\n"
-                  "#EXTINF:-1 tvg-id=\"562954315180093.DMS\" tvg-name=\"Das Erste HD\" group-title=\"ARD\",Das Erste HD\n"
+                  "#EXTINF:-1 tvg-id=\"562954315180093.DMS\" tvg-name=\"Das Erste HD\" tvg-chno=\"1\" tvg-logo=\""
+                  + QStringLiteral("http://tv:p%20w@127.0.0.1:%1/Logos/das%20erste%20hd.png").arg(server.Port())
+                  + "\" group-title=\"ARD\",Das Erste HD\n"
                   + stream + "5764608346829389869.ts\n"
-                  "#EXTINF:-1 tvg-id=\"562954320571850.DMS\" tvg-name=\"Radio Bremen Zwei\" group-title=\"ARD\" radio=\"true\",Radio Bremen Zwei\n"
+                  "#EXTINF:-1 tvg-id=\"562954320571850.DMS\" tvg-name=\"Radio Bremen Zwei\" tvg-chno=\"3\" group-title=\"ARD\" radio=\"true\",Radio Bremen Zwei\n"
                   + stream + "5764608346829392107.ts\n");
     EXPECT_EQ(QFileInfo(Path("list.m3u")).permissions() & 0x0077, 0) << "readable by its owner only";
 
@@ -1738,7 +1740,38 @@ TEST_F(UnattendedRunTest, PlaylistOfAGrabFileMatchesItsGuide)
     EXPECT_EQ(own.Err.value(0), "tvlistor: --playlist would overwrite the grab file " + Path("a.grab") + ".");
     const TRunResult every = RunPiped({"--playlist", "--force", "list.m3u"});
     EXPECT_EQ(every.ExitCode, 0);
-    EXPECT_EQ(TempDirTest::ReadBytes(Path("list.m3u")).count("#EXTINF:-1 "), 7) << "every channel of the server, once";
+    const QByteArray everyChannel = TempDirTest::ReadBytes(Path("list.m3u"));
+    EXPECT_EQ(everyChannel.count("#EXTINF:-1 "), 7) << "every channel of the server, once";
+    for (const char* logo : {"/Logos/das%20erste%20hd.png\"", "/Logos/arte%20hd.png\""})
+        EXPECT_TRUE(everyChannel.contains(logo)) << logo;
+}
+
+// A back-end's user has the grabber's configuration and no settings file: its [Server] names the
+// server, its [Channels] the channels, and a hint the keys to check there.
+TEST_F(UnattendedRunTest, PlaylistOfAGrabberConfigurationIsThatOfItsSettingsAndChannels)
+{
+    const TSimServer server({"--user", "tv", "--password", "p w"});
+    const QString login = QStringLiteral("UserName=tv\r\nPassword=p w\r\nIP=127.0.0.1\r\nPort=%1\r\n").arg(server.Port());
+    const QStringList channels{"562954320554844=arte HD\\ARD\\Astra 19.2°E", dasErste + "=Das Erste HD\\ARD\\Astra 19.2°E"};
+    WriteGrabFile("a.grab", channels);
+    ASSERT_EQ(RunPipedWithSettings("[Globals]\r\n" + login, {"--playlist", "settings.m3u", "a.grab"}).ExitCode, 0);
+
+    QFile::remove(Path("tvlistor.ini"));
+    const auto writeConfig = [&](const QString& serverKeys) {
+        TempDirTest::WriteBytes(Path("grabber.conf"), ("[Server]\r\n" + serverKeys + "\r\n[Channels]\r\n" + channels.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+        ::chmod(QFile::encodeName(Path("grabber.conf")).constData(), 0600);
+    };
+    writeConfig(login);
+    const TRunResult fromConfig = RunPiped({"--playlist", "config.m3u", "grabber.conf"});
+    ASSERT_EQ(fromConfig.ExitCode, 0) << fromConfig.Err.join(u'\n').toStdString();
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("config.m3u")), TempDirTest::ReadBytes(Path("settings.m3u")));
+    EXPECT_EQ(TempDirTest::ReadBytes(Path("config.m3u")).count("#EXTINF:-1 "), 2);
+
+    writeConfig(QStringLiteral("IP=127.0.0.1\r\nPort=%1").arg(PortNobodyListensOn()));
+    const TRunResult down = RunPiped({"--playlist", "--force", "config.m3u", "grabber.conf"});
+    EXPECT_EQ(down.ExitCode, 1);
+    EXPECT_TRUE(down.Err.join(u'\n').contains("IP and Port in [Server] of " + Path("grabber.conf") + " name it."))
+        << down.Err.join(u'\n').toStdString();
 }
 
 } // namespace

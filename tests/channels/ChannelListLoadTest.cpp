@@ -58,6 +58,11 @@ TEST(ChannelListLoad, SampleServerListWithFavourites)
     EXPECT_EQ(bremen->ID, 5764608346829392107);
     EXPECT_TRUE(bremen->IsRadio());
     EXPECT_EQ(bremen->Tuner.join(u','), "type=1,freq=12265,sr=27500,pol=h,sat=192,SID=28106,TID=1101,NID=1");
+    // A logo is kept as the server wrote it; the sub-channel between it and the end tag adds none.
+    QStringList logos;
+    for (const TDVBVChannel* channel : manager.GetAllChannels())
+        logos.append(channel->Logo);
+    EXPECT_EQ(logos, QStringList({"", "Logos/das erste hd.png", "Logos/arte hd.png", "", "", "", "", ""}));
 }
 
 TEST(ChannelListLoad, NoListWithoutFavourites)

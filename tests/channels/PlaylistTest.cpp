@@ -83,4 +83,32 @@ TEST(Playlist, AChannelListedTwiceIsTheOneTheGrabFileNames)
     EXPECT_TRUE(missing.isEmpty());
 }
 
+// Logos are paths on the server's web port: the playlist needs them whole and as one token, and a
+// favourite (sent without logo, with a negative number) shows the channel it copies.
+TEST(Playlist, LogosBecomeAddressesOnTheServerAndNumbersArePositive)
+{
+    TChannelManager manager;
+    auto favourite = PlaylistChannel("Favourites", "Mine", "Das Erste HD", 7, 70);
+    favourite->ChannelNo = -1;
+    manager.Add(std::move(favourite));
+    auto first = PlaylistChannel("Astra", "ARD", "Das Erste HD", 7, 70);
+    first->ChannelNo = 1;
+    first->Logo = QStringLiteral("Logos/das erste \"hd\".png");
+    manager.Add(std::move(first));
+    auto second = PlaylistChannel("Astra", "ARD", "arte", 8, 80);
+    second->ChannelNo = 0;
+    second->Logo = QStringLiteral("/Logos/arte%20hd%2B.png?v=1&s=2");
+    manager.Add(std::move(second));
+    QStringList missing;
+    const QList<TPlaylistChannel> channels = PlaylistChannels(manager, {{"7", "Das Erste HD\\Mine\\Favourites"}, {"8", "x"}}, missing);
+    const QString open = QString::fromUtf8(M3uPlaylist(channels, Server(QStringLiteral("RERUviv"), {})));
+    EXPECT_TRUE(open.contains(QStringLiteral("tvg-name=\"Das Erste HD\" tvg-chno=\"1\" "
+                                             "tvg-logo=\"http://192.0.2.7:8089/Logos/das%20erste%20%22hd%22.png\" group-title=\"Mine\"")))
+        << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("tvg-name=\"arte\" tvg-logo=\"http://192.0.2.7:8089/Logos/arte%20hd%2B.png?v=1&s=2\" ")))
+        << open.toStdString();
+    // A playlist that holds the login anyway gives it to the logos, which the server may guard alike.
+    EXPECT_TRUE(M3uPlaylist(channels, Server("tv", "secret")).contains("tvg-logo=\"http://tv:secret@192.0.2.7:8089/Logos/arte"));
+}
+
 } // namespace
