@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <utility>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -39,7 +40,10 @@ void RunMainWindow(TWindowFaceSettings& settings, const TProgramPlaces& places, 
     shown = &frmMain;
     const auto gone = qScopeGuard([&shown] { shown = nullptr; });
     TWindowStartup startup(frmMain, settings.Shared.Connection, settings.Places);
-    const auto secondInstances = WatchForSecondInstances([&frmMain](const std::string& activationToken) {
+    bool ending = false;
+    const auto secondInstances = WatchForSecondInstances([&frmMain, &ending](const std::string& activationToken) {
+        if (ending)
+            return false;
         // On Wayland only a token from the compositor lets a window come forward; Qt's xdg-shell
         // takes it from the environment when the window asks to be activated.
         if (!activationToken.empty())
@@ -48,11 +52,15 @@ void RunMainWindow(TWindowFaceSettings& settings, const TProgramPlaces& places, 
         frmMain.show();
         frmMain.raise();
         frmMain.activateWindow();
+        return true;
     });
     // The main window ends the program, whatever other window is still open.
     QApplication::setQuitOnLastWindowClosed(false);
     // exit(), not quit(): quit() would close every window once more, asking the close question again.
-    const auto end = [] { QCoreApplication::exit(0); };
+    const auto end = [&ending] {
+        ending = true;
+        QCoreApplication::exit(0);
+    };
     QObject::connect(&frmMain, &TfrmMain::Terminate, qApp, end);
     QObject::connect(&startup, &TWindowStartup::Cancelled, qApp, end);
     frmMain.show();
@@ -93,16 +101,21 @@ TMemIniFile SettingsDocument(const TWindowFaceSettings& settings)
 
 // Held while the settings file is read again and replaced, so that windows ending at once take
 // turns. A lock that stays taken (a stopped process holds it) delays the write by a few seconds,
-// never forever: the merge then goes ahead without it.
+// never forever: the merge then goes ahead without it; once the system asks the program to end
+// (hurry), by half a second at most.
 class TSettingsFileLock {
 public:
-    explicit TSettingsFileLock(const QString& fileName)
+    TSettingsFileLock(const QString& fileName, const std::atomic<bool>* hurry)
         : FHandle(::open(QFile::encodeName(fileName + QStringLiteral(".lock")).constData(),
                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
-        const QDeadlineTimer deadline(10000);
-        while (FHandle >= 0 && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired())
+        QDeadlineTimer deadline(10000);
+        bool hurried = false;
+        while (FHandle >= 0 && ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && !deadline.hasExpired()) {
+            if (hurry && *hurry && !std::exchange(hurried, true))
+                deadline = qMin(deadline, QDeadlineTimer(500));
             QThread::msleep(20);
+        }
     }
     ~TSettingsFileLock()
     {
@@ -119,10 +132,10 @@ private:
 } // namespace
 
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings,
-                             const TWindowFaceSettings& asRead)
+                             const TWindowFaceSettings& asRead, const std::atomic<bool>* hurry)
 {
     CreateSettingsFolders(fileName);
-    const TSettingsFileLock lock(fileName);
+    const TSettingsFileLock lock(fileName, hurry);
     // A dotfile manager's link keeps leading to the settings.
     TMemIniFile file(LinkedFile(fileName), TIniEncoding::UTF8, SettingsFileMaxBytes);
     const TMemIniFile before = SettingsDocument(asRead);
@@ -184,8 +197,10 @@ int RunWindows(const TProgramPlaces& places, const THttpOptions& http)
     const QString exposedPassword = ExposedPasswordWarning(places.SettingsFile, settings->Shared.Connection.Password);
     const TWindowFaceSettings asRead = *settings;
     RunMainWindow(*settings, places, http, *genres, exposedPassword, window);
+    // The settings are merged under a lock of their own: a window started now may come up.
+    ReleaseSingleInstanceMarker();
     try {
-        WriteWindowFaceSettings(places.SettingsFile, *settings, asRead);
+        WriteWindowFaceSettings(places.SettingsFile, *settings, asRead, &stopSignals.Arrived());
     } catch (const std::exception& e) {
         ShowErrorBox(ErrorLine(e));
     }

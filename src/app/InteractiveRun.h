@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 struct THttpOptions;
 
 // What the window face keeps in the settings file: the settings both faces share, then the
@@ -28,8 +30,9 @@ TWindowFaceSettings ReadWindowFaceSettings(const QString& fileName);
 // whatever another window or a hand edit wrote or removed since stays, as do keys, sections and
 // comments the program does not know. A FILE that is a symbolic link stays one: the file it leads
 // to is replaced. Creates the folders it needs. Raises when the file cannot be read or written; the old file then stays.
+// A lock another process keeps is waited for a few seconds, half a second at most once hurry is raised.
 void WriteWindowFaceSettings(const QString& fileName, const TWindowFaceSettings& settings,
-                             const TWindowFaceSettings& asRead);
+                             const TWindowFaceSettings& asRead, const std::atomic<bool>* hurry = nullptr);
 
 // The window face, started without arguments: one instance per user and display (a second one
 // brings the first forward, says that it runs and ends with 0), the main window until the user
@@ -39,6 +42,6 @@ int RunInteractive(int& argc, char** argv, const TProgramPlaces& places, const T
 // The same inside an application object that already exists: reads places' settings file and the genre
 // file (an unreadable one is shown and ends the run with the settings unwritten), shows the main
 // window (its requests as http says) and starts it, runs the event loop and writes the settings.
-// SIGTERM, SIGINT and SIGHUP close the windows as the user would, except that unsaved ticks are not
+// SIGTERM, SIGINT, SIGQUIT and SIGHUP close the windows as the user would, except that unsaved ticks are not
 // asked about.
 int RunWindows(const TProgramPlaces& places, const THttpOptions& http);

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GrabberConfig.h"
 #include "app/RunReport.h"
+#include "app/StopSignals.h"
 #include "app/Usage.h"
 #include "base/AtomicFile.h"
 #include "base/Exceptions.h"
@@ -123,6 +124,7 @@ int RunAgainstServer(const TProgramPlaces& places, const QString& failureOutcome
 
 int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
+    const TEndSignals endSignals;
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
     if (files.size() > 1)
@@ -148,6 +150,7 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
 
 int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http)
 {
+    const TEndSignals endSignals;
     QStringList files = arguments;
     const bool force = files.removeAll(QStringLiteral("--force")) > 0;
     if (files.isEmpty() || files.size() > 2)

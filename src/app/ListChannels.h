@@ -24,7 +24,8 @@ void WriteToStandardOutput(QByteArray bytes);
 // tvlistor --list-channels [FILE]: fetches the favourites and the channel list of the settings
 // file's server, as the window does, and writes a grab file of every channel, favourites first, to
 // FILE (named as a grab file is on the command line) or to standard output. Errors go to standard
-// error as for a grab; returns the exit code, 0 only when the grab file was written.
+// error as for a grab; returns the exit code, 0 only when the grab file was written. SIGTERM,
+// SIGINT, SIGQUIT and SIGHUP end it at once, leaving no half-written file.
 int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);
 
 // tvlistor --playlist [--force] FILE [GRABFILE]: fetches the settings file's channel list and writes
@@ -32,4 +33,5 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
 // them, without GRABFILE) to FILE, whose tvg-id values are the guide's channel ids. Keys the server
 // no longer lists are warned about and left out; a playlist with the server's password in its
 // addresses is readable by its owner only. Returns the exit code, 0 only when FILE was written.
+// Signals end it as they end --list-channels.
 int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, const THttpOptions& http);

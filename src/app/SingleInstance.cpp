@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -47,24 +50,47 @@ bool PeerIsThisUser(int connection)
     return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
 }
 
+// What a knock found: the marker's holder is this user's running window program, or it is going
+// (it let the marker go, or ended, before it answered), or nobody listens under the name (a holder
+// that let it go a moment ago, or another user's name never listened on), or the holder is
+// nobody this user need mind.
+enum class THolder { Running, Going, NobodyListens, Nobody };
+
+// How long a knocking instance waits for the holder's answer: a window busy for a moment still
+// counts as running.
+constexpr int HolderAnswerMs = 3000;
+
 // Asks the holder of the marker who it is and hands this user's holder the activation token. Any
-// user may bind any abstract name, so only a holder running as this user counts; one that does not
-// answer counts as none.
-bool KnockIfHeldByThisUser(const TMarkerAddress& marker)
+// user may bind any abstract name, so only a holder running as this user counts.
+THolder Knock(const TMarkerAddress& marker)
 {
     const int probe = NewSocket();
     if (probe < 0)
-        return false;
-    const bool mine = ::connect(probe, AsAddress(marker), marker.Length) == 0 && PeerIsThisUser(probe);
-    if (mine) {
-        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
-        // A token is a few dozen bytes: the socket's buffer takes it at once. Lost, it only costs
-        // the bringing forward on Wayland.
-        if (token && *token)
-            static_cast<void>(::send(probe, token, std::strlen(token), MSG_NOSIGNAL));
+        return THolder::Nobody;
+    if (::connect(probe, AsAddress(marker), marker.Length) != 0) {
+        const bool refused = errno == ECONNREFUSED;
+        ::close(probe);
+        return refused ? THolder::NobodyListens : THolder::Nobody;
     }
+    if (!PeerIsThisUser(probe)) {
+        ::close(probe);
+        return THolder::Nobody;
+    }
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    // A token is a few dozen bytes: the socket's buffer takes it at once. Lost, it only costs the
+    // bringing forward on Wayland.
+    if (token && *token)
+        static_cast<void>(::send(probe, token, std::strlen(token), MSG_NOSIGNAL));
+    ::shutdown(probe, SHUT_WR);
+    // A running holder answers with one byte; one that is shutting down has let the marker go and
+    // the connection ends unanswered.
+    pollfd ready{probe, POLLIN, 0};
+    char answer = 0;
+    THolder holder = THolder::Running;
+    if (::poll(&ready, 1, HolderAnswerMs) > 0 && ::recv(probe, &answer, 1, MSG_DONTWAIT) != 1)
+        holder = THolder::Going;
     ::close(probe);
-    return mine;
+    return holder;
 }
 
 // What a knocking instance sent before it closed: its activation token. It writes at once, so the
@@ -88,18 +114,43 @@ std::string ReadToken(int caller)
 bool TakeSingleInstanceMarker()
 {
     const TMarkerAddress marker = MarkerAddress();
-    const int socket = NewSocket();
-    if (socket < 0)
-        return true;
-    if (::bind(socket, AsAddress(marker), marker.Length) == 0) {
-        // Held open until the process ends; listening, so that a second instance can ask.
-        if (::listen(socket, 16) == 0)
-            markerSocket = socket;
-        return true;
+    // A holder that is going lets the marker go before it writes its settings; a start in that
+    // moment takes the marker once it is free.
+    const QDeadlineTimer deadline(5000);
+    bool nobodyListenedBefore = false;
+    for (;;) {
+        const int socket = NewSocket();
+        if (socket < 0)
+            return true;
+        if (::bind(socket, AsAddress(marker), marker.Length) == 0) {
+            // Held open until the window ends; listening, so that a second instance can ask.
+            if (::listen(socket, 16) == 0)
+                markerSocket = socket;
+            else
+                ::close(socket);
+            return true;
+        }
+        const bool inUse = errno == EADDRINUSE;
+        ::close(socket);
+        if (!inUse)
+            return true;
+        const THolder holder = Knock(marker);
+        if (holder == THolder::Running)
+            return false;
+        // Nobody listening twice with the name still bound: not a holder that let it go.
+        if (holder == THolder::Nobody || deadline.hasExpired()
+            || (holder == THolder::NobodyListens && std::exchange(nobodyListenedBefore, true)))
+            return true;
+        ::usleep(50 * 1000);
     }
-    const bool inUse = errno == EADDRINUSE;
-    ::close(socket);
-    return !inUse || !KnockIfHeldByThisUser(marker);
+}
+
+void ReleaseSingleInstanceMarker()
+{
+    if (markerSocket < 0)
+        return;
+    ::close(markerSocket);
+    markerSocket = -1;
 }
 
 std::string MarkerDisplayName(const char* waylandDisplay, const char* xDisplay)
@@ -116,7 +167,7 @@ std::string MarkerDisplayName(const char* waylandDisplay, const char* xDisplay)
 }
 
 std::unique_ptr<QSocketNotifier>
-WatchForSecondInstances(std::function<void(const std::string& activationToken)> onSecondInstance)
+WatchForSecondInstances(std::function<bool(const std::string& activationToken)> onSecondInstance)
 {
     if (markerSocket < 0)
         return nullptr;
@@ -126,11 +177,15 @@ WatchForSecondInstances(std::function<void(const std::string& activationToken)> 
         if (caller < 0)
             return;
         // Any user may knock; only this user's second instance brings the window forward.
-        const bool mine = PeerIsThisUser(caller);
-        const std::string token = mine ? ReadToken(caller) : std::string();
+        if (!PeerIsThisUser(caller)) {
+            ::close(caller);
+            return;
+        }
+        // The answer tells the caller that a window is up and takes its place; without it, the
+        // caller waits for the marker to come free.
+        if (onSecondInstance(ReadToken(caller)))
+            static_cast<void>(::send(caller, "1", 1, MSG_NOSIGNAL));
         ::close(caller);
-        if (mine)
-            onSecondInstance(token);
     });
     return notifier;
 }

@@ -1,5 +1,7 @@
 #include "app/StopSignals.h"
 
+#include "base/AtomicFile.h"
+
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,25 +9,53 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::atomic<bool> signalArrived = false;
 
 void WriteSignalByte(int)
 {
+    signalArrived = true;
     const char byte = 1;
     [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
 }
 
 std::atomic<bool>* stopFlag = nullptr;
-const int stopFlagSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+// A closed terminal, a stopped session or Ctrl+\ end a run as cleanly as SIGTERM does.
+const int stopSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
 
-void RaiseStopFlag(int signal)
+void Handle(void (*handler)(int))
 {
-    if (!stopFlag->exchange(true))
-        return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : stopSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void HandleNoMore()
+{
+    for (const int signal : stopSignals)
+        std::signal(signal, SIG_DFL);
+}
+
+// Ends the process as the signal would without a handler, but removes a file being written under
+// a temporary name first, and SIGQUIT, like SIGTERM, dumps no core.
+void EndBySignal(int signal)
+{
+    RemoveFileBeingWritten();
+    if (signal == SIGQUIT)
+        ::_exit(128 + SIGQUIT);
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
+}
+
+void RaiseStopFlag(int signal)
+{
+    if (stopFlag->exchange(true))
+        EndBySignal(signal);
 }
 
 } // namespace
@@ -40,23 +70,16 @@ TStopSignals::TStopSignals(std::function<void()> onStop)
         [[maybe_unused]] const auto ignored = ::read(signalPipe[0], &byte, 1);
         onStop();
     });
-    struct sigaction action {};
-    action.sa_handler = WriteSignalByte;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    // A closed terminal or a stopped session ends the run as cleanly as SIGTERM does.
-    ::sigaction(SIGHUP, &action, nullptr);
+    Handle(WriteSignalByte);
 }
+
+const std::atomic<bool>& TStopSignals::Arrived() const { return signalArrived; }
 
 TStopSignals::~TStopSignals()
 {
     if (!FNotifier)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    HandleNoMore();
     FNotifier.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
@@ -66,17 +89,15 @@ TStopFlagSignals::TStopFlagSignals(std::atomic<bool>& stop)
 {
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
     stopFlag = &stop;
-    struct sigaction action {};
-    action.sa_handler = RaiseStopFlag;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : stopFlagSignals)
-        ::sigaction(signal, &action, nullptr);
+    Handle(RaiseStopFlag);
 }
 
 TStopFlagSignals::~TStopFlagSignals()
 {
-    for (const int signal : stopFlagSignals)
-        std::signal(signal, SIG_DFL);
+    HandleNoMore();
     stopFlag = nullptr;
 }
+
+TEndSignals::TEndSignals() { Handle(EndBySignal); }
+
+TEndSignals::~TEndSignals() { HandleNoMore(); }

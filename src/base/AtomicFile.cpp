@@ -5,12 +5,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <atomic>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The name of the temporary file an atomic write has open; what a signal handler removes.
+std::atomic<const char*> fileBeingWritten = nullptr;
+static_assert(std::atomic<const char*>::is_always_lock_free, "a signal handler may only touch a lock-free atomic");
+
+} // namespace
+
+void RemoveFileBeingWritten()
+{
+    if (const char* name = fileBeingWritten.load())
+        ::unlink(name);
+}
 
 bool WriteAll(int fd, QByteArrayView content)
 {
@@ -82,9 +99,14 @@ TAccessTaken WriteFileAtomically(const QString& fileName, const std::function<bo
 
     QByteArray temporary;
     int fd = -1;
+    const auto written = qScopeGuard([] { fileBeingWritten = nullptr; });
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        // Named before it exists: a signal that comes as it is made still finds it.
+        fileBeingWritten = temporary.constData();
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0)
+            fileBeingWritten = nullptr;
         if (fd < 0 && errno != EEXIST)
             RaiseCreateError(fileName, SystemErrorText(errno));
     }

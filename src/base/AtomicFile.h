@@ -28,6 +28,11 @@ TAccessTaken WriteFileAtomically(const QString& fileName, const QByteArray& cont
 TAccessTaken WriteFileAtomically(const QString& fileName, const std::function<bool(int fd)>& write,
                                  TFileAccess access = TFileAccess::Default);
 
+// Removes the temporary file of the atomic write under way, if any (the last one begun): for a
+// signal handler that ends the process, so that no half-written file stays behind. Safe to call
+// in a signal handler.
+void RemoveFileBeingWritten();
+
 // Gives the open file that is about to replace another the access of the one it replaces, as
 // editors do, so that what a user set on a guide (a group a TV back-end reads through) survives the
 // next run: its read, write and execute bits (never set-id or sticky bits, whoever planted the old

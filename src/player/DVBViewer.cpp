@@ -13,6 +13,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 // The bus daemon answers at once; a timer on the user-interface thread must never hang on it.
@@ -34,6 +41,56 @@ QByteArray SessionBusAddress()
         return {};
     // Address values carry every byte but letters, digits and "-_/.\*" as %XX.
     return "unix:path=" + userBus.toPercentEncoding("/\\*", "~");
+}
+
+// The path of a Unix socket bus address entry ("unix:path=..." or "unix:abstract=..."), with a
+// leading zero byte for an abstract name; empty for any other transport.
+QByteArray UnixSocketPath(const QByteArray& entry)
+{
+    if (!entry.startsWith("unix:"))
+        return {};
+    for (const QByteArray& pair : entry.mid(5).split(',')) {
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(pair.indexOf('=') + 1));
+        if (pair.startsWith("path="))
+            return value;
+        if (pair.startsWith("abstract="))
+            return '\0' + value;
+    }
+    return {};
+}
+
+// Whether the bus at this Unix socket answers the opening of the bus's handshake within timeoutMs.
+bool SocketBusAnswers(const QByteArray& path, int timeoutMs)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0)
+        return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(path.size()));
+    // A zero byte, then AUTH without a mechanism: a bus answers with the mechanisms it takes.
+    static constexpr char hello[] = "\0AUTH\r\n";
+    bool answers = false;
+    if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0
+        && ::send(probe, hello, sizeof hello - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof hello - 1)) {
+        pollfd ready{probe, POLLIN, 0};
+        char byte;
+        answers = ::poll(&ready, 1, timeoutMs) > 0 && ::recv(probe, &byte, 1, MSG_DONTWAIT) == 1;
+    }
+    ::close(probe);
+    return answers;
+}
+
+// libdbus waits without a bound for the bus to answer while it connects, so a socket that takes
+// the connection and never answers would hold the looking thread for ever: a Unix socket (the
+// first the address names) is asked first. Other transports are left to libdbus.
+bool BusAnswers(const QByteArray& address, int timeoutMs)
+{
+    const QByteArray path = UnixSocketPath(address.split(';').constFirst());
+    return path.isEmpty() || SocketBusAnswers(path, timeoutMs);
 }
 
 QString IdentifierOf(const QString& classIdText)
@@ -62,7 +119,7 @@ QDBusConnection TDVBViewer::SessionBus()
         return existing;
     QDBusConnection::disconnectFromBus(FConnectionName);
     FConnectedAddress = address;
-    if (address.isEmpty())
+    if (address.isEmpty() || !BusAnswers(address, BusQueryTimeoutMs))
         return QDBusConnection(FConnectionName);
     return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), FConnectionName);
 }

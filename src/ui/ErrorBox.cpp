@@ -9,7 +9,8 @@
 
 QString ErrorBoxText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > u'.')
+    // A question ends its sentence too.
+    if (!message.isEmpty() && message.back() > u'.' && message.back() != u'?')
         return message + u'.';
     return message;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 // The text of the application's error box: the message with "." added unless it already ends in
-// "." or a character that sorts before it (blank, "!", ")" ...).
+// "." or "?" or a character that sorts before "." (blank, "!", ")" ...).
 QString ErrorBoxText(const QString& message);
 
 // The error box: title "Tvlistor", error symbol, OK. Also where the window face's start-up shows an

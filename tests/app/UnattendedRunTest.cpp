@@ -38,6 +38,8 @@
 #include <iostream>
 #include <ostream>
 #include <string_view>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1332,6 +1334,54 @@ TEST_F(UnattendedRunTest, ChannelListsTakeTheProxyTheEnvironmentNames)
     EXPECT_EQ(server.RequestLines(), QStringList());
 }
 
+// A signal while the channel list or the playlist is being written ends the run at once and leaves
+// neither the file nor its temporary one; SIGQUIT ends it as SIGTERM does, without a core.
+TEST_F(UnattendedRunTest, ASignalWhileAChannelListIsWrittenLeavesNoTemporaryFile)
+{
+    // A long list gives a long write; the playlist takes the usual one.
+    const TSimServer many({"--generate", "60000,0"});
+    const TSimServer few;
+    const struct {
+        const TSimServer& Server;
+        QStringList Arguments;
+        int Signal;
+    } cases[] = {
+        {many, {"--list-channels", "all.grab"}, SIGTERM},
+        {few, {"--playlist", "tv.m3u"}, SIGQUIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        WriteSettings(c.Server.Port());
+        // The temporary file is made beside the target: the signal goes the moment it appears.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(Folder()).constData(), IN_CREATE), 0);
+        QProcess* run = Start(c.Arguments);
+        pollfd created{watch, POLLIN, 0};
+        for (bool temporary = false; !temporary;) {
+            ASSERT_GT(::poll(&created, 1, 120000), 0) << "no temporary file appeared";
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                temporary = temporary || (event->len > 0 && QByteArray(event->name).endsWith(".tmp"));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::kill(static_cast<pid_t>(run->processId()), c.Signal);
+        ::close(watch);
+        ASSERT_TRUE(run->waitForFinished(60000));
+        const bool endedBySignal = c.Signal == SIGQUIT
+                                       ? run->exitStatus() == QProcess::NormalExit && run->exitCode() == 128 + SIGQUIT
+                                       : run->exitStatus() == QProcess::CrashExit;
+        // On a busy machine the run may have finished before the signal came.
+        EXPECT_TRUE(endedBySignal || (run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0));
+        const QStringList left = QDir(Folder()).entryList({"*.tmp"}, QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        QFile::remove(Path(c.Arguments[1]));
+    }
+}
+
 TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
 {
     const TSimServer server({"--today", "--fault", "api/epg.html=delay:700"});
@@ -1356,7 +1406,7 @@ TEST_F(UnattendedRunTest, TwoRunsOnOneDestinationDoNotInterleave)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
-TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
+TEST_F(UnattendedRunTest, SigtermSigquitAndSighupCancelLikeTheCancelButton)
 {
     // Between requests, and in the middle of one that would stall for a minute.
     for (const char* fault : {"api/epg.html=delay:300", "api/epg.html=delay:60000"}) {
@@ -1366,7 +1416,7 @@ TEST_F(UnattendedRunTest, SigtermAndSighupCancelLikeTheCancelButton)
         WriteGrabFile("a.grab", {dasErste + "=one", sport1 + "=two", "100=three", "200=four"});
         TempDirTest::WriteBytes(Path("out.xml"), "old document");
 
-        for (const int signal : {SIGTERM, SIGHUP}) {
+        for (const int signal : {SIGTERM, SIGQUIT, SIGHUP}) {
             SCOPED_TRACE(::strsignal(signal));
             ExpectSignalCancelsTheGrab("a.grab", signal);
         }

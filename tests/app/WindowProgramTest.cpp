@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,9 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -136,6 +143,49 @@ TEST_F(WindowProgramTest, ASecondInstanceEndsAtOnceAndSigtermEndsTheFirstAsItsCl
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().count(channelListRequest) == 2; }, 60000));
     ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
     EXPECT_EQ(Finish(third), 0);
+}
+
+// The single-instance marker of this user without a display, as a second start looks for it.
+bool MarkerHeld()
+{
+    const std::string name = "C3FDDF55BE2351D2C53614B38A0EC60B-" + std::to_string(::geteuid()) + '-';
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool held = ::connect(probe, reinterpret_cast<const sockaddr*>(&address),
+                                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    ::close(probe);
+    return held;
+}
+
+// SIGQUIT ends the window as SIGTERM does, within two seconds though another window keeps the
+// settings file's lock; a start while it ends comes up with its own window.
+TEST_F(WindowProgramTest, SigquitEndsTheWindowSoonDespiteTheSettingsLockAndAStartMeanwhileComesUp)
+{
+    const TSimServer server;
+    WriteSettings(server);
+    QProcess& first = Start({}, {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="});
+    ASSERT_TRUE(WaitForRequest(server, channelListRequest));
+    ASSERT_TRUE(CatchesSigterm(first));
+    ASSERT_TRUE(MarkerHeld());
+    const int lock = ::open(QFile::encodeName(Path("tvlistor.ini.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(first.processId()), SIGQUIT);
+    // Ending, it lets the marker go before it waits for the lock.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !MarkerHeld(); }, 60000));
+    QProcess& second = Start({}, {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(Finish(first), 0);
+    // Far below the ten seconds it waits for a lock when nobody is in a hurry.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(Setting(QStringLiteral("frmTaskDialogClientWidth")), QStringLiteral("616"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestLines().count(channelListRequest) == 2; }, 60000));
+    ::close(lock);
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    EXPECT_EQ(Finish(second), 0);
 }
 
 TEST_F(WindowProgramTest, WithoutAnAnswerToTheProbeSigtermEndsTheRunWithTheConnectionUnchanged)

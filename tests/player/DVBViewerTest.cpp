@@ -5,6 +5,7 @@
 #include "support/PlayerSim.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SessionBus.h"
+#include "support/SilentBus.h"
 
 #include <QDir>
 #include <QStringList>
@@ -149,6 +150,7 @@ TEST(DVBViewerTest, NoSessionBusMeansNotRunningSilently)
     TDVBViewer dvbViewer;
     QTemporaryDir dir;
     const QByteArray nobodyListens = "unix:path=" + dir.filePath(QStringLiteral("bus")).toLocal8Bit();
+    const TSilentBus silent;
     const QByteArray runtimeDirWithoutBus = dir.path().toLocal8Bit();
     // The session bus address, then the two things libdbus would fall back on without one: the
     // user's bus socket in the runtime folder, and starting a bus for an X display.
@@ -161,6 +163,7 @@ TEST(DVBViewerTest, NoSessionBusMeansNotRunningSilently)
         {std::nullopt, runtimeDirWithoutBus, std::nullopt},
         {std::nullopt, std::nullopt, ":99"},
         {nobodyListens, std::nullopt, std::nullopt},
+        {silent.Address(), std::nullopt, std::nullopt},
         {"no-such-transport:", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

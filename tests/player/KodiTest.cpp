@@ -1,14 +1,13 @@
 #include "player/Kodi.h"
 #include "player/PlayerWatcher.h"
 
-#include <QDeadlineTimer>
+#include "support/KodiStandIn.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SilentBus.h"
+
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,75 +17,7 @@
 
 namespace {
 
-// A stand-in Kodi on its own thread: answers JSON-RPC over TCP as Kodi does, after DelayMs, knows
-// the channels of ChannelsReply and plays only channel id 2; it counts the Player.Open calls.
-class TKodiStandIn {
-public:
-    explicit TKodiStandIn(int delayMs = 0) : FDelayMs(delayMs)
-    {
-        FServer->moveToThread(&FThread);
-        FThread.start();
-        QMetaObject::invokeMethod(
-            FServer.get(),
-            [this] {
-                FServer->listen(QHostAddress::LocalHost);
-                QObject::connect(FServer.get(), &QTcpServer::newConnection, FServer.get(), [this] { Accept(); });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~TKodiStandIn()
-    {
-        QMetaObject::invokeMethod(FServer.get(), [this] { FServer.reset(); }, Qt::BlockingQueuedConnection);
-        FThread.quit();
-        FThread.wait();
-    }
-
-    TKodiConnection Connection() const
-    {
-        TKodiConnection kodi;
-        kodi.Port = FServer ? FServer->serverPort() : 0;
-        return kodi;
-    }
-    int Opened() const { return FOpened; }
-
-private:
-    void Accept()
-    {
-        while (QTcpSocket* socket = FServer->nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                const QJsonObject call = QJsonDocument::fromJson(socket->readAll()).object();
-                QThread::msleep(static_cast<unsigned long>(FDelayMs));
-                QJsonObject answer{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), call[QLatin1String("id")]}};
-                const QString method = call[QLatin1String("method")].toString();
-                if (method == QLatin1String("JSONRPC.Ping")) {
-                    answer.insert(QStringLiteral("result"), QStringLiteral("pong"));
-                } else if (method == QLatin1String("PVR.GetChannels")) {
-                    const bool tv = call[QLatin1String("params")][QLatin1String("channelgroupid")] == QLatin1String("alltv");
-                    QJsonArray channels;
-                    if (tv)
-                        channels = {QJsonObject{{QStringLiteral("label"), QStringLiteral("Das Erste HD")}, {QStringLiteral("channelid"), 1}},
-                                    QJsonObject{{QStringLiteral("label"), QStringLiteral("arte HD")}, {QStringLiteral("channelid"), 2}}};
-                    answer.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("channels"), channels}});
-                } else if (method == QLatin1String("Player.Open")) {
-                    ++FOpened;
-                    if (call[QLatin1String("params")][QLatin1String("item")][QLatin1String("channelid")] == 2)
-                        answer.insert(QStringLiteral("result"), QStringLiteral("OK"));
-                    else
-                        answer.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32602},
-                                                                           {QStringLiteral("message"), QStringLiteral("Invalid params.")}});
-                }
-                // Kodi tells its clients what happens, unasked, on the same connection.
-                socket->write(R"({"jsonrpc":"2.0","method":"Player.OnPlay","params":{"data":{}}})");
-                socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-            });
-        }
-    }
-
-    int FDelayMs;
-    QThread FThread;
-    std::unique_ptr<QTcpServer> FServer = std::make_unique<QTcpServer>();
-    std::atomic<int> FOpened = 0;
-};
+const std::atomic<bool> NeverStopped = false;
 
 // The longest the event loop went without running a 10 ms timer while waitMs passed.
 qint64 LongestStall(int waitMs)
@@ -106,6 +37,20 @@ qint64 LongestStall(int waitMs)
     return qMax(longest, clock.elapsed() - last);
 }
 
+// "Class:message" of what a call threw; empty when it threw nothing.
+template <typename TCall>
+QString Failure(TCall&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.ClassName() + u':' + e.Message();
+    }
+    return {};
+}
+
+QString Address(const TKodiConnection& kodi) { return QStringLiteral("127.0.0.1:%1").arg(kodi.Port); }
+
 } // namespace
 
 TEST(KodiPlayer, FindsOurChannelByItsName)
@@ -120,31 +65,87 @@ TEST(KodiPlayer, FindsOurChannelByItsName)
     EXPECT_EQ(KodiChannelFor({}, QStringLiteral("arte HD")), -1);
 }
 
+// Over TCP, and over the web server with a password.
 TEST(KodiPlayer, TunesTheChannelOfThatNameAndSaysWhyItCannot)
 {
-    TKodiStandIn kodi;
-    EXPECT_TRUE(KodiAnswers(kodi.Connection(), 5000));
-    TuneKodi(kodi.Connection(), QStringLiteral("arte HD"));
-    EXPECT_EQ(kodi.Opened(), 1);
+    for (const QString& password : {QString(), QStringLiteral("secret")}) {
+        SCOPED_TRACE(password.toStdString());
+        TKodiStandIn kodi(TKodiStandIn::Answering, password);
+        EXPECT_TRUE(KodiAnswers(kodi.Connection(), 5000, NeverStopped));
+        TuneKodi(kodi.Connection(), QStringLiteral("arte HD"), NeverStopped);
+        EXPECT_EQ(kodi.Opened(), 1);
+        const struct {
+            const char* Channel;
+            const char* Message;
+        } failures[] = {
+            {"ZDF HD", "Kodi has no channel \"ZDF HD\". Is its DVBViewer add-on on and connected to this media server?"},
+            {"Das Erste HD", "Kodi could not switch to \"Das Erste HD\". Kodi refused Player.Open: Invalid params."},
+        };
+        for (const auto& failure : failures)
+            EXPECT_EQ(Failure([&] { TuneKodi(kodi.Connection(), QString::fromUtf8(failure.Channel), NeverStopped); }),
+                      QStringLiteral("EKodiError:") + QString::fromUtf8(failure.Message));
+    }
+
+    TKodiStandIn kodi(TKodiStandIn::Answering, QStringLiteral("secret"));
+    TKodiConnection wrongPassword = kodi.Connection();
+    wrongPassword.Password = QStringLiteral("guess");
+    EXPECT_EQ(Failure([&] { TuneKodi(wrongPassword, QStringLiteral("arte HD"), NeverStopped); }),
+              QStringLiteral("EKodiError:Kodi at %1 refused the user name or password (KodiUserName and KodiPassword "
+                             "in the settings file).")
+                  .arg(Address(wrongPassword)));
+}
+
+// Whoever listens on Kodi's port while Kodi is not running learns nothing from the watcher's
+// pings: a web server that asks for a password counts as Kodi, and the password goes with F9 only.
+TEST(KodiPlayer, OnlyATuningTheUserAskedForCarriesThePassword)
+{
+    TKodiStandIn kodi(TKodiStandIn::Answering, QStringLiteral("secret"));
+    TPlayerWatcher watcher(kodi.Connection());
+    watcher.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.PlayerRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kodi.Requests().size() >= 3; }, 10000));
+    for (const QByteArray& request : kodi.Requests())
+        EXPECT_FALSE(request.contains("Authorization")) << request.constData();
+
+    watcher.Tune(5, QStringLiteral("arte HD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kodi.Opened() == 1; }, 10000));
+    const QList<QByteArray> requests = kodi.Requests();
+    const auto withPassword = std::count_if(requests.begin(), requests.end(), [](const QByteArray& request) {
+        return request.contains("Authorization: Basic dXNlcjpzZWNyZXQ=");
+    });
+    // PVR.GetChannels of the TV channels, then Player.Open.
+    EXPECT_EQ(withPassword, 2);
+}
+
+// A Kodi that never answers, streams without end, answers at length, answers another call or
+// hangs up half-way is given up on within the time-out, having read no more than the cap.
+TEST(KodiPlayer, AHostileKodiIsGivenUpOnWithinTheTimeOutAndTheCap)
+{
+    const QString noAnswer = QStringLiteral("EKodiError:Kodi does not answer at %1. Is it running, with \"Allow remote "
+                                            "control from applications on this system\" (or, with a password, its web "
+                                            "server) on?");
+    const QString tooLarge = QStringLiteral("EKodiError:Kodi at %1 sent more than 512 KB in answer to JSONRPC.Ping.");
     const struct {
-        const char* Channel;
-        const char* Message;
-    } failures[] = {
-        {"ZDF HD", "Kodi has no channel \"ZDF HD\". Is its DVBViewer add-on on and connected to this media server?"},
-        {"Das Erste HD", "Kodi could not switch to \"Das Erste HD\". Kodi refused Player.Open: Invalid params."},
+        TKodiStandIn::TBehaviour Behaviour;
+        const QString& Error;
+    } cases[] = {
+        {TKodiStandIn::Silent, noAnswer},          {TKodiStandIn::Endless, tooLarge},
+        {TKodiStandIn::Huge, tooLarge},            {TKodiStandIn::WrongId, noAnswer},
+        {TKodiStandIn::ClosesMidAnswer, noAnswer},
     };
-    for (const auto& failure : failures) {
-        try {
-            TuneKodi(kodi.Connection(), QString::fromUtf8(failure.Channel));
-            ADD_FAILURE() << "no error for " << failure.Channel;
-        } catch (const EKodiError& e) {
-            EXPECT_EQ(e.Message(), QString::fromUtf8(failure.Message));
+    for (const QString& password : {QString(), QStringLiteral("secret")}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "behaviour " << c.Behaviour << ", password " << password.toStdString());
+            const TKodiStandIn kodi(c.Behaviour, password);
+            EXPECT_FALSE(KodiAnswers(kodi.Connection(), 1000, NeverStopped));
+            EXPECT_EQ(Failure([&] { KodiCall(kodi.Connection(), QStringLiteral("JSONRPC.Ping"), {}, 1000, NeverStopped); }),
+                      c.Error.arg(Address(kodi.Connection())));
         }
     }
 }
 
-// Kodi counts as a running player while it answers; one that is slow or gone never holds up the
-// window's event loop, and F9 then tunes nothing.
+// Kodi counts as a running player while it answers; one that is slow, gone or hostile never holds
+// up the window's event loop, and F9 then tunes nothing.
 TEST(KodiPlayer, TheWatcherFollowsKodiWithoutHoldingUpTheEventLoop)
 {
     {
@@ -165,8 +166,9 @@ TEST(KodiPlayer, TheWatcherFollowsKodiWithoutHoldingUpTheEventLoop)
         const TKodiStandIn stopped;
         gone = stopped.Connection();
     }
-    TKodiStandIn slow(3000);
-    for (const TKodiConnection& kodi : {gone, slow.Connection()}) {
+    const TKodiStandIn silent(TKodiStandIn::Silent);
+    const TKodiStandIn endless(TKodiStandIn::Endless);
+    for (const TKodiConnection& kodi : {gone, silent.Connection(), endless.Connection()}) {
         SCOPED_TRACE(kodi.Port);
         TPlayerWatcher watcher(kodi);
         watcher.Start();
@@ -174,5 +176,63 @@ TEST(KodiPlayer, TheWatcherFollowsKodiWithoutHoldingUpTheEventLoop)
         EXPECT_FALSE(watcher.PlayerRunning());
         watcher.Tune(5, QStringLiteral("arte HD"));
     }
-    EXPECT_EQ(slow.Opened(), 0);
+}
+
+// libdbus waits for ever on a bus that takes the connection and never answers; the window's event
+// loop never waits on the bus, and the window still ends at once.
+TEST(PlayerWatcher, ASessionBusThatNeverAnswersHoldsNothingUp)
+{
+    const TSilentBus bus;
+    const TScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    auto watcher = std::make_unique<TPlayerWatcher>();
+    QSignalSpy polled(watcher.get(), &TPlayerWatcher::Polled);
+    watcher->Start();
+    EXPECT_LT(LongestStall(2500), 100);
+    EXPECT_FALSE(watcher->PlayerRunning());
+    EXPECT_GE(polled.size(), 2) << "the bus is looked at again and again";
+    watcher->Tune(5, QStringLiteral("arte HD"));
+    QElapsedTimer clock;
+    clock.start();
+    watcher.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// The window ends at once even while Kodi keeps a tuning waiting, which may take it seconds.
+TEST(KodiPlayer, EndingTheWatcherEndsATuningInFlight)
+{
+    TKodiStandIn kodi(TKodiStandIn::SilentButForPings);
+    auto watcher = std::make_unique<TPlayerWatcher>(kodi.Connection());
+    watcher->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->PlayerRunning(); }, 10000));
+    watcher->Tune(5, QStringLiteral("arte HD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kodi.Requests().last().contains("PVR.GetChannels"); }, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    watcher.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(KodiPlayer, WarnsOfThePasswordInClearTextOnlyForKodiOnAnotherMachine)
+{
+    const struct {
+        const char* Host;
+        const char* Password;
+        bool Warns;
+    } cases[] = {
+        {"127.0.0.1", "secret", false}, {"localhost", "secret", false}, {"::1", "secret", false},
+        {"192.0.2.7", "secret", true},  {"kodi.example", "secret", true}, {"192.0.2.7", "", false},
+    };
+    for (const auto& c : cases) {
+        TKodiConnection kodi;
+        kodi.Host = QString::fromUtf8(c.Host);
+        kodi.UserName = QStringLiteral("kodi");
+        kodi.Password = QString::fromUtf8(c.Password);
+        EXPECT_EQ(!KodiClearTextWarning(kodi).isEmpty(), c.Warns) << c.Host << ' ' << c.Password;
+    }
+    TKodiConnection remote;
+    remote.Host = QStringLiteral("192.0.2.7");
+    remote.Password = QStringLiteral("secret");
+    EXPECT_EQ(KodiClearTextWarning(remote),
+              QStringLiteral("Kodi's web server at 192.0.2.7:8080 is sent the user name and password in clear text: "
+                             "anyone who can watch the network on the way can read them."));
 }

@@ -8,9 +8,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
+
+// The harness waits for Kodi until its own deadlines; nothing stops a call early.
+const std::atomic<bool> NeverStopped = false;
 
 void WriteFile(const QString& path, const QByteArray& text)
 {
@@ -102,7 +106,7 @@ TKodiInstance::TKodiInstance(const QList<TAddOn>& addOns)
 
     // A loaded machine may take a minute to bring Kodi up.
     const QDeadlineTimer deadline(90000);
-    while (!KodiAnswers(Connection(), 2000)) {
+    while (!KodiAnswers(Connection(), 2000, NeverStopped)) {
         if (deadline.hasExpired() || FKodi.state() == QProcess::NotRunning)
             Fail(QStringLiteral("Kodi did not answer on 127.0.0.1:9090"));
         QThread::msleep(250);
@@ -123,7 +127,7 @@ TKodiInstance::~TKodiInstance()
 
 QJsonValue TKodiInstance::Call(const QString& method, const QJsonObject& params, int timeoutMs) const
 {
-    return KodiCall(Connection(), method, params, timeoutMs);
+    return KodiCall(Connection(), method, params, timeoutMs, NeverStopped);
 }
 
 QJsonArray TKodiInstance::WaitForChannels(int count, int timeoutMs) const

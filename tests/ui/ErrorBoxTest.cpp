@@ -14,12 +14,13 @@
 
 namespace {
 
-TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrSomethingSortingBefore)
+TEST(ErrorBoxTextTest, AddsAFullStopUnlessTheMessageEndsInOneOrAQuestionMarkOrSomethingSortingBefore)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"x", "x."},
         {"x.", "x."},
         {"Error!", "Error!"},
+        {"Is it on?", "Is it on?"},
         {"(in brackets)", "(in brackets)"},
         {"ends in a blank ", "ends in a blank "},
         {"GetLastError = 7", "GetLastError = 7."},
