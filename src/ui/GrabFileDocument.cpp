@@ -6,9 +6,13 @@
 #include "channels/GrabFile.h"
 #include "epg/OwnFiles.h"
 
+#include <QCoreApplication>
+
+QString InitialMainCaption() { return QCoreApplication::translate("TfrmMain", "DVBViewer Media Server XMLTV EPG grabber"); }
+
 QString MainCaption(const QString& grabFileName)
 {
-    QString caption = QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - ") + ProgramVersion;
+    QString caption = QCoreApplication::translate("TfrmMain", "DVBViewer Media Service XMLTV EPG grabber - %1").arg(ProgramVersion);
     if (!grabFileName.isEmpty())
         caption += QStringLiteral(" - [") + StripProgramFolder(grabFileName) + u']';
     return caption + QStringLiteral(" (Ctrl+F12)");
