@@ -15,7 +15,7 @@ QString MainCaption(const QString& grabFileName)
     QString caption = QCoreApplication::translate("TfrmMain", "DVBViewer Media Service XMLTV EPG grabber - %1").arg(ProgramVersion);
     if (!grabFileName.isEmpty())
         caption += QStringLiteral(" - [") + StripProgramFolder(grabFileName) + u']';
-    return caption + QStringLiteral(" (Ctrl+F12)");
+    return caption + QCoreApplication::translate("TfrmMain", " (Ctrl+F12)");
 }
 
 bool HasUnsavedChecks(const TCheckState& state) { return state.Modified() && state.CheckedCount() > 0; }

@@ -7,6 +7,8 @@
 #   window-language.sh TVLISTOR MEDIASERVER-SIM
 #
 # Skipped (exit 77) when Xvfb, openbox or xdotool is missing (scripts/bootstrap test).
+# TVLISTOR_LANGUAGE_SCREENSHOTS=FOLDER keeps a picture of the screen with each window it opens, frames
+# and titles included, to look at what a language cuts short.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -31,6 +33,12 @@ make_program_folder
 printf '\xEF\xBB\xBF[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%s\r\n' "$port" >"$settings"
 
 window_of() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+picture() {
+  if [ -n "${TVLISTOR_LANGUAGE_SCREENSHOTS:-}" ]; then
+    sleep 1
+    import -window root "$TVLISTOR_LANGUAGE_SCREENSHOTS/$language-$1.png"
+  fi
+}
 shown() { [ -n "$(window_of "$1")" ]; }
 gone() { ! shown "$1"; }
 
@@ -41,6 +49,7 @@ opens() { # KEYS TITLE
   xdotool windowactivate --sync "$main"
   xdotool key --clearmodifiers --delay 300 $1
   wait_for 30 shown "$2" || fail "$language: keys $1 did not open \"$2\""
+  picture "${1// /-}"
   xdotool windowactivate --sync "$(window_of "$2")" key --clearmodifiers Escape
   wait_for 30 gone "$2" || fail "$language: \"$2\" did not close on Esc"
 }
@@ -55,6 +64,7 @@ run() {
   wait_for 60 shown "$main_caption" || fail "$language: no main window \"$main_caption\" (windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'))"
   xdotool windowactivate --sync "$(window_of "$main_caption")" key --clearmodifiers ctrl+r
   wait_for 30 shown "$3" || fail "$language: Ctrl+R did not open \"$3\""
+  picture ctrl+r
   xdotool windowactivate --sync "$(window_of "$3")" key --clearmodifiers Escape
   wait_for 30 gone "$3" || fail "$language: \"$3\" did not close on Esc"
   opens "$4" "$5"
@@ -65,7 +75,7 @@ run() {
   echo "window-language: $language shows \"$main_caption\", \"$3\", \"$5\" by $4, \"$7\" by $6"
 }
 
-run de_DE.UTF-8 'Media Service XMLTV-EPG-Grabber' 'Kategorien ankreuzen, um ihre Sender' 'alt+d f' 'Grab-Datei öffnen' \
+run de_DE.UTF-8 'Media Service XMLTV-EPG-Grabber' 'Sender nach Kategorien auswählen' 'alt+d f' 'Grab-Datei öffnen' \
   'alt+h b' '^Über Tvlistor$'
 run C.UTF-8 'Media Service XMLTV EPG grabber' 'Tick Categories to check or uncheck' 'alt+f o' 'Open grab file' \
   'alt+h a' '^About$'

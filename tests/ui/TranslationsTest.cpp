@@ -147,7 +147,7 @@ TEST_F(TranslationsTest, GermanMenusAndDialogsHaveTheirOwnAccessKeys)
         EXPECT_FALSE(DialogCaptions(*dialog).isEmpty());
     }
     EXPECT_EQ(options.windowTitle(), QStringLiteral("Optionen"));
-    EXPECT_EQ(categories.windowTitle(), QStringLiteral(" Kategorien ankreuzen, um ihre Sender aus- oder abzuwählen (Strg+R)"));
+    EXPECT_EQ(categories.windowTitle(), QStringLiteral(" Sender nach Kategorien auswählen (Strg+R)"));
     EXPECT_EQ(TAboutBox(QString(), QString()).windowTitle(), QStringLiteral("Über Tvlistor"));
     EXPECT_EQ(Window().windowTitle(), QStringLiteral("DVBViewer Media Server XMLTV-EPG-Grabber"));
 }

@@ -350,7 +350,7 @@
     <name>TfrmCheckCategories</name>
     <message>
         <source> Tick Categories to check or uncheck (Ctrl+R)</source>
-        <translation> Kategorien ankreuzen, um ihre Sender aus- oder abzuwählen (Strg+R)</translation>
+        <translation> Sender nach Kategorien auswählen (Strg+R)</translation>
     </message>
     <message>
         <source>Select &amp;Root:</source>
@@ -454,6 +454,10 @@
     <message>
         <source>failed — %1</source>
         <translation>fehlgeschlagen — %1</translation>
+    </message>
+    <message>
+        <source> (Ctrl+F12)</source>
+        <translation> (Strg+F12)</translation>
     </message>
 </context>
 <context>
