@@ -13,6 +13,7 @@
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -168,6 +169,7 @@ int RunInteractive(int& argc, char** argv, const TProgramPlaces& places, const T
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tvlistor"));
     QApplication::setWindowIcon(SvgIcon(QStringLiteral("tvlistor")));
+    const TTranslations translations(QLocale::system());
     return RunWindows(places, http);
 }
 

@@ -48,9 +48,8 @@ void TWindowStartup::AskForSettings()
     if (!FWindow.isVisible())
         return;
     // The address without the password: the dialog shows it.
-    const QString why = QStringLiteral("Could not reach the media server at ")
-                        + BuildBaseURL(FConnection.UserName, {}, FConnection.IP, FConnection.Port) + QStringLiteral(": ")
-                        + FProbeFailure + QStringLiteral(". Correct the settings below, then press Test Connection.");
+    const QString why = tr("Could not reach the media server at %1: %2. Correct the settings below, then press Test Connection.")
+                            .arg(BuildBaseURL(FConnection.UserName, {}, FConnection.IP, FConnection.Port), FProbeFailure);
     if (TfrmOptions::Execute(&FWindow, FConnection, FWindow.Http(), why))
         LoadChannelList();
     else

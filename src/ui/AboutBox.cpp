@@ -37,7 +37,7 @@ QLabel* Link(QWidget* parent, const char* name, const QString& text, const QUrl&
 TAboutBox::TAboutBox(const QString& settingsFile, const QString& helpFile, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
 
     Panel1 = new QFrame;
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -52,16 +52,16 @@ TAboutBox::TAboutBox(const QString& settingsFile, const QString& helpFile, QWidg
     nameFont.setBold(true);
     ProductName->setFont(nameFont);
     Version = Label(Panel1, "Version", ProgramVersion);
-    lblMakerCaption = Label(Panel1, "lblMakerCaption", QStringLiteral("User guide:"));
+    lblMakerCaption = Label(Panel1, "lblMakerCaption", tr("User guide:"));
     llMakerSite = Link(Panel1, "llMakerSite", QStringLiteral("Tvlistor.html"),
                        QUrl::fromLocalFile(helpFile));
     // Where the settings are depends on the install, so the box names the file in use.
-    lblSettingsCaption = Label(Panel1, "lblSettingsCaption", QStringLiteral("Settings file:"));
+    lblSettingsCaption = Label(Panel1, "lblSettingsCaption", tr("Settings file:"));
     lblSettingsFile = Label(Panel1, "lblSettingsFile", settingsFile);
     lblSettingsFile->setTextFormat(Qt::PlainText);
     lblSettingsFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Label1 = Label(Panel1, "Label1", QStringLiteral("XMLTV guides from a DVBViewer Media Server"));
-    Label2 = Label(Panel1, "Label2", QStringLiteral("Built with:"));
+    Label1 = Label(Panel1, "Label1", tr("XMLTV guides from a DVBViewer Media Server"));
+    Label2 = Label(Panel1, "Label2", tr("Built with:"));
     Label3 = Label(Panel1, "Label3", QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
     llLibrarySite = Link(Panel1, "llLibrarySite", QStringLiteral("qt.io"), QUrl(QStringLiteral("https://www.qt.io/")));
     Label4 = Label(Panel1, "Label4", QStringLiteral("libcurl ") + QStringLiteral(LIBCURL_VERSION));
@@ -89,7 +89,7 @@ TAboutBox::TAboutBox(const QString& settingsFile, const QString& helpFile, QWidg
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(10, 1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"));
+    OKButton = new QPushButton(tr("OK"));
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setMinimumWidth(75);
     OKButton->setDefault(true);

@@ -8,8 +8,7 @@ TChannelFilterField::TChannelFilterField(TChannelTreeView& tree, const QKeySeque
     : QLineEdit(parent), FTree(tree)
 {
     setObjectName(QStringLiteral("edFilter"));
-    setPlaceholderText(QStringLiteral("Filter channels by name (") + focusKey.toString(QKeySequence::NativeText)
-                       + u')');
+    setPlaceholderText(tr("Filter channels by name (%1)").arg(focusKey.toString(QKeySequence::NativeText)));
     setClearButtonEnabled(true);
     connect(this, &QLineEdit::textChanged, &FTree, &TChannelTreeView::SetFilterText);
 }

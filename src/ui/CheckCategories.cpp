@@ -30,13 +30,13 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     : QDialog(parent), FManager(manager), FPass(std::move(pass)), FPlaces(places)
 {
     setObjectName(QStringLiteral("frmCheckCategories"));
-    setWindowTitle(QStringLiteral(" Tick Categories to check or uncheck (Ctrl+R)"));
+    setWindowTitle(tr(" Tick Categories to check or uncheck (Ctrl+R)"));
     setModal(false);
 
     auto* Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(41);
-    auto* Label1 = new QLabel(QStringLiteral("Select &Root:"), Panel1);
+    auto* Label1 = new QLabel(tr("Select &Root:"), Panel1);
     cboRoot = new QComboBox(Panel1);
     cboRoot->setObjectName(QStringLiteral("cboRoot"));
     cboRoot->setEditable(false);
@@ -57,11 +57,11 @@ TfrmCheckCategories::TfrmCheckCategories(const TChannelManager& manager, TCatego
     SizeGripPanel1 = new TSizeGripPanel(this);
     SizeGripPanel1->setObjectName(QStringLiteral("SizeGripPanel1"));
     SizeGripPanel1->setFixedHeight(58);
-    btnCheck = PanelButton(QStringLiteral("&Check"), QStringLiteral("btnCheck"),
-                           QStringLiteral("Check channels in ticked category/categories"), SizeGripPanel1);
-    btnUncheck = PanelButton(QStringLiteral("&Uncheck"), QStringLiteral("btnUncheck"),
-                             QStringLiteral("Uncheck channels in ticked category/categories"), SizeGripPanel1);
-    btnClose = PanelButton(QStringLiteral("Cl&ose"), QStringLiteral("btnClose"), QString(), SizeGripPanel1);
+    btnCheck = PanelButton(tr("&Check"), QStringLiteral("btnCheck"),
+                           tr("Check channels in ticked category/categories"), SizeGripPanel1);
+    btnUncheck = PanelButton(tr("&Uncheck"), QStringLiteral("btnUncheck"),
+                             tr("Uncheck channels in ticked category/categories"), SizeGripPanel1);
+    btnClose = PanelButton(tr("Cl&ose"), QStringLiteral("btnClose"), QString(), SizeGripPanel1);
     auto* buttons = new QHBoxLayout(SizeGripPanel1);
     buttons->setContentsMargins(8, 16, 24, 16);
     buttons->addWidget(btnCheck);

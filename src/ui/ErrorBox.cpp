@@ -5,6 +5,7 @@
 #include "server/HttpGet.h"
 #include "ui/Prompts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QString ErrorBoxText(const QString& message)
@@ -49,7 +50,7 @@ QString CommandErrorText(const std::exception& e, const QString& settingsFile)
         // A settings file not written yet is no place to look: the dialog is.
         return text + u'\n'
                + ConnectionHint(getError->Failure(), QFileInfo::exists(settingsFile) ? settingsFile
-                                                                                     : QStringLiteral("Options > Settings"));
+                                                                                     : QCoreApplication::translate("TfrmMain", "Options > Settings"));
     });
 }
 

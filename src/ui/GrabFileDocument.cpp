@@ -6,12 +6,16 @@
 #include "channels/GrabFile.h"
 #include "epg/OwnFiles.h"
 
+#include <QCoreApplication>
+
+QString InitialMainCaption() { return QCoreApplication::translate("TfrmMain", "DVBViewer Media Server XMLTV EPG grabber"); }
+
 QString MainCaption(const QString& grabFileName)
 {
-    QString caption = QStringLiteral("DVBViewer Media Service XMLTV EPG grabber - ") + ProgramVersion;
+    QString caption = QCoreApplication::translate("TfrmMain", "DVBViewer Media Service XMLTV EPG grabber - %1").arg(ProgramVersion);
     if (!grabFileName.isEmpty())
         caption += QStringLiteral(" - [") + StripProgramFolder(grabFileName) + u']';
-    return caption + QStringLiteral(" (Ctrl+F12)");
+    return caption + QCoreApplication::translate("TfrmMain", " (Ctrl+F12)");
 }
 
 bool HasUnsavedChecks(const TCheckState& state) { return state.Modified() && state.CheckedCount() > 0; }

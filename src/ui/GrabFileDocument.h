@@ -12,7 +12,7 @@
 class TCheckState;
 
 // The caption before the channel list is loaded for the first time.
-inline const QString InitialMainCaption = QStringLiteral("DVBViewer Media Server XMLTV EPG grabber");
+QString InitialMainCaption();
 // The caption with the grab file last opened or saved (by name alone when it lies in the program
 // folder), or without one.
 QString MainCaption(const QString& grabFileName);

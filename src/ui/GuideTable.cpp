@@ -2,6 +2,7 @@
 
 #include "ui/ChannelTree.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -16,7 +17,9 @@ QString GuideTimeText(const TGuideProgramme& programme)
 
 QString GuideDayText(const TGuideProgramme& programme, const QLocale& locale)
 {
-    return programme.Start.isValid() ? locale.toString(programme.Start.date(), QStringLiteral("ddd d MMM")) : QString();
+    return programme.Start.isValid() ? locale.toString(programme.Start.date(),
+                                                        // The day's layout follows the window's language; its names, the locale.
+                                                        QCoreApplication::translate("TGuideModel", "ddd d MMM")) : QString();
 }
 
 void TGuideModel::SetProgrammes(std::vector<TGuideProgramme> programmes)
@@ -70,8 +73,7 @@ QVariant TGuideModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QString titles[ColumnCount] = {QStringLiteral("Day"), QStringLiteral("Time"), QStringLiteral("Title"),
-                                                QStringLiteral("Category"), QStringLiteral("Description")};
+    const QString titles[ColumnCount] = {tr("Day"), tr("Time"), tr("Title"), tr("Category"), tr("Description")};
     return section >= 0 && section < ColumnCount ? titles[section] : QVariant();
 }
 

@@ -56,53 +56,53 @@ void RadioGroup(QObject* parent, std::initializer_list<QAction*> actions)
 
 TMainActions::TMainActions(QMainWindow& window)
 {
-    actFileOpen = NewAction(window, "actFileOpen", QStringLiteral("&Open..."), Keys("Ctrl+O"),
-                            QStringLiteral("Opens an existing file in work folder"));
-    actFileSaveAs = NewAction(window, "actFileSaveAs", QStringLiteral("Save &As..."), Keys("Ctrl+V"),
-                              QStringLiteral("Saves the file in work folder with a new name"));
-    actFileSavePlaylistAs = NewAction(window, "actFileSavePlaylistAs", QStringLiteral("Save &Playlist As..."), {},
-                                      QStringLiteral("Saves the checked channels as an M3U playlist for IPTV players"));
-    actFileSave = NewAction(window, "actFileSave", QStringLiteral("&Save"), Keys("Ctrl+S"),
-                            QStringLiteral("Saves the file in work folder with current name"));
-    actTestGrab = NewAction(window, "actTestGrab", QStringLiteral("Test &Grab..."), Keys("Ctrl+B"),
-                            QStringLiteral("Grab checked to an XMLTV File"));
-    actExit = NewAction(window, "actExit", QStringLiteral("E&xit"), Keys("Ctrl+X"), QStringLiteral("Exit|Quits the application"));
+    actFileOpen = NewAction(window, "actFileOpen", tr("&Open..."), Keys("Ctrl+O"),
+                            tr("Opens an existing file in work folder"));
+    actFileSaveAs = NewAction(window, "actFileSaveAs", tr("Save &As..."), Keys("Ctrl+V"),
+                              tr("Saves the file in work folder with a new name"));
+    actFileSavePlaylistAs = NewAction(window, "actFileSavePlaylistAs", tr("Save &Playlist As..."), {},
+                                      tr("Saves the checked channels as an M3U playlist for IPTV players"));
+    actFileSave = NewAction(window, "actFileSave", tr("&Save"), Keys("Ctrl+S"),
+                            tr("Saves the file in work folder with current name"));
+    actTestGrab = NewAction(window, "actTestGrab", tr("Test &Grab..."), Keys("Ctrl+B"),
+                            tr("Grab checked to an XMLTV File"));
+    actExit = NewAction(window, "actExit", tr("E&xit"), Keys("Ctrl+X"), tr("Exit|Quits the application"));
     // The desktop's own keys beside the design's; the first one is shown in the menu.
     SaveKeySavesAs(true);
     actExit->setShortcuts({Keys("Ctrl+X"), Keys("Ctrl+Q")});
-    actViewChannelInfo = NewAction(window, "actViewChannelInfo", QStringLiteral("Channel &Info"), Keys("Ctrl+F"),
-                                   QStringLiteral("View detailed channel information"));
-    actViewDMSEPG = NewAction(window, "actViewDMSEPG", QStringLiteral("DVBViewer &Media Server EPG"), Keys("Ctrl+E"),
-                              QStringLiteral("View Selected DVBViewer Media Server XML EPG"));
-    actViewXmltvEPG = NewAction(window, "actViewXmltvEPG", QStringLiteral("&XMLTV EPG"), Keys("Ctrl+M"),
-                                QStringLiteral("View Selected (DVB/MHW/Extern) as XMLTV"));
-    actViewGuide = NewAction(window, "actViewGuide", QStringLiteral("G&uide"), Keys("Ctrl+G"),
-                             QStringLiteral("View Selected (DVB/MHW/Extern) as a table of programmes"));
-    actGrabDVB = NewAction(window, "actGrabDVB", QStringLiteral("Grab/Preview &DVB EPG"), {},
-                           QStringLiteral("View DVBViewer Media Server DVB EPG"));
-    actGrabMHW = NewAction(window, "actGrabMHW", QStringLiteral("Grab/Preview M&HW EPG"), {},
-                           QStringLiteral("View DVBViewer Media Server MHW EPG"));
-    actGrabExtern = NewAction(window, "actGrabExtern", QStringLiteral("Grab/Preview Ex&tern EPG"), {},
-                              QStringLiteral("View DVBViewer Media Server Extern EPG"));
-    actViewFromNow = NewAction(window, "actViewFromNow", QStringLiteral("View EPG from &now and forward"));
-    actViewAll = NewAction(window, "actViewAll", QStringLiteral("View &all EPG"));
-    actCheckingByCategoryAndRoot = NewAction(window, "actCheckingByCategoryAndRoot", QStringLiteral("&By Root and Category..."),
+    actViewChannelInfo = NewAction(window, "actViewChannelInfo", tr("Channel &Info"), Keys("Ctrl+F"),
+                                   tr("View detailed channel information"));
+    actViewDMSEPG = NewAction(window, "actViewDMSEPG", tr("DVBViewer &Media Server EPG"), Keys("Ctrl+E"),
+                              tr("View Selected DVBViewer Media Server XML EPG"));
+    actViewXmltvEPG = NewAction(window, "actViewXmltvEPG", tr("&XMLTV EPG"), Keys("Ctrl+M"),
+                                tr("View Selected (DVB/MHW/Extern) as XMLTV"));
+    actViewGuide = NewAction(window, "actViewGuide", tr("G&uide"), Keys("Ctrl+G"),
+                             tr("View Selected (DVB/MHW/Extern) as a table of programmes"));
+    actGrabDVB = NewAction(window, "actGrabDVB", tr("Grab/Preview &DVB EPG"), {},
+                           tr("View DVBViewer Media Server DVB EPG"));
+    actGrabMHW = NewAction(window, "actGrabMHW", tr("Grab/Preview M&HW EPG"), {},
+                           tr("View DVBViewer Media Server MHW EPG"));
+    actGrabExtern = NewAction(window, "actGrabExtern", tr("Grab/Preview Ex&tern EPG"), {},
+                              tr("View DVBViewer Media Server Extern EPG"));
+    actViewFromNow = NewAction(window, "actViewFromNow", tr("View EPG from &now and forward"));
+    actViewAll = NewAction(window, "actViewAll", tr("View &all EPG"));
+    actCheckingByCategoryAndRoot = NewAction(window, "actCheckingByCategoryAndRoot", tr("&By Root and Category..."),
                                              Keys("Ctrl+R"));
-    actUncheckAll = NewAction(window, "actUncheckAll", QStringLiteral("&Uncheck All"), Keys("Ctrl+U"),
-                              QStringLiteral("Unchecks all channels"));
-    actCheckAll = NewAction(window, "actCheckAll", QStringLiteral("&Check All"));
-    actInvertChecking = NewAction(window, "actInvertChecking", QStringLiteral("&Invert Checking"));
-    actExpandTreeView = NewAction(window, "actExpandTreeView", QStringLiteral("&Expand TreeView"));
-    actCollapseTreeView = NewAction(window, "actCollapseTreeView", QStringLiteral("&Collapse TreeView"));
-    actTune = NewAction(window, "actTune", QStringLiteral("&Tune DVBViewer"), Keys("F9"));
-    actEPGStatus = NewAction(window, "actEPGStatus", QStringLiteral("EPG &Status"), Keys("F4"));
-    actSettings = NewAction(window, "actSettings", QStringLiteral("&Settings..."));
-    actHelp = NewAction(window, "actHelp", QStringLiteral("&Help..."), Keys("F1"));
-    actAbout = NewAction(window, "actAbout", QStringLiteral("&About..."));
+    actUncheckAll = NewAction(window, "actUncheckAll", tr("&Uncheck All"), Keys("Ctrl+U"),
+                              tr("Unchecks all channels"));
+    actCheckAll = NewAction(window, "actCheckAll", tr("&Check All"));
+    actInvertChecking = NewAction(window, "actInvertChecking", tr("&Invert Checking"));
+    actExpandTreeView = NewAction(window, "actExpandTreeView", tr("&Expand TreeView"));
+    actCollapseTreeView = NewAction(window, "actCollapseTreeView", tr("&Collapse TreeView"));
+    actTune = NewAction(window, "actTune", tr("&Tune DVBViewer"), Keys("F9"));
+    actEPGStatus = NewAction(window, "actEPGStatus", tr("EPG &Status"), Keys("F4"));
+    actSettings = NewAction(window, "actSettings", tr("&Settings..."));
+    actHelp = NewAction(window, "actHelp", tr("&Help..."), Keys("F1"));
+    actAbout = NewAction(window, "actAbout", tr("&About..."));
     actFocusMainForm = NewAction(window, "actFocusMainForm", QString(), Keys("Ctrl+F12"));
     actFocusFilter = NewAction(window, "actFocusFilter", QString(), Keys("Ctrl+L"));
-    actRefresh = NewAction(window, "actRefresh", QStringLiteral("&Refresh"), Keys("F5"),
-                           QStringLiteral("Load the selected channel's view again"));
+    actRefresh = NewAction(window, "actRefresh", tr("&Refresh"), Keys("F5"),
+                           tr("Load the selected channel's view again"));
     actFocusMenuBar = NewAction(window, "actFocusMenuBar", QString(), Keys("F10"));
 
     RadioGroup(&window, {actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
@@ -121,10 +121,10 @@ TMainActions::TMainActions(QMainWindow& window)
     for (const auto& [action, icon] : icons)
         action->setIcon(SvgIcon(QLatin1String(icon)));
     // The tool bar says it shorter.
-    actViewDMSEPG->setIconText(QStringLiteral("DMS EPG"));
-    actGrabDVB->setIconText(QStringLiteral("Grab DVB"));
-    actGrabMHW->setIconText(QStringLiteral("Grab MHW"));
-    actGrabExtern->setIconText(QStringLiteral("Grab Extern"));
+    actViewDMSEPG->setIconText(tr("DMS EPG"));
+    actGrabDVB->setIconText(tr("Grab DVB"));
+    actGrabMHW->setIconText(tr("Grab MHW"));
+    actGrabExtern->setIconText(tr("Grab Extern"));
     // Enabled by the player watcher once a player runs.
     actTune->setEnabled(false);
 
@@ -145,9 +145,9 @@ void TMainActions::SaveKeySavesAs(bool unnamed)
 void TMainActions::CreateMenus(QMainWindow& window)
 {
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     file->addActions({actFileOpen, actFileSaveAs, actFileSave, actFileSavePlaylistAs, actTestGrab, actExit});
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QMenu* view = bar->addMenu(tr("&View"));
     view->addActions({actViewChannelInfo, actViewDMSEPG, actViewXmltvEPG, actViewGuide});
     view->addSeparator();
     view->addActions({actGrabDVB, actGrabMHW, actGrabExtern});
@@ -155,11 +155,11 @@ void TMainActions::CreateMenus(QMainWindow& window)
     view->addActions({actViewFromNow, actViewAll});
     view->addSeparator();
     view->addAction(actRefresh);
-    QMenu* checking = bar->addMenu(QStringLiteral("&Check/Uncheck"));
+    QMenu* checking = bar->addMenu(tr("&Check/Uncheck"));
     checking->addActions({actCheckingByCategoryAndRoot, actUncheckAll, actCheckAll, actInvertChecking});
-    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
+    QMenu* options = bar->addMenu(tr("&Options"));
     options->addAction(actSettings);
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = bar->addMenu(tr("&Help"));
     help->addActions({actHelp, actAbout});
     // F10 opens the first menu, as on the desktops whose keys the program follows.
     QObject::connect(actFocusMenuBar, &QAction::triggered, bar, [bar, file] {

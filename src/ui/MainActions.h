@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QAction;
@@ -12,6 +13,9 @@ class QToolBar;
 // them: the menu bar, the tool bar and the channels' popup menu. Every action carries its name as
 // object name, so tests and scripts find it as a user does, by what it is.
 struct TMainActions {
+    Q_DECLARE_TR_FUNCTIONS(TMainActions)
+
+public:
     // Creates the actions as children of the window and fills its menu bar and tool bar.
     explicit TMainActions(QMainWindow& window);
 

@@ -42,7 +42,7 @@
 
 namespace {
 
-const QString grabFileFilter = QStringLiteral("Grab file (*.grab)");
+QString GrabFileFilter() { return TfrmMain::tr("Grab file (*.grab)"); }
 const QString grabFileSuffix = QStringLiteral("grab");
 
 // The program's own files are refused before any question; another existing file is replaced only
@@ -53,7 +53,7 @@ bool MayReplace(const QString& writer, const QString& name, const QList<TOwnFile
         ShowError(refusal);
         return false;
     }
-    return !QFileInfo::exists(name) || AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exists! Overwrite?"));
+    return !QFileInfo::exists(name) || AskYesNo(TfrmMain::tr("File %1 exists! Overwrite?").arg(name));
 }
 
 } // namespace
@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(TGrabFileDocument& document, const TMemIniFile& EnglishGenres
     , FActions(std::make_unique<TMainActions>(*this))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(InitialMainCaption);
+    setWindowTitle(InitialMainCaption());
     FDocument.SetOwnFiles(ProgramFiles(FProgramPlaces));
 
     tvChannels = new TChannelTreeView;
@@ -199,10 +199,10 @@ void TfrmMain::CreateStatusBar()
         sbMain->addWidget(label);
         return label;
     };
-    lblChecked = panel(QStringLiteral("Checked: 0"), 100);
+    lblChecked = panel(tr("Checked: %1").arg(0), 100);
     lblChecked->setObjectName(QStringLiteral("lblChecked"));
-    panel(QStringLiteral("Shift+Up/Down: Toggle checkboxes"), 200);
-    panel(QStringLiteral("F1: Help"), 100);
+    panel(tr("Shift+Up/Down: Toggle checkboxes"), 200);
+    panel(tr("F1: Help"), 100);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -238,7 +238,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && reInfo->Busy()) {
         reInfo->StopRequest();
-        PreviewArea->Header()->SetMissed(FRequestedNode, FRequestedSubject, PreviewStoppedReason);
+        PreviewArea->Header()->SetMissed(FRequestedNode, FRequestedSubject, PreviewStoppedReason());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -256,7 +256,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // An end requested while the question was up overrules its answer.
     if (!FEndRequested && FDocument.HasUnsavedChecks()
-        && !AskYesNo(QStringLiteral("Changes are not saved!!! Exit anyway?")) && !FEndRequested) {
+        && !AskYesNo(tr("Changes are not saved!!! Exit anyway?")) && !FEndRequested) {
         event->ignore();
         return;
     }
@@ -280,7 +280,7 @@ void TfrmMain::ShowChannels() { DisplayTreeView(*tvChannels); }
 
 void TfrmMain::ShowCheckedCount()
 {
-    lblChecked->setText(QStringLiteral("Checked: ") + QString::number(FDocument.CheckState().CheckedCount()));
+    lblChecked->setText(tr("Checked: %1").arg(FDocument.CheckState().CheckedCount()));
 }
 
 void TfrmMain::UpdateActionStates()
@@ -343,10 +343,10 @@ void TfrmMain::actTuneExecute()
 
 void TfrmMain::actFileOpenExecute()
 {
-    if (FDocument.HasUnsavedChecks() && !AskYesNo(QStringLiteral("Changes are not saved!!! Load anyway?")))
+    if (FDocument.HasUnsavedChecks() && !AskYesNo(tr("Changes are not saved!!! Load anyway?")))
         return;
     const QString name = FileDialogAnswer(Prompts().OpenFileName(
-        this, {QStringLiteral("Open grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
+        this, {tr("Open grab file"), FileDialogFolder(), GrabFileFilter(), grabFileSuffix}));
     if (name.isEmpty())
         return;
     FDocument.Open(name);
@@ -356,7 +356,7 @@ void TfrmMain::actFileOpenExecute()
 void TfrmMain::actFileSaveAsExecute()
 {
     const QString name = FileDialogAnswer(Prompts().SaveFileName(
-        this, {QStringLiteral("Save checked channels as grab file"), FileDialogFolder(), grabFileFilter, grabFileSuffix}));
+        this, {tr("Save checked channels as grab file"), FileDialogFolder(), GrabFileFilter(), grabFileSuffix}));
     if (!name.isEmpty() && MayReplace(QStringLiteral("Save As"), name, ProgramFiles(FProgramPlaces)))
         FDocument.SaveAs(name);
 }
@@ -364,7 +364,7 @@ void TfrmMain::actFileSaveAsExecute()
 void TfrmMain::actFileSavePlaylistAsExecute()
 {
     const QString name = FileDialogAnswer(Prompts().SaveFileName(
-        this, {QStringLiteral("Save checked channels as M3U playlist"), FileDialogFolder(), QStringLiteral("M3U playlist (*.m3u)"),
+        this, {tr("Save checked channels as M3U playlist"), FileDialogFolder(), tr("M3U playlist (*.m3u)"),
                QStringLiteral("m3u")}));
     if (name.isEmpty() || !MayReplace(QStringLiteral("Save Playlist As"), name, ProgramFiles(FProgramPlaces)))
         return;
@@ -392,13 +392,13 @@ QString TfrmMain::FileDialogAnswer(const QString& name)
 
 void TfrmMain::actUncheckAllExecute()
 {
-    if (AskYesNo(QStringLiteral("Are you sure you want to uncheck all channels?")))
+    if (AskYesNo(tr("Are you sure you want to uncheck all channels?")))
         CheckEveryChannel(tmUnCheckAll);
 }
 
 void TfrmMain::actCheckAllExecute()
 {
-    if (AskYesNo(QStringLiteral("Are you sure you want to check all channels?")))
+    if (AskYesNo(tr("Are you sure you want to check all channels?")))
         CheckEveryChannel(tmCheckAll);
 }
 
@@ -439,8 +439,8 @@ void TfrmMain::actTestGrabExecute()
     frmTaskDialog->ClearLog();
     const TDMSGetEPG kind = FPreviewChooser->Kind();
     const QString name = FileDialogAnswer(Prompts().SaveFileName(
-        this, {QStringLiteral("Grab ") + EPGTypeNames[kind] + QStringLiteral(" EPG and save as XMLTV"), FileDialogFolder(),
-               QStringLiteral("XMLTV Guide (*.xml)"), QStringLiteral("xml")}));
+        this, {tr("Grab %1 EPG and save as XMLTV").arg(EPGTypeNames[kind]), FileDialogFolder(),
+               tr("XMLTV Guide (*.xml)"), QStringLiteral("xml")}));
     if (name.isEmpty() || !MayReplace(QStringLiteral("Test Grab"), name, ProgramFiles(FProgramPlaces)))
         return;
     // Straight from the channels, not through a grab file's one-line values: a line break in a
@@ -460,7 +460,7 @@ void TfrmMain::actTestGrabExecute()
 void TfrmMain::PreviewFailed(const std::exception& error)
 {
     PreviewArea->Header()->SetMissed(FRequestedNode, FRequestedSubject,
-                                     QStringLiteral("failed \u2014 ") + ShortErrorText(error));
+                                     tr("failed \u2014 %1").arg(ShortErrorText(error)));
     // One box per run of failures: browsing a failing server with the arrow keys would otherwise
     // stack one modal box per channel.
     if (!std::exchange(FPreviewFailing, true))

@@ -46,19 +46,19 @@ TfrmOptions::TfrmOptions(TConnection& connection, const THttpOptions& http, QWid
     : QDialog(parent), FConnection(connection), FHttp(http)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(tr("Options"));
 
-    gbDMSCredentials = new QGroupBox(QStringLiteral("DVBViewer Media Server Credentials"));
+    gbDMSCredentials = new QGroupBox(tr("DVBViewer Media Server Credentials"));
     gbDMSCredentials->setObjectName(QStringLiteral("gbDMSCredentials"));
-    lblUserName = Label("lblUserName", QStringLiteral("&User Name:"));
+    lblUserName = Label("lblUserName", tr("&User Name:"));
     edtUserName = Edit("edtUserName", lblUserName);
-    lblPassword = Label("lblPassword", QStringLiteral("&Password:"));
+    lblPassword = Label("lblPassword", tr("&Password:"));
     edtPassword = Edit("edtPassword", lblPassword);
     // Shown masked: the settings hold the password of the server's web interface.
     edtPassword->setEchoMode(QLineEdit::Password);
-    lblIP_Machine = Label("lblIP_Machine", QStringLiteral("&IP/Machine:"));
+    lblIP_Machine = Label("lblIP_Machine", tr("&IP/Machine:"));
     edtIP = Edit("edtIP", lblIP_Machine);
-    lblPort = Label("lblPort", QStringLiteral("Po&rt (Required!):"));
+    lblPort = Label("lblPort", tr("Po&rt (Required!):"));
     edtPort = Edit("edtPort", lblPort);
 
     auto* grid = new QGridLayout(gbDMSCredentials);
@@ -75,10 +75,10 @@ TfrmOptions::TfrmOptions(TConnection& connection, const THttpOptions& http, QWid
     grid->addWidget(lblPort, 3, 1);
     grid->addWidget(edtPort, 4, 1);
 
-    lblTestConnection = Label("lblTestConnection", QStringLiteral("Test Connection to enable OK button"));
-    btnTestConnection = Button("btnTestConnection", QStringLiteral("&Test Connection"), 137);
-    btnOK = Button("btnOK", QStringLiteral("&OK"), 75);
-    btnCancel = Button("btnCancel", QStringLiteral("&Cancel"), 75);
+    lblTestConnection = Label("lblTestConnection", tr("Test Connection to enable OK button"));
+    btnTestConnection = Button("btnTestConnection", tr("&Test Connection"), 137);
+    btnOK = Button("btnOK", tr("&OK"), 75);
+    btnCancel = Button("btnCancel", tr("&Cancel"), 75);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnTestConnection);
@@ -175,8 +175,7 @@ void TfrmOptions::TestFailed(const std::exception& error)
 {
     // The fields to correct are in front of the user, not in the settings file.
     Prompts().ShowError(ErrorBoxText(InnermostMessage(error))
-                        + QStringLiteral("\nCheck User Name, Password, IP/Machine and Port above, then press Test "
-                                         "Connection again."));
+                        + u'\n' + tr("Check User Name, Password, IP/Machine and Port above, then press Test Connection again."));
 }
 
 TConnection TfrmOptions::Edited() const

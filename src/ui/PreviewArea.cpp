@@ -4,6 +4,7 @@
 #include "ui/GuideTable.h"
 #include "ui/PreviewPane.h"
 
+#include <QCoreApplication>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,13 +16,13 @@ QString ViewName(TPreviewView view)
 {
     switch (view) {
     case TPreviewView::ChannelInfo:
-        return QStringLiteral("Channel Info");
+        return QCoreApplication::translate("TPreviewArea", "Channel Info");
     case TPreviewView::ServerEpg:
-        return QStringLiteral("DVBViewer Media Server EPG");
+        return QCoreApplication::translate("TPreviewArea", "DVBViewer Media Server EPG");
     case TPreviewView::XmltvEpg:
-        return QStringLiteral("XMLTV EPG");
+        return QCoreApplication::translate("TPreviewArea", "XMLTV EPG");
     case TPreviewView::Guide:
-        return QStringLiteral("Guide");
+        return QCoreApplication::translate("TPreviewArea", "Guide");
     }
     return {};
 }
@@ -35,38 +36,39 @@ QString PreviewSubject(const QString& channelLabel, const TPreviewChoice& choice
     QString subject = channelLabel + separator + ViewName(choice.View);
     if (choice.View != TPreviewView::ChannelInfo)
         subject += separator + EPGTypeNames[choice.Kind] + separator
-                   + (choice.Range == TPreviewRange::FromNow ? QStringLiteral("from now on") : QStringLiteral("all EPG"));
+                   + (choice.Range == TPreviewRange::FromNow ? QCoreApplication::translate("TPreviewArea", "from now on")
+                                                                   : QCoreApplication::translate("TPreviewArea", "all EPG"));
     return subject;
 }
 
-QString EpgStatusSubject(const QString& channelLabel) { return channelLabel + separator + QStringLiteral("EPG Status"); }
+QString EpgStatusSubject(const QString& channelLabel) { return channelLabel + separator + QCoreApplication::translate("TPreviewArea", "EPG Status"); }
 
-const QString PreviewStoppedReason = QStringLiteral("stopped \u2014 F5 or select again to load");
+QString PreviewStoppedReason() { return QCoreApplication::translate("TPreviewArea", "stopped \u2014 F5 or select again to load"); }
 
 QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected,
                           const TPreviewMiss& missed)
 {
     if (!missed.Reason.isEmpty() && selected.isValid() && selected == missed.Node)
         return missed.Subject + QStringLiteral(": ") + missed.Reason
-               + (subject.isEmpty() ? QString() : QStringLiteral("; below, earlier: ") + subject);
+               + (subject.isEmpty() ? QString() : QCoreApplication::translate("TPreviewArea", "; below, earlier: %1").arg(subject));
     if (!subject.isEmpty() && selected.isValid() && selected == shown)
         return subject;
     QString selection;
     switch (TChannelTreeModel::Level(selected)) {
     case -1:
-        selection = QStringLiteral("No channel selected");
+        selection = QCoreApplication::translate("TPreviewArea", "No channel selected");
         break;
     case 0:
-        selection = QStringLiteral("Root \"") + NodeLabel(selected) + QStringLiteral("\": no preview");
+        selection = QCoreApplication::translate("TPreviewArea", "Root \"%1\": no preview").arg(NodeLabel(selected));
         break;
     case 1:
-        selection = QStringLiteral("Category \"") + NodeLabel(selected) + QStringLiteral("\": no preview");
+        selection = QCoreApplication::translate("TPreviewArea", "Category \"%1\": no preview").arg(NodeLabel(selected));
         break;
     default:
-        selection = NodeLabel(selected) + QStringLiteral(": not shown yet");
+        selection = QCoreApplication::translate("TPreviewArea", "%1: not shown yet").arg(NodeLabel(selected));
         break;
     }
-    return subject.isEmpty() ? selection : selection + QStringLiteral("; below: ") + subject;
+    return subject.isEmpty() ? selection : selection + QCoreApplication::translate("TPreviewArea", "; below: %1").arg(subject);
 }
 
 TPreviewHeader::TPreviewHeader(QWidget* parent) : QLabel(parent)

@@ -33,7 +33,7 @@ struct TPreviewMiss {
 QString PreviewHeaderText(const QString& subject, const QModelIndex& shown, const QModelIndex& selected,
                           const TPreviewMiss& missed = {});
 // The reason of a request stopped by the user.
-extern const QString PreviewStoppedReason;
+QString PreviewStoppedReason();
 
 // That line as a widget: one line, plain text, cut with "…" when narrow (then whole as a tool tip).
 class TPreviewHeader : public QLabel {

@@ -33,7 +33,7 @@ QPushButton* PanelButton(const QString& caption, const QString& name, QWidget* p
 TfrmTaskDialog::TfrmTaskDialog(TWindowPlace& place, QWidget* parent) : QDialog(parent), FPlace(place)
 {
     setObjectName(QStringLiteral("frmTaskDialog"));
-    setWindowTitle(QStringLiteral("Grabbing EPG"));
+    setWindowTitle(tr("Grabbing EPG"));
     setSizeGripEnabled(false);
 
     meLOG = new QPlainTextEdit(this);
@@ -50,8 +50,8 @@ TfrmTaskDialog::TfrmTaskDialog(TWindowPlace& place, QWidget* parent) : QDialog(p
     pbGrab->setObjectName(QStringLiteral("pbGrab"));
     pbGrab->setFixedHeight(25);
     SetProgress(0, 0);
-    btnCopy = PanelButton(QStringLiteral("C&opy"), QStringLiteral("btnCopy"), SizeGripPanel1);
-    btnCancelOK = PanelButton(QStringLiteral("&Cancel"), QStringLiteral("btnCancelOK"), SizeGripPanel1);
+    btnCopy = PanelButton(tr("C&opy"), QStringLiteral("btnCopy"), SizeGripPanel1);
+    btnCancelOK = PanelButton(tr("&Cancel"), QStringLiteral("btnCancelOK"), SizeGripPanel1);
 
     // At the design width of 635 the buttons stand 376 and 488 pixels from the panel's left; they
     // keep their distance from the right edge when the window is resized.
@@ -90,7 +90,7 @@ void TfrmTaskDialog::TestGrab(TGrabJob job)
     // left its run before it is waited for and released.
     connect(GrabThread.get(), &TGrabThread::GrabFinished, this, &TfrmTaskDialog::WMGrabFinished,
             Qt::QueuedConnection);
-    btnCancelOK->setText(QStringLiteral("&Cancel"));
+    btnCancelOK->setText(tr("&Cancel"));
     btnCancelOK->setDefault(false);
     GrabThread->start();
 }
@@ -100,7 +100,7 @@ void TfrmTaskDialog::StopGrab()
     if (!GrabThread)
         return;
     GrabThread.reset();
-    btnCancelOK->setText(QStringLiteral("&OK"));
+    btnCancelOK->setText(tr("&OK"));
 }
 
 void TfrmTaskDialog::ClearLog() { meLOG->clear(); }
@@ -114,7 +114,7 @@ void TfrmTaskDialog::SetProgress(int done, int total)
     // A grab without channels has nothing to count; its bar fills once it has succeeded.
     pbGrab->setRange(0, qMax(total, 1));
     pbGrab->setValue(done);
-    pbGrab->setFormat(total > 0 ? QStringLiteral("%v of %m channels") : QString());
+    pbGrab->setFormat(total > 0 ? tr("%v of %m channels") : QString());
 }
 
 void TfrmTaskDialog::done(int result)
@@ -153,7 +153,7 @@ void TfrmTaskDialog::WMGrabFinished()
     if (GrabThread->Succeeded())
         pbGrab->setValue(pbGrab->maximum());
     GrabThread.reset();
-    btnCancelOK->setText(QStringLiteral("&OK"));
+    btnCancelOK->setText(tr("&OK"));
     btnCancelOK->setDefault(true);
     emit GrabEnded();
 }

@@ -54,7 +54,7 @@ protected:
 TEST_F(WindowStartupTest, AnAnsweringServerGivesTheListAndTheCaption)
 {
     const TSimServer server({QStringLiteral("--data"), TenChannelsFolder()});
-    EXPECT_EQ(FWindow.windowTitle(), InitialMainCaption);
+    EXPECT_EQ(FWindow.windowTitle(), InitialMainCaption());
     Begin(server);
     ASSERT_TRUE(Finished());
     EXPECT_EQ(FDocument.TreeModel().rowCount(), 2);

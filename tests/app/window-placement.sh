@@ -37,21 +37,7 @@ fail() {
   exit 1
 }
 
-# No session bus: without an address libdbus would start one through the X server.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
-
-# A virtual screen on a free display, and the window manager on it. Configuration and caches of
-# openbox stay in the work folder.
-export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -1 "$work/display")
-openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 30 test -e "$work/openbox-ready" || fail "openbox did not start: $(cat "$work/openbox.log")"
+start_virtual_screen "${screen_width}x${screen_height}"
 
 start_stand_in_server
 make_program_folder

@@ -47,3 +47,20 @@ make_program_folder() {
 
 # The number a key of the settings file holds.
 setting() { sed -n "s/^$1=\\(-\\?[0-9]*\\)\\r\$/\\1/p" "$settings"; }
+
+# A virtual screen of that size (WIDTHxHEIGHT) on a free display, with openbox as its window
+# manager; sets DISPLAY. No session bus: without an address libdbus would start one through the X
+# server. Configuration and caches of openbox stay in the work folder.
+start_virtual_screen() {
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
+  export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=:$(head -1 "$work/display")
+  openbox --sm-disable --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for 30 test -e "$work/openbox-ready" || fail "openbox did not start: $(cat "$work/openbox.log")"
+}

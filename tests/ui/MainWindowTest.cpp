@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, ShowsTheLoadedListWithTheFirstRootOpenAndNothingTicked)
     EXPECT_EQ(Status(), QStringLiteral("Checked: 0"));
     EXPECT_FALSE(Modified());
     // The start-up names the caption once it loads the list; a window given its list keeps it.
-    EXPECT_EQ(FWindow->windowTitle(), InitialMainCaption);
+    EXPECT_EQ(FWindow->windowTitle(), InitialMainCaption());
     // Roots and categories carry no check box.
     EXPECT_TRUE(View().StateImageRect(Root(0)).isEmpty());
     EXPECT_TRUE(View().StateImageRect(Category(0, 0)).isEmpty());
