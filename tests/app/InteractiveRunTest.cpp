@@ -9,15 +9,18 @@
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/Options.h"
+#include "ui/TaskDialog.h"
 
 #include "support/TempDir.h"
 #include "ui/UiTestSupport.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 
 #include <csignal>
@@ -142,6 +145,30 @@ TEST_F(InteractiveRunTest, SigtermEndsTheWindowAndItsCloseQuestionForGood)
     EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(Setting(QStringLiteral("frmMainLeft")), QStringLiteral("40"));
+}
+
+// SIGQUIT during a test grab ends the grab and the window as SIGTERM does: the half-written guide
+// goes, and the settings are written.
+TEST_F(InteractiveRunTest, SigquitDuringATestGrabLeavesNoHalfGuide)
+{
+    const TSimServer server({QStringLiteral("--fault"), QStringLiteral("api/epg.html=delay:60000")});
+    WriteSettings(ServerSettings(server));
+    FPrompts.FileNames = {Path(QStringLiteral("tg.xml"))};
+    WhenModal<TfrmTaskDialog>([this](TfrmTaskDialog&) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QFile::exists(Path(QStringLiteral("tg.xml.writing"))); }, 60000));
+        std::raise(SIGQUIT);
+    });
+    WhenReady([] { return MainWindow() && MainWindow()->Document().TreeModel().rowCount() > 0; },
+              [] {
+                  TfrmMain* window = MainWindow();
+                  TChannelTreeModel& tree = window->Document().TreeModel();
+                  tree.CheckNode(tree.index(0, 0, tree.index(0, 0, tree.index(0, 0))));
+                  window->findChild<QAction*>(QStringLiteral("actTestGrab"))->trigger();
+              });
+    EXPECT_EQ(RunWindows(FPlaces, FHttp), 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("tg.xml.writing"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("tg.xml"))));
+    EXPECT_EQ(Setting(QStringLiteral("Port")), QString::number(server.Port()));
 }
 
 TEST_F(InteractiveRunTest, APasswordOthersCanReadIsWarnedAboutOnceAndWrittenBackForItsOwnerAlone)

@@ -7,6 +7,7 @@
 #include "base/MemIniFile.h"
 #include "server/HttpGet.h"
 
+#include "support/KodiStandIn.h"
 #include "support/ProgramFolder.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -186,6 +187,27 @@ TEST_F(WindowProgramTest, SigquitEndsTheWindowSoonDespiteTheSettingsLockAndAStar
     ::close(lock);
     ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
     EXPECT_EQ(Finish(second), 0);
+}
+
+// A stranger on Kodi's port that streams without end is never sent the password, costs the window
+// nothing it keeps, and SIGTERM ends the window as soon as ever.
+TEST_F(WindowProgramTest, AHostileKodiLearnsNoPasswordAndHoldsNothingUp)
+{
+    const TSimServer server;
+    const TKodiStandIn kodi(TKodiStandIn::Endless, QStringLiteral("secret"));
+    WriteSettings(server, "KodiPort=" + QByteArray::number(kodi.Connection().Port)
+                              + "\r\nKodiUserName=user\r\nKodiPassword=secret\r\n");
+    QProcess& window = Start();
+    ASSERT_TRUE(WaitForRequest(server, channelListRequest));
+    ASSERT_TRUE(CatchesSigterm(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kodi.Requests().size() >= 3; }, 60000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    EXPECT_EQ(Finish(window), 0);
+    EXPECT_LT(clock.elapsed(), 2000);
+    for (const QByteArray& request : kodi.Requests())
+        EXPECT_FALSE(request.contains("Authorization")) << request.constData();
 }
 
 TEST_F(WindowProgramTest, WithoutAnAnswerToTheProbeSigtermEndsTheRunWithTheConnectionUnchanged)

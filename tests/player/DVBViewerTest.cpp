@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "player/PlayerBus.h"
+#include "support/Failure.h"
 #include "support/PlayerSim.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SessionBus.h"
@@ -20,18 +21,6 @@
 namespace {
 
 const QString DefaultPlayerName = QStringLiteral("tvlistor.PlayerSim.D0B1ACAD-1190-4E6D-BD60-41DFA6A28E30");
-
-// "Class:message" of what a call threw; empty when it threw nothing.
-template <typename TCall>
-QString Failure(TCall&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.ClassName() + u':' + e.Message();
-    }
-    return {};
-}
 
 // Every message Qt prints while this lives, so a test can tell that a call stayed silent.
 class TQtMessageLog {

@@ -1,6 +1,7 @@
 #include "player/Kodi.h"
 #include "player/PlayerWatcher.h"
 
+#include "support/Failure.h"
 #include "support/KodiStandIn.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SilentBus.h"
@@ -35,18 +36,6 @@ qint64 LongestStall(int waitMs)
     tick.start();
     QTest::qWait(waitMs);
     return qMax(longest, clock.elapsed() - last);
-}
-
-// "Class:message" of what a call threw; empty when it threw nothing.
-template <typename TCall>
-QString Failure(TCall&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.ClassName() + u':' + e.Message();
-    }
-    return {};
 }
 
 QString Address(const TKodiConnection& kodi) { return QStringLiteral("127.0.0.1:%1").arg(kodi.Port); }
@@ -138,7 +127,9 @@ TEST(KodiPlayer, AHostileKodiIsGivenUpOnWithinTheTimeOutAndTheCap)
             SCOPED_TRACE(testing::Message() << "behaviour " << c.Behaviour << ", password " << password.toStdString());
             const TKodiStandIn kodi(c.Behaviour, password);
             EXPECT_FALSE(KodiAnswers(kodi.Connection(), 1000, NeverStopped));
-            EXPECT_EQ(Failure([&] { KodiCall(kodi.Connection(), QStringLiteral("JSONRPC.Ping"), {}, 1000, NeverStopped); }),
+            // Time enough to reach the cap on a busy machine; the cap, not the time-out, ends those.
+            const int timeoutMs = &c.Error == &tooLarge ? 30000 : 1000;
+            EXPECT_EQ(Failure([&] { KodiCall(kodi.Connection(), QStringLiteral("JSONRPC.Ping"), {}, timeoutMs, NeverStopped); }),
                       c.Error.arg(Address(kodi.Connection())));
         }
     }
