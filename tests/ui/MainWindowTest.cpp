@@ -9,11 +9,15 @@
 #include "player/PlayerWatcher.h"
 #include "server/HttpGet.h"
 #include "ui/GrabFileDocument.h"
+#include "ui/AboutBox.h"
+#include "ui/CheckCategories.h"
 #include "ui/ChannelFilterField.h"
 #include "ui/MainWindow.h"
 #include "ui/PreviewArea.h"
+#include "ui/Options.h"
 #include "ui/PreviewPane.h"
 #include "ui/TaskDialog.h"
+#include "ui/Translations.h"
 
 #include "support/PlayerSim.h"
 #include "support/ScopedEnvironment.h"
@@ -21,6 +25,7 @@
 #include "support/TempDir.h"
 #include "ui/UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -71,6 +76,63 @@ QStringList Captions(const QList<QAction*>& actions)
     QStringList captions;
     for (const QAction* action : actions)
         captions.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return captions;
+}
+
+// The letter after a single "&", or a null character for a text without one.
+QChar AccessKey(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The captions of a menu or dialog whose access keys are taken twice, or that have none.
+QStringList KeyClashes(const QStringList& captions)
+{
+    QStringList clashes;
+    QSet<QChar> taken;
+    for (const QString& caption : captions) {
+        const QChar key = AccessKey(caption);
+        if (key.isNull() || taken.contains(key))
+            clashes.append(caption);
+        taken.insert(key);
+    }
+    return clashes;
+}
+
+QStringList MenuCaptions(const QMenu& menu)
+{
+    QStringList captions;
+    for (const QAction* action : menu.actions())
+        if (!action->isSeparator())
+            captions.append(action->text());
+    return captions;
+}
+
+// What a dialog offers Alt+letter for: its buttons and the labels that lead to a field.
+QStringList DialogCaptions(const QWidget& dialog)
+{
+    QStringList captions;
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (!button->text().isEmpty())
+            captions.append(button->text());
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy())
+            captions.append(label->text());
+    return captions;
+}
+
+QStringList MenuBarCaptions(const QMainWindow& window)
+{
+    QStringList captions;
+    for (const QAction* menu : window.menuBar()->actions())
+        captions.append(menu->text());
     return captions;
 }
 
@@ -216,6 +278,35 @@ TEST_F(MainWindowTest, MenusAndToolBarHoldTheActionsInTheirOrder)
     EXPECT_EQ(Act("actFileOpen")->statusTip(), QStringLiteral("Opens an existing file in work folder"));
     EXPECT_EQ(Act("actFileSaveAs")->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
     EXPECT_EQ(Act("actFocusMainForm")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F12")));
+}
+
+TEST_F(MainWindowTest, GermanMenusAndDialogsHaveTheirOwnAccessKeys)
+{
+    const TTranslations translations{QLocale(QLocale::German, QLocale::Germany)};
+    // Made again: a window takes its texts when it is made.
+    FWindow.reset();
+    FWindow = std::make_unique<TfrmMain>(FDocument, FGenres, FSettings, FPlaces, FProgramPlaces, FHttp);
+    ASSERT_EQ(MenuBarCaptions(*FWindow), (QStringList{"&Datei", "&Ansicht", "Aus&wahl", "&Optionen", "&Hilfe"}));
+    EXPECT_EQ(KeyClashes(MenuBarCaptions(*FWindow)), QStringList());
+    QList<const QMenu*> menus{&Popup()};
+    for (const QAction* menu : FWindow->menuBar()->actions())
+        menus.append(menu->menu());
+    for (const QMenu* menu : menus)
+        EXPECT_EQ(KeyClashes(MenuCaptions(*menu)), QStringList()) << menu->title().toStdString();
+
+    TConnection connection;
+    TfrmOptions options(connection, FHttp);
+    TChannelManager channels;
+    TfrmCheckCategories categories(channels, [](TCheckMode, const QString&, const QStringList&) {}, FPlaces);
+    TfrmTaskDialog grab(FPlaces.TaskDialog);
+    for (const QWidget* dialog : std::initializer_list<const QWidget*>{&options, &categories, &grab}) {
+        EXPECT_EQ(KeyClashes(DialogCaptions(*dialog)), QStringList()) << dialog->windowTitle().toStdString();
+        EXPECT_FALSE(DialogCaptions(*dialog).isEmpty());
+    }
+    EXPECT_EQ(options.windowTitle(), QStringLiteral("Optionen"));
+    EXPECT_EQ(categories.windowTitle(), QStringLiteral(" Sender nach Kategorien auswählen (Strg+R)"));
+    EXPECT_EQ(TAboutBox(QString(), QString()).windowTitle(), QStringLiteral("Über Tvlistor"));
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("DVBViewer Media Server XMLTV-EPG-Grabber"));
 }
 
 TEST_F(MainWindowTest, TheChosenEpgKindIsTheOneATestGrabFetches)
