@@ -17,6 +17,9 @@ constexpr int TuneCallTimeoutMs = 5000;
 constexpr int StopCheckMs = 50;
 // Every call asks with this id; an answer with another is not ours.
 constexpr int CallId = 1;
+// A ping's answer is a few dozen bytes behind whatever Kodi tells its clients unasked; a stranger
+// streaming on Kodi's port costs the watcher this twice a second.
+constexpr qsizetype PingAnswerMaxBytes = 64 * 1024;
 
 QString Address(const TKodiConnection& kodi) { return kodi.Host + u':' + QString::number(kodi.EffectivePort()); }
 
@@ -54,17 +57,17 @@ struct TExchange {
 // Reads what Kodi sends until done says the answer is complete, the connection ends, the deadline
 // passes or the cap is reached; every byte counts towards the cap, whatever it is.
 template <typename Done>
-void ReceiveUntil(QTcpSocket& socket, const QDeadlineTimer& deadline, const std::atomic<bool>& stop,
+void ReceiveUntil(QTcpSocket& socket, qsizetype maxBytes, const QDeadlineTimer& deadline, const std::atomic<bool>& stop,
                   TExchange& exchange, Done&& done)
 {
     qsizetype total = 0;
     for (;;) {
         if (socket.bytesAvailable() > 0) {
-            const QByteArray chunk = socket.read(KodiAnswerMaxBytes + 1 - total);
+            const QByteArray chunk = socket.read(maxBytes + 1 - total);
             total += chunk.size();
             if (done(chunk))
                 return;
-            if (total > KodiAnswerMaxBytes) {
+            if (total > maxBytes) {
                 exchange.TooLarge = true;
                 return;
             }
@@ -124,13 +127,13 @@ private:
 bool IsOurAnswer(const QJsonObject& answer) { return answer.value(QLatin1String("id")) == QJsonValue(CallId); }
 
 // Kodi's TCP interface: one JSON object each way; notifications of Kodi's own may come first.
-TExchange ExchangeOverTcp(QTcpSocket& socket, const QByteArray& request, const QDeadlineTimer& deadline,
-                          const std::atomic<bool>& stop)
+TExchange ExchangeOverTcp(QTcpSocket& socket, const QByteArray& request, qsizetype maxBytes,
+                          const QDeadlineTimer& deadline, const std::atomic<bool>& stop)
 {
     socket.write(request);
     TExchange exchange;
     TJsonValues values;
-    ReceiveUntil(socket, deadline, stop, exchange, [&](const QByteArray& chunk) {
+    ReceiveUntil(socket, maxBytes, deadline, stop, exchange, [&](const QByteArray& chunk) {
         values.Append(chunk);
         for (QByteArray value = values.Next(); !value.isEmpty(); value = values.Next()) {
             const QJsonObject answer = QJsonDocument::fromJson(value.trimmed()).object();
@@ -161,7 +164,8 @@ qint64 ContentLength(const QByteArray& head)
 // Kodi's web server: one POST to /jsonrpc, HTTP/1.0 so that the reply ends with the connection (or
 // with its Content-Length). The user name and password go only when asked to.
 TExchange ExchangeOverHttp(const TKodiConnection& kodi, bool withCredentials, QTcpSocket& socket,
-                           const QByteArray& request, const QDeadlineTimer& deadline, const std::atomic<bool>& stop)
+                           const QByteArray& request, qsizetype maxBytes, const QDeadlineTimer& deadline,
+                           const std::atomic<bool>& stop)
 {
     const QByteArray authorization = withCredentials
         ? "Authorization: Basic " + (kodi.UserName + u':' + kodi.Password).toUtf8().toBase64() + "\r\n"
@@ -172,7 +176,7 @@ TExchange ExchangeOverHttp(const TKodiConnection& kodi, bool withCredentials, QT
     TExchange exchange;
     QByteArray received;
     bool complete = false;
-    ReceiveUntil(socket, deadline, stop, exchange, [&](const QByteArray& chunk) {
+    ReceiveUntil(socket, maxBytes, deadline, stop, exchange, [&](const QByteArray& chunk) {
         received += chunk;
         const qsizetype headEnd = received.indexOf("\r\n\r\n");
         if (headEnd < 0)
@@ -202,7 +206,7 @@ TExchange ExchangeOverHttp(const TKodiConnection& kodi, bool withCredentials, QT
 
 // One call to Kodi; the connection is only ever to the configured address.
 TExchange Exchange(const TKodiConnection& kodi, bool withCredentials, const QString& method, const QJsonObject& params,
-                   int timeoutMs, const std::atomic<bool>& stop)
+                   qsizetype maxBytes, int timeoutMs, const std::atomic<bool>& stop)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QJsonObject call{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), CallId},
@@ -220,8 +224,8 @@ TExchange Exchange(const TKodiConnection& kodi, bool withCredentials, const QStr
             return {};
         AwaitSocket(socket, deadline, stop);
     }
-    return kodi.UsesHttp() ? ExchangeOverHttp(kodi, withCredentials, socket, request, deadline, stop)
-                           : ExchangeOverTcp(socket, request, deadline, stop);
+    return kodi.UsesHttp() ? ExchangeOverHttp(kodi, withCredentials, socket, request, maxBytes, deadline, stop)
+                           : ExchangeOverTcp(socket, request, maxBytes, deadline, stop);
 }
 
 bool IsThisMachine(const QString& host)
@@ -238,7 +242,7 @@ bool IsThisMachine(const QString& host)
 QJsonValue KodiCall(const TKodiConnection& kodi, const QString& method, const QJsonObject& params, int timeoutMs,
                     const std::atomic<bool>& stop)
 {
-    const TExchange exchange = Exchange(kodi, true, method, params, timeoutMs, stop);
+    const TExchange exchange = Exchange(kodi, true, method, params, KodiAnswerMaxBytes, timeoutMs, stop);
     if (exchange.Unauthorized)
         throw EKodiError(QStringLiteral("Kodi at %1 refused the user name or password (KodiUserName and "
                                         "KodiPassword in the settings file).")
@@ -259,7 +263,8 @@ QJsonValue KodiCall(const TKodiConnection& kodi, const QString& method, const QJ
 
 bool KodiAnswers(const TKodiConnection& kodi, int timeoutMs, const std::atomic<bool>& stop)
 {
-    const TExchange exchange = Exchange(kodi, false, QStringLiteral("JSONRPC.Ping"), {}, timeoutMs, stop);
+    const TExchange exchange
+        = Exchange(kodi, false, QStringLiteral("JSONRPC.Ping"), {}, PingAnswerMaxBytes, timeoutMs, stop);
     return exchange.Unauthorized
            || exchange.Answer.value(QLatin1String("result")) == QJsonValue(QStringLiteral("pong"));
 }

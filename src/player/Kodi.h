@@ -31,8 +31,9 @@ inline constexpr qsizetype KodiAnswerMaxBytes = 512 * 1024;
 QJsonValue KodiCall(const TKodiConnection& kodi, const QString& method, const QJsonObject& params, int timeoutMs,
                     const std::atomic<bool>& stop);
 
-// Whether Kodi answers a ping within timeoutMs. The ping carries no user name or password: a web
-// server that asks for them is there, and only a tuning the user asked for sends them.
+// Whether Kodi answers a ping within timeoutMs, reading a few dozen KB at most. The ping carries no
+// user name or password: a web server that asks for them is there, and only a tuning the user
+// asked for sends them.
 bool KodiAnswers(const TKodiConnection& kodi, int timeoutMs, const std::atomic<bool>& stop);
 
 // Kodi's channel id (channelid) for the media server's channel of this name, from the channels of

@@ -320,6 +320,8 @@ TEST_F(PackagingTest, AnInstalledProgramTakesBareNamesWhereTheUserStands)
     for (const QString file : {"channels.grab", "guide.xml", "channels.grab.LOG"})
         EXPECT_TRUE(QFileInfo(home + u'/' + file).isFile()) << file.toStdString();
     EXPECT_TRUE(ReadBytes(home + "/guide.xml").contains("<programme ")) << "a guide of the listed channels";
+    // What the usage says of such names is what happened.
+    EXPECT_TRUE(run({"--help"}).Out.simplified().contains("A name without a folder is one in the current folder for an installed program"));
 
     for (const QStringList& wrong : {QStringList{"--bogus"}, QStringList{"--version", "--help"}}) {
         const TResult refused = run(wrong);

@@ -1690,7 +1690,8 @@ TEST_F(UnattendedRunTest, ListChannelsNeverReplacesTheProgramsOwnFilesAndAsksBef
             continue;
         }
         EXPECT_EQ(result.ExitCode, 1);
-        EXPECT_EQ(result.Err.mid(0, 3), (QStringList{"tvlistor: " + c.refusal, "", "Usage: tvlistor GRABFILE DESTFILE [0|1|2]"}));
+        // The arguments were well-formed: the reason alone, and where the usage is.
+        EXPECT_EQ(result.Err, (QStringList{"tvlistor: " + c.refusal, "See 'tvlistor --help' for the usage."}));
         EXPECT_EQ(folderState(), before);
         EXPECT_TRUE(server.RequestLines().isEmpty());
     }

@@ -20,6 +20,11 @@ namespace {
 
 const std::atomic<bool> NeverStopped = false;
 
+// The faults these tests catch hold the window's event loop for a ping's time-out (a second) or
+// for ever (libdbus); the bound leaves room for a machine so loaded that the scheduler alone keeps
+// the loop off the processor for a tenth of a second.
+constexpr qint64 MaxStallMs = 300;
+
 // The longest the event loop went without running a 10 ms timer while waitMs passed.
 qint64 LongestStall(int waitMs)
 {
@@ -163,7 +168,7 @@ TEST(KodiPlayer, TheWatcherFollowsKodiWithoutHoldingUpTheEventLoop)
         SCOPED_TRACE(kodi.Port);
         TPlayerWatcher watcher(kodi);
         watcher.Start();
-        EXPECT_LT(LongestStall(2500), 100);
+        EXPECT_LT(LongestStall(2500), MaxStallMs);
         EXPECT_FALSE(watcher.PlayerRunning());
         watcher.Tune(5, QStringLiteral("arte HD"));
     }
@@ -178,7 +183,7 @@ TEST(PlayerWatcher, ASessionBusThatNeverAnswersHoldsNothingUp)
     auto watcher = std::make_unique<TPlayerWatcher>();
     QSignalSpy polled(watcher.get(), &TPlayerWatcher::Polled);
     watcher->Start();
-    EXPECT_LT(LongestStall(2500), 100);
+    EXPECT_LT(LongestStall(2500), MaxStallMs);
     EXPECT_FALSE(watcher->PlayerRunning());
     EXPECT_GE(polled.size(), 2) << "the bus is looked at again and again";
     watcher->Tune(5, QStringLiteral("arte HD"));
