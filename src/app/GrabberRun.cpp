@@ -84,7 +84,7 @@ void Deliver(const std::function<bool(int fd)>& write, const QString& output)
 {
     if (!output.isEmpty()) {
         if (const TAccessTaken taken = WriteFileAtomically(output, write); taken.GroupLost)
-            PrintLine(GrabberName + QStringLiteral(": WARNING: ") + GroupNotKeptWarning(output, *taken.GroupLost));
+            PrintOnStandardError(GrabberName + QStringLiteral(": WARNING: ") + GroupNotKeptWarning(output, *taken.GroupLost));
     } else if (isatty(STDOUT_FILENO) == 1)
         WriteToStandardOutput(WrittenToMemory(write));
     else if (!write(STDOUT_FILENO))
@@ -192,7 +192,7 @@ QHash<QString, TChannelLook> ChannelLooksOrNone(const TGrabberConfig& config, co
         if (failure && (failure->Failure().Step == TGetStep::Reply
                         || (failure->Failure().Step == TGetStep::Status && failure->Failure().HttpStatus == 401)))
             throw;
-        PrintLine(QStringLiteral("%1: the server's channel list could not be read (%2): the guide has no logos or channel numbers.")
+        PrintOnStandardError(QStringLiteral("%1: the server's channel list could not be read (%2): the guide has no logos or channel numbers.")
                       .arg(GrabberName, failure ? ShortFailureReason(failure->Failure()) : ExceptionMessage(e)));
         return {};
     }
@@ -246,10 +246,10 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
         // A guide without some of its channels is a partial failure, said even when quiet.
         for (const TLeftOutChannel& channel : guide.LeftOut)
-            PrintLine(QStringLiteral("%1: channel %2 (%3) left out: %4")
+            PrintOnStandardError(QStringLiteral("%1: channel %2 (%3) left out: %4")
                           .arg(GrabberName, channel.Entry.Value, channel.Entry.Key, channel.Reason));
         if (!quiet && guide.ChannelsNamedOtherwise > 0)
-            PrintLine(GrabberName + QStringLiteral(": ") + ChannelsNamedOtherwiseText(guide.ChannelsNamedOtherwise));
+            PrintOnStandardError(GrabberName + QStringLiteral(": ") + ChannelsNamedOtherwiseText(guide.ChannelsNamedOtherwise));
         if (!quiet)
             PrintOnStandardError(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
                           .arg(GrabberName)
@@ -334,7 +334,7 @@ int RunGrabber(const QStringList& arguments, const TProgramPlaces& places, const
     const QString config = parser.isSet(configFile) ? parser.value(configFile) : DefaultGrabberConfigFile();
     // Only a grab file takes its server from a settings file; one that would not be read is a mistake.
     if (settingsGiven && (parser.isSet(configure) || IsGrabberConfig(config))) {
-        PrintLine(GrabberName + QStringLiteral(": --settings is not an option of the grabber; use --config-file FILE."));
+        PrintOnStandardError(GrabberName + QStringLiteral(": --settings is not an option of the grabber; use --config-file FILE."));
         return 1;
     }
     if (parser.isSet(configure))
