@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,9 @@ TEST(MediaServerSim, SendsTheSampleProgrammesThatEndAfterStart)
         {3, "41574.10416666667", {"20131027023000", "20131027040000", "20131027050000"}},
         {6, "41574,2", {"20131027040000", "20131027050000"}},
         {6, "41575", {}},
+        // end= leaves out what starts at it or later.
+        {6, "41574,0625&end=41574.15", {"20131027013000", "20131027023000"}},
+        {6, "41574&end=41574.0625", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Start);
@@ -95,6 +99,27 @@ TEST(MediaServerSim, TodayMovesTheSampleByWholeDaysOnceForEveryRequest)
     const QDateTime firstStop(day, QTime(2, 30));
     EXPECT_GT(firstStop, before.addSecs(-60));
     EXPECT_LE(firstStop, QDateTime::currentDateTime().addDays(1));
+}
+
+// As a server might: every programme names its channel by the request number it was asked with;
+// and with --today and end=, the sample runs once a day up to end=.
+TEST(MediaServerSim, EchoesTheRequestNumberAndRunsTheSampleDailyUpToEnd)
+{
+    TSimServer server({"--today", "--echo-request-number"});
+    const std::int64_t number = RequestNumber(5, DasErsteEpgId);
+    const QDate today = QDate::currentDate();
+    const qint64 day = QDate(1899, 12, 30).daysTo(today);
+    const QByteArray reply = HttpGet(server.BaseURL() + EpgPath(number, QStringLiteral("%1&end=%2").arg(day).arg(day + 3)), {});
+    const QStringList starts = Starts(reply);
+    QSet<QString> days;
+    for (const QString& start : starts)
+        days.insert(start.left(8));
+    EXPECT_GE(days.size(), 2);
+    EXPECT_EQ(starts.size(), 4 * days.size());
+    for (const QString& date : days)
+        EXPECT_LT(QDate::fromString(date, QStringLiteral("yyyyMMdd")), today.addDays(3));
+    EXPECT_EQ(reply.count("channel=\"" + QByteArray::number(number) + "\""), starts.size());
+    EXPECT_TRUE(IsWellFormed(reply));
 }
 
 TEST(MediaServerSim, GeneratesDeterministicWellFormedReplies)

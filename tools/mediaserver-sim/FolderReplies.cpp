@@ -104,22 +104,30 @@ CivilSeconds TEpgSample::ShiftAfter(CivilSeconds reference) const
     return (FloorTo(behind, SecondsPerDay) / SecondsPerDay + 1) * SecondsPerDay;
 }
 
-std::string TEpgSample::Reply(std::optional<CivilSeconds> start, CivilSeconds shift) const
+std::string TEpgSample::Reply(const TEpgQuery& query, CivilSeconds shift, bool days) const
 {
     std::string reply = FHead;
-    for (const TProgramme& programme : FProgrammes) {
-        // The programme still running at start= belongs to the reply, as it does on a real server.
-        const std::optional<CivilSeconds> end = programme.Stop ? programme.Stop : programme.Start;
-        if (start && end && *end + shift <= *start)
-            continue;
-        if (shift == 0) {
-            reply += programme.Text;
-            continue;
+    // A year at most, whatever end= says.
+    const int copies = days && query.End && !FProgrammes.empty() && FProgrammes.front().Start
+        ? static_cast<int>(std::clamp<CivilSeconds>((*query.End - *FProgrammes.front().Start - shift) / SecondsPerDay + 1, 1, 366))
+        : 1;
+    for (int copy = 0; copy < copies; ++copy, shift += SecondsPerDay) {
+        for (const TProgramme& programme : FProgrammes) {
+            // The programme still running at start= belongs to the reply, as it does on a real server.
+            const std::optional<CivilSeconds> end = programme.Stop ? programme.Stop : programme.Start;
+            if (query.Start && end && *end + shift <= *query.Start)
+                continue;
+            if (query.End && programme.Start && *programme.Start + shift >= *query.End)
+                continue;
+            if (shift == 0) {
+                reply += programme.Text;
+                continue;
+            }
+            std::string moved = programme.Text;
+            ShiftStampAttribute(moved, "start", shift);
+            ShiftStampAttribute(moved, "stop", shift);
+            reply += moved;
         }
-        std::string moved = programme.Text;
-        ShiftStampAttribute(moved, "start", shift);
-        ShiftStampAttribute(moved, "stop", shift);
-        reply += moved;
     }
     reply += FTail;
     return reply;
@@ -174,6 +182,6 @@ std::string TFolderReplies::Epg(const TEpgQuery& query) const
     // started sees the sample on the same day as every other, one from a later day that day's copy,
     // as if the sample ran daily from the start on.
     if (!FToday)
-        return sample->Reply(query.Start, 0);
-    return sample->Reply(query.Start, sample->ShiftAfter(std::max(*FToday, query.Start.value_or(*FToday))));
+        return sample->Reply(query, 0);
+    return sample->Reply(query, sample->ShiftAfter(std::max(*FToday, query.Start.value_or(*FToday))), true);
 }

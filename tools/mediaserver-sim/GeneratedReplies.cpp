@@ -138,7 +138,7 @@ std::string TGeneratedReplies::Epg(const TEpgQuery& query) const
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<epg Ver=\"1\">\r\n";
     xml.reserve(static_cast<std::size_t>(FProgrammeCount) * 700 + 100);
     CivilSeconds start = FloorTo(query.Start ? *query.Start : LocalNow(), query.Start ? 60 : SecondsPerDay);
-    for (int k = 0; k < FProgrammeCount; ++k) {
+    for (int k = 0; k < FProgrammeCount && !(query.End && start >= *query.End); ++k) {
         const auto n = static_cast<std::size_t>(index) * 7 + static_cast<std::size_t>(k);
         const CivilSeconds stop = start + Pick(DurationsMinutes, n) * 60;
         xml += " <programme start=\"" + FormatStamp(start) + "\" stop=\"" + FormatStamp(stop) + "\" channel=\"" + channel

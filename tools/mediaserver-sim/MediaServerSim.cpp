@@ -78,6 +78,19 @@ bool IsInternalHeader(const std::string& name)
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
+// Every channel="..." of a reply's programmes made to say value.
+void ReplaceChannelAttributes(std::string& reply, const std::string& value)
+{
+    static constexpr std::string_view name = " channel=\"";
+    for (std::size_t at = reply.find(name); at != std::string::npos; at = reply.find(name, at)) {
+        at += name.size();
+        const std::size_t end = reply.find('"', at);
+        if (end == std::string::npos)
+            return;
+        reply.replace(at, end - at, value);
+    }
+}
+
 } // namespace
 
 bool SleepUnlessStopping(int milliseconds)
@@ -181,7 +194,12 @@ std::optional<std::string> TMediaServerSim::Route(const std::string& path, const
         query.Channel = static_cast<std::uint64_t>(*channel);
         if (request.has_param("start"))
             query.Start = ParseDayNumber(request.get_param_value("start"));
-        return FReplies->Epg(query);
+        if (request.has_param("end"))
+            query.End = ParseDayNumber(request.get_param_value("end"));
+        std::string reply = FReplies->Epg(query);
+        if (FEchoRequestNumbers)
+            ReplaceChannelAttributes(reply, std::to_string(query.Channel));
+        return reply;
     }
     return ClientDocument(path);
 }

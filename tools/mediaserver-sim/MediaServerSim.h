@@ -27,6 +27,9 @@ public:
     // it), and the MPEG-TS clip, StreamClipMs long, that a channel's stream repeats (empty: no streams).
     void AnswerOtherClients(std::optional<std::string> versionReply, std::string streamClip);
     static constexpr int StreamClipMs = 2000;
+    // Programmes name their channel by the request number they were asked with, EPG kind included,
+    // as a server might.
+    void EchoRequestNumbers() { FEchoRequestNumbers = true; }
 
     // Serves until Stop; false when the server could not run.
     bool Run();
@@ -58,6 +61,7 @@ private:
     std::set<std::string> FConnections;
     std::optional<std::string> FVersionReply;
     std::shared_ptr<const std::string> FStreamClip;
+    bool FEchoRequestNumbers = false;
 };
 
 // Sleeps unless the server stops first; false when it stopped.

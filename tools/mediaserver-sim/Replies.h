@@ -11,10 +11,11 @@
 #include <vector>
 
 // What one EPG request asks for: the request number (EPG kind in the top byte, the channel's EPG
-// id below) and the start= time, when given.
+// id below) and the start= and end= times, when given.
 struct TEpgQuery {
     std::uint64_t Channel = 0;
     std::optional<CivilSeconds> Start;
+    std::optional<CivilSeconds> End;
 };
 
 // Builds the reply bodies of the server's request paths. Implementations are read-only after
@@ -41,8 +42,9 @@ public:
     explicit TEpgSample(std::string text);
     // The whole days that move the first programme to end after reference, times of day kept.
     CivilSeconds ShiftAfter(CivilSeconds reference) const;
-    // The programmes, every stamp moved by shift, that end after start when given.
-    std::string Reply(std::optional<CivilSeconds> start, CivilSeconds shift) const;
+    // The programmes, every stamp moved by shift, that end after the query's start and start before
+    // its end, when given; with days, the sample once a day from shift on until the end.
+    std::string Reply(const TEpgQuery& query, CivilSeconds shift, bool days = false) const;
 
 private:
     struct TProgramme {

@@ -19,7 +19,7 @@ benchmark it without a real server. It answers the requests Tvlistor sends:
   api/version.html                           version.xml
   api/getconfigfile.html?file=favourites.xml favourites.xml
   api/getchannelsxml.html?tuner=1            channels.xml
-  api/epg.html?lvl=2&channel=N[&start=T]     the EPG of request number N
+  api/epg.html?lvl=2&channel=N[&start=T[&end=E]] the EPG of request number N
 
 and, for other clients (Kodi's DVBViewer add-on), api/status2.html (full rights,
 one recording folder), empty api/searchlist.html, api/timerlist.html and
@@ -38,7 +38,10 @@ lower seven bytes, as the EPGID of channels.xml), or * for every other channel.
 A channel that matches no line gets an empty EPG. A missing file answers 404.
 
 start=T is a day number (days since 1899-12-30, the time of day as fraction,
-"." or "," as separator); the reply then holds the programmes that end after T.
+"." or "," as separator); the reply then holds the programmes that end after T,
+and with end=E (a day number too) only those that start before E.
+--echo-request-number names the channel of every programme by the request
+number N, EPG kind included, instead of the channel's EPG id.
 --today moves the sample's programmes by whole days so that the first one ends
 after the moment the server started, or after T when that is later: the samples
 then show up in a grab of today, times of day kept, as if they ran daily from
@@ -129,11 +132,13 @@ int main(int argc, char* argv[])
                                         QStringLiteral("ADDRESS"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("Inject a fault; may be repeated."),
                                          QStringLiteral("SPEC"));
+    const QCommandLineOption echoOption(QStringLiteral("echo-request-number"),
+                                        QStringLiteral("Name each programme's channel by the request number."));
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Append the request log to FILE (default: standard error)."),
                                        QStringLiteral("FILE"));
     parser.addOptions({dataOption, todayOption, generateOption, userOption, passwordOption, digestOption, versionOption,
-                       portOption, bindOption, faultOption, logOption});
+                       portOption, bindOption, faultOption, echoOption, logOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         Fail("unexpected argument " + parser.positionalArguments().first().toStdString());
@@ -189,6 +194,8 @@ int main(int argc, char* argv[])
 
     TMediaServerSim server(std::move(replies), std::move(auth), std::move(faults), log);
     server.AnswerOtherClients(std::move(versionReply), std::move(streamClip));
+    if (parser.isSet(echoOption))
+        server.EchoRequestNumbers();
     const std::string address = parser.value(bindOption).toStdString();
     const int bound = server.Bind(address, port);
     if (bound < 0)
