@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,7 +26,7 @@ void WriteAll(int connection, const QByteArray& bytes)
 } // namespace
 
 TCannedServer::TCannedServer(QByteArray response, TConnections connections)
-    : TCannedServer([response = std::move(response)](const QByteArray&) { return TAnswer{.Reply = response, .Extra = {}, .Delay = {}, .ReplyDelay = {}}; }, connections)
+    : TCannedServer([response = std::move(response)](const QByteArray&) { return TAnswer{.Reply = response, .Extra = {}, .Delay = {}, .ReplyDelay = {}, .Early = {}}; }, connections)
 {
 }
 
@@ -76,21 +78,38 @@ bool TCannedServer::ReadRequest(int connection, QByteArray& received, QByteArray
 
 void TCannedServer::Serve()
 {
-    for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; close(connection)) {
+    std::vector<std::thread> connections;
+    for (int connection; (connection = accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
         ++FConnections;
-        const timeval wake{.tv_sec = 0, .tv_usec = 100'000};
-        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
-        QByteArray received, requestLine;
-        bool answered = false;
-        while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received, requestLine)) {
-            answered = true;
-            const TAnswer answer = FAnswerer(requestLine);
-            std::this_thread::sleep_for(answer.ReplyDelay);
-            WriteAll(connection, answer.Reply);
-            if (!answer.Extra.isEmpty()) {
-                std::this_thread::sleep_for(answer.Delay);
-                WriteAll(connection, answer.Extra);
-            }
+        connections.emplace_back([this, connection] {
+            Answer(connection);
+            close(connection);
+        });
+    }
+    for (std::thread& connection : connections)
+        connection.join();
+}
+
+void TCannedServer::Answer(int connection) const
+{
+    const timeval wake{.tv_sec = 0, .tv_usec = 100'000};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
+    QByteArray received, requestLine;
+    bool answered = false;
+    while ((!answered || FMode == KeepOpen) && ReadRequest(connection, received, requestLine)) {
+        TAnswer answer;
+        {
+            const std::lock_guard lock(FAnswererLock);
+            answer = FAnswerer(requestLine);
+        }
+        if (answered)
+            WriteAll(connection, answer.Early);
+        answered = true;
+        std::this_thread::sleep_for(answer.ReplyDelay);
+        WriteAll(connection, answer.Reply);
+        if (!answer.Extra.isEmpty()) {
+            std::this_thread::sleep_for(answer.Delay);
+            WriteAll(connection, answer.Extra);
         }
     }
 }
