@@ -12,6 +12,7 @@
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
 #include "epg/Genres.h"
+#include "epg/GrabPipeline.h"
 #include "epg/GrabberGuide.h"
 #include "epg/XmltvText.h"
 
@@ -52,7 +53,8 @@ const char GrabberUsage[] =
     "from local midnight of today plus --offset days (default 0, at most 64 either way), for --days\n"
     "days (default: all the server has; at most 64, what DVB's schedule can hold), to standard output\n"
     "or FILE. --quiet: nothing on standard error unless it fails. SIGTERM, SIGINT or SIGQUIT end a\n"
-    "run without leaving a part of FILE behind.\n"
+    "run without leaving a part of FILE behind. A channel whose request fails is left out and named\n"
+    "on standard error.\n"
     "--list-channels writes every channel of the server. Exit code 0 on success, 1 otherwise.\n";
 
 // Messages may quote the server: their control characters are shown, never obeyed.
@@ -209,6 +211,12 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
                                                  [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);
+        // A guide without some of its channels is a partial failure, said even when quiet.
+        for (const TLeftOutChannel& channel : guide.LeftOut)
+            PrintLine(QStringLiteral("%1: channel %2 (%3) left out: %4")
+                          .arg(GrabberName, channel.Entry.Value, channel.Entry.Key, channel.Reason));
+        if (!quiet && guide.ChannelsNamedOtherwise > 0)
+            PrintLine(GrabberName + QStringLiteral(": ") + ChannelsNamedOtherwiseText(guide.ChannelsNamedOtherwise));
         if (!quiet)
             PrintLine(QStringLiteral("%1: %2 programmes of %3 channels written to %4")
                           .arg(GrabberName)

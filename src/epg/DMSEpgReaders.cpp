@@ -1,7 +1,9 @@
 #include "epg/DMSEpgReaders.h"
 
+#include "base/Exceptions.h"
 #include "epg/EpgTime.h"
 #include "epg/XmltvText.h"
+#include "server/RequestNumber.h"
 #include "xml/EntityReferences.h"
 #include "xml/SaxParser.h"
 
@@ -66,6 +68,9 @@ void TDMSEpgToXmltv::Clear()
     TFormatDMSEPG::Clear();
     ClearProgramme();
     FProgrammeCount = 0;
+    FForeignProgrammeCount = 0;
+    FOutputTaken = false;
+    FSuspectsStrayReply = false;
 }
 
 void TDMSEpgToXmltv::ClearProgramme()
@@ -88,9 +93,31 @@ void TDMSEpgToXmltv::StartElement(std::string_view)
         AppendWellFormedXml(value, out, true);
         return out;
     };
+    if (FAsked) {
+        if (!NamesEpgChannel(Attr.Value("channel"), FAsked->EpgId)) {
+            ++FForeignProgrammeCount;
+            if (FAsked->Unconfirmed)
+                RaiseForeignProgramme();
+        }
+        FChannel = FAsked->Id;
+    } else {
+        wellFormed(FChannel, Attr.Value("channel"));
+    }
     FAttributes.clear();
     AppendProgrammeAttributes(FAttributes, wellFormed(FStart, Attr.Value("start")), wellFormed(FStop, Attr.Value("stop")),
-                              wellFormed(FChannel, Attr.Value("channel")), FZone);
+                              FChannel, FZone);
+}
+
+void TDMSEpgToXmltv::RaiseForeignProgramme()
+{
+    FSuspectsStrayReply = !FOutputTaken;
+    if (FSuspectsStrayReply)
+        throw Exception(QStringLiteral("The reply names another channel than the one asked for"));
+    // Its first programmes are written already; whether the rest is an unasked reply's cannot be
+    // told any more.
+    throw Exception(QStringLiteral("The reply for channel %1 names another channel after programmes of its own, and it "
+                                   "came where the server may have sent replies nobody asked for")
+                        .arg(QString::fromStdString(FAsked->Id)));
 }
 
 void TDMSEpgToXmltv::Keep(std::vector<TKeptText>& texts)
@@ -220,6 +247,7 @@ void TDMSEpgToXmltv::Spill(std::string& out)
     out.clear();
     if (FTake && FOutput.size() >= static_cast<qsizetype>(TextPieceSize)) {
         FTake(FOutput);
+        FOutputTaken = true;
         FOutput.resize(0);
     }
 }

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ struct TXmltvTextTag {
 // for it: XMLTV requires a title that says something.
 inline constexpr std::string_view FallbackTitle = "(no title)";
 
+// The channel a grab asked a reply for.
+struct TAskedChannel {
+    // The grab file's key, as a number and as the channel element's id is made of it.
+    std::int64_t EpgId = 0;
+    std::string Id;
+    // The reply came over a kept connection, so it may be one the server sent unasked.
+    bool Unconfirmed = false;
+};
+
 // Converts a server EPG reply into XMLTV programme elements: per programme its titles, sub-titles,
 // descriptions and at most one category, grouped by kind in that order whatever the reply's order.
 // Whatever the reply holds, the output is well-formed XML: texts and attribute values are copied
@@ -57,6 +68,16 @@ public:
     void SetOutputTaker(std::function<void(const QByteArray&)> take) { FTake = std::move(take); }
     // Programmes converted since Clear.
     int ProgrammeCount() const { return FProgrammeCount; }
+    // Until set to none: every programme is written under that channel, whatever channel the reply
+    // names (it may write the request number, or an id scheme of its own); a programme naming
+    // another channel in an unconfirmed reply ends the parse with an error before anything of it is
+    // written, and SuspectsStrayReply says so.
+    void SetAskedChannel(std::optional<TAskedChannel> asked) { FAsked = std::move(asked); }
+    // The last parse ended at a programme that showed its unconfirmed reply to be one nobody asked
+    // for, maybe: it is to be asked for again on a fresh connection.
+    bool SuspectsStrayReply() const { return FSuspectsStrayReply; }
+    // Programmes since Clear whose channel attribute named no channel or another than the one asked for.
+    int ForeignProgrammeCount() const { return FForeignProgrammeCount; }
 
 protected:
     void StartElement(std::string_view NodeName) override;
@@ -106,6 +127,7 @@ private:
     // when FDropRepeatedTexts; returns how many it appended.
     int AppendTextLines(std::string& out, const TXmltvTextTag& tag, const std::vector<TKeptText>& texts, bool omitBlank, bool spill);
     void Spill(std::string& out);
+    [[noreturn]] void RaiseForeignProgramme();
 
     TGenreTable FEnglishGenres;
     std::vector<TKeptText> FTitles;
@@ -119,6 +141,11 @@ private:
     std::string FScratch;
     std::function<void(const QByteArray&)> FTake;
     int FProgrammeCount = 0;
+    std::optional<TAskedChannel> FAsked;
+    int FForeignProgrammeCount = 0;
+    // Part of this reply's output went to FTake, so it can no longer be taken back.
+    bool FOutputTaken = false;
+    bool FSuspectsStrayReply = false;
 };
 
 // Counts the "programme" start tags of a server EPG reply, at any depth. Call Clear before each reply.

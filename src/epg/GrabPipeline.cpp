@@ -4,53 +4,64 @@
 #include "base/IntegerText.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgRequest.h"
+#include "xmlreader/XmlEntities.h"
 
 TGrabPipeline::TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
-                             const std::atomic<bool>& stop)
+                             const std::atomic<bool>& stop, TAfterFailure afterFailure)
     : FBaseURL(baseURL),
+      FHttp(http),
       FKind(kind),
       FAsks(std::move(asks)),
       FStop(stop),
-      FSkipped(static_cast<std::size_t>(FAsks.size()), false),
-      FReplies(FAsks.size(), [this](qsizetype i) { return URL(i); }, http, &stop)
+      FReplies(FAsks.size(), [this](qsizetype i) { return URL(i); }, http, &stop, afterFailure)
 {
 }
 
-std::optional<QString> TGrabPipeline::URL(qsizetype i)
+QString TGrabPipeline::URL(qsizetype i) const
 {
-    {
-        const std::lock_guard lock(FSkipLock);
-        if (FSkipped[static_cast<std::size_t>(i)])
-            return std::nullopt;
-    }
     const TEpgAsk& ask = FAsks[i];
-    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()), FLocale);
-}
-
-void TGrabPipeline::Skip(qsizetype first, qsizetype end)
-{
-    const std::lock_guard lock(FSkipLock);
-    std::fill(FSkipped.begin() + first, FSkipped.begin() + end, true);
+    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()),
+                         FLocale, ask.End);
 }
 
 std::optional<qsizetype> TGrabPipeline::ConvertNext(TDMSEpgToXmltv& converter)
 {
-    while (FNext < FAsks.size()) {
-        if (FStop)
-            RaiseAborted();
-        const qsizetype i = FNext++;
-        const std::optional<QByteArray> reply = FReplies.Next();
-        bool skipped = false;
-        {
-            const std::lock_guard lock(FSkipLock);
-            skipped = FSkipped[static_cast<std::size_t>(i)];
-        }
-        // A reply fetched before its ask was skipped is dropped unread.
-        if (!reply || skipped)
-            continue;
-        converter.Clear();
-        converter.ParseUTF8String(*reply, &FStop);
+    if (FNext >= FAsks.size())
+        return std::nullopt;
+    if (FStop)
+        RaiseAborted();
+    const qsizetype i = FNext++;
+    const TFetchedReply reply = FReplies.Next();
+    const QString& key = FAsks[i].ChannelKey;
+    TAskedChannel asked{.EpgId = StrToInt64(key), .Id = EncodeXmlEntities(key).toStdString(), .Unconfirmed = reply.OnKeptConnection};
+    converter.Clear();
+    converter.SetAskedChannel(asked);
+    if (!reply.OnKeptConnection) {
+        converter.ParseUTF8String(reply.Body, &FStop);
         return i;
     }
-    return std::nullopt;
+    try {
+        converter.ParseUTF8String(reply.Body, &FStop);
+        // A reply without programmes shows nobody's channel: it may be an unasked one.
+        if (converter.ProgrammeCount() > 0)
+            return i;
+    } catch (const Exception&) {
+        if (!converter.SuspectsStrayReply())
+            throw;
+        FReplies.DistrustConnections();
+    }
+    const QByteArray fresh = HttpGet(URL(i), FHttp, &FStop);
+    asked.Unconfirmed = false;
+    converter.Clear();
+    converter.SetAskedChannel(asked);
+    converter.ParseUTF8String(fresh, &FStop);
+    return i;
+}
+
+QString ChannelsNamedOtherwiseText(int channels)
+{
+    return QStringLiteral("The programmes the server sent for %1 %2 named another channel; they are written under the "
+                          "channel asked for.")
+        .arg(channels)
+        .arg(channels == 1 ? QStringLiteral("channel") : QStringLiteral("channels"));
 }

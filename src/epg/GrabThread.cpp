@@ -146,7 +146,7 @@ void TGrabThread::WriteProgrammes()
     QList<TEpgAsk> asks;
     for (const TGrabEntry& entry : FJob.Channels)
         asks.append({entry.Key, std::nullopt});
-    TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Http, FJob.Kind, std::move(asks), FStopRequested);
+    TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Http, FJob.Kind, std::move(asks), FStopRequested, TAfterFailure::Stop);
     // A long reply goes to the file as it is converted, never held whole.
     FDMSEpgToXmltv->SetOutputTaker([this](const QByteArray& utf8) { WriteStoppably(utf8); });
     for (const TGrabEntry& entry : FJob.Channels) {
@@ -156,8 +156,11 @@ void TGrabThread::WriteProgrammes()
         const bool empty = FDMSEpgToXmltv->ProgrammeCount() == 0;
         LOG(empty ? QStringLiteral("EMPTY: ") + message : message);
         FOutcome.ChannelsEmpty += empty ? 1 : 0;
+        FOutcome.ChannelsNamedOtherwise += FDMSEpgToXmltv->ForeignProgrammeCount() > 0 ? 1 : 0;
         emit ChannelsDone(++FOutcome.ChannelsDone, total);
         CheckStopRequested();
     }
     FFileWriter->WriteAsUTF8String(XmltvDocumentTail);
+    if (FOutcome.ChannelsNamedOtherwise > 0)
+        LOG(QStringLiteral("WARNING: ") + ChannelsNamedOtherwiseText(FOutcome.ChannelsNamedOtherwise), TLineKind::Warning);
 }

@@ -43,6 +43,8 @@ struct TGrabOutcome {
     // Channels whose programmes were written, and how many of those the server sent none for.
     int ChannelsDone = 0;
     int ChannelsEmpty = 0;
+    // Channels whose reply, as the server meant it, named another channel (or none) in its programmes.
+    int ChannelsNamedOtherwise = 0;
     // The job's genre file was not found, so the guide has no categories.
     bool GenreFileMissing = false;
     // The request that ended the run, when one did.

@@ -1,5 +1,6 @@
 #include "epg/GrabberGuide.h"
 
+#include "base/Exceptions.h"
 #include "epg/EpgTime.h"
 #include "epg/GrabPipeline.h"
 #include "epg/XmltvText.h"
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <numeric>
 
 namespace {
@@ -128,11 +130,6 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
     return appended;
 }
 
-bool TGrabberProgrammes::HasProgrammeFrom(std::int64_t from) const
-{
-    return std::any_of(FProgrammes.begin(), FProgrammes.end(), [from](const TProgramme& programme) { return programme.Start >= from; });
-}
-
 QString GrabberChannelElement(const TGrabEntry& entry)
 {
     // The grab-file text is "name\\category\\root"; a name may hold a backslash itself.
@@ -153,46 +150,53 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
             channels.append(entry);
         named.insert(entry.Key);
     }
-    // One request per day of each channel, or one for everything.
-    const int daysAsked = job.Days.value_or(1);
+    // One request per channel for the whole window; the server leaves out what starts after its end.
+    const QDateTime firstMidnight(job.FirstDay, QTime(0, 0));
+    const std::optional<QDateTime> end = job.Days ? std::optional(QDateTime(job.FirstDay.addDays(*job.Days), QTime(0, 0)))
+                                                  : std::nullopt;
     QList<TEpgAsk> asks;
     for (const TGrabEntry& entry : channels)
-        for (int day = 0; day < daysAsked; ++day)
-            asks.append({entry.Key, QDateTime(job.FirstDay.addDays(day), QTime(0, 0))});
-    TGrabPipeline pipeline(job.BaseURL, job.Http, job.Kind, std::move(asks), stop);
+        asks.append({entry.Key, firstMidnight, end});
+    TGrabPipeline pipeline(job.BaseURL, job.Http, job.Kind, std::move(asks), stop, TAfterFailure::GoOn);
 
+    const std::int64_t from = WallClockMidnight(job.FirstDay.year(), job.FirstDay.month(), job.FirstDay.day());
+    const std::optional<std::int64_t> to = job.Days ? std::optional(from + std::int64_t{86400} * *job.Days) : std::nullopt;
     TGrabberProgrammes converter(job.Genres);
     QString head = XmltvDocumentHead();
     TGrabberGuide guide;
     QByteArray programmes;
-    int found = 0;
-    const auto finishChannel = [&](const TGrabEntry& entry) {
+    std::exception_ptr firstFailure;
+    int fetched = 0;
+    for (qsizetype channel = 0; channel < channels.size(); ++channel) {
+        try {
+            pipeline.ConvertNext(converter);
+        } catch (const EGetError& e) {
+            firstFailure = firstFailure ? firstFailure : std::current_exception();
+            // A server that gives no reply at all is away rather than refusing one channel: asking it
+            // for the others would only wait out their time-outs.
+            const bool away = e.Failure().Step == TGetStep::Open || e.Failure().Step == TGetStep::Reply;
+            if (away && fetched == 0)
+                throw;
+            for (qsizetype rest = channel; rest < (away ? channels.size() : channel + 1); ++rest)
+                guide.LeftOut.append({channels[rest], ExceptionMessage(e)});
+            if (away)
+                break;
+            continue;
+        }
+        ++fetched;
+        guide.ChannelsNamedOtherwise += converter.ForeignProgrammeCount() > 0 ? 1 : 0;
+        // Kept for its capacity.
+        programmes.resize(0);
+        const int found = converter.AppendWindow(programmes, from, to);
         if (found > 0) {
             take(programmes);
-            head += GrabberChannelElement(entry);
+            head += GrabberChannelElement(channels[channel]);
             ++guide.Channels;
             guide.Programmes += found;
         }
-        // Kept for its capacity.
-        programmes.resize(0);
-        found = 0;
-    };
-    qsizetype channel = -1;
-    while (const std::optional<qsizetype> ask = pipeline.ConvertNext(converter)) {
-        if (*ask / daysAsked != channel) {
-            if (channel >= 0)
-                finishChannel(channels[channel]);
-            channel = *ask / daysAsked;
-        }
-        const QDate date = job.FirstDay.addDays(*ask % daysAsked);
-        const std::int64_t from = WallClockMidnight(date.year(), date.month(), date.day());
-        const std::optional<std::int64_t> to = job.Days ? std::optional(from + 86400) : std::nullopt;
-        found += converter.AppendWindow(programmes, from, to);
-        if (to && !converter.HasProgrammeFrom(from))
-            pipeline.Skip(*ask + 1, (channel + 1) * daysAsked);
     }
-    if (channel >= 0)
-        finishChannel(channels[channel]);
+    if (fetched == 0 && firstFailure)
+        std::rethrow_exception(firstFailure);
     guide.Head = head.toUtf8();
     return guide;
 }

@@ -35,8 +35,6 @@ public:
     // outside the programme's start and the next programme's start is moved to the nearer one, so
     // that no two programmes of a channel overlap. Returns how many were appended.
     int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
-    // Whether a programme of the last reply starts at or after from.
-    bool HasProgrammeFrom(std::int64_t from) const;
 
 protected:
     void EndProgramme() override;
@@ -77,22 +75,32 @@ struct TGrabberJob {
     TMemIniFile Genres;
 };
 
+// A channel of the job that is not in the guide because its request failed, and why.
+struct TLeftOutChannel {
+    TGrabEntry Entry;
+    QString Reason;
+};
+
 // What a grab found: the document's head, up to and including the channel elements, which can
 // only be written once every channel has been asked for.
 struct TGrabberGuide {
     QByteArray Head;
     int Channels = 0;
     int Programmes = 0;
+    // In the job's order.
+    QList<TLeftOutChannel> LeftOut;
+    // Channels whose reply, as the server meant it, named another channel (or none) in its programmes.
+    int ChannelsNamedOtherwise = 0;
 };
 
 // The job's XMLTV document: no byte-order mark, CR LF line ends, a channel element for each channel
 // that has programmes in it, every channel asked for once. The programme elements go to take
 // channel after channel as they come, so that the guide is never held in memory whole; the
-// document is Head, those, then XmltvDocumentTail. With Days, each day is asked for on its own,
-// from its midnight, and gives only the programmes that start that day, so that a guide of two
-// days is always the guide of the first followed by that of the second; as a reply holds every
-// programme that ends after its start, a day whose reply has none that starts that day or later
-// ends the requests for that channel. The requests take the grab's road (TGrabPipeline), stop included.
-// Raises what the requests, the conversion and take raise.
+// document is Head, those, then XmltvDocumentTail. Each channel is asked for once, from the first
+// day's midnight and, with Days, to the midnight after the last day, and gives only the programmes
+// that start in that window. The requests take the grab's road (TGrabPipeline), stop included. A
+// channel whose request fails is left out and the others are asked for; a request that gets no
+// reply at all leaves out the channels not yet asked for as well. Raises the first failed request's
+// error when no channel could be fetched, and what the conversion and take raise.
 TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
                            const std::atomic<bool>& stop);

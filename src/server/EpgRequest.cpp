@@ -4,11 +4,13 @@
 #include "server/RequestPaths.h"
 
 QString EpgRequestURL(const QString& baseURL, std::int64_t epgChannelId, TDMSGetEPG kind,
-                      const std::optional<QDateTime>& start, const QLocale& locale)
+                      const std::optional<QDateTime>& start, const QLocale& locale, const std::optional<QDateTime>& end)
 {
     QString url = baseURL + EpgRequestPathPrefix + QString::number(EPGRequestChannelNumber(epgChannelId, kind));
     if (start)
         url += EpgStartParameter + DayNumberText(*start, locale);
+    if (start && end)
+        url += EpgEndParameter + DayNumberText(*end, locale);
     return url;
 }
 

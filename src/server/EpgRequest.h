@@ -10,9 +10,11 @@
 #include <optional>
 
 // The URL that asks the server for one channel's EPG of one kind; with a start, only the
-// programmes that end after it. The grab, the previews and the EPG status all ask through here.
+// programmes that end after it, and with an end too, only those that start before that. The grab,
+// the previews and the EPG status all ask through here.
 QString EpgRequestURL(const QString& baseURL, std::int64_t epgChannelId, TDMSGetEPG kind,
-                      const std::optional<QDateTime>& start, const QLocale& locale = QLocale::system());
+                      const std::optional<QDateTime>& start, const QLocale& locale = QLocale::system(),
+                      const std::optional<QDateTime>& end = std::nullopt);
 
 // Days since 30 December 1899 with the time of day as fraction, in general number format (at most
 // 15 significant digits) with the locale's decimal separator: the server's "start=" value.

@@ -390,6 +390,7 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
     QByteArray target = address;
     CURLcode result;
     bool connected = false;
+    long newConnections = 0;
     for (int redirects = 0;;) {
         RetireUnsoundConnection();
         if (!FHandle)
@@ -411,8 +412,9 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         // Only the last connection stays open, the one RetireUnsoundConnection looks at.
         curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, FKeepConnections ? 0L : 1L);
-        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, FKeepConnections ? 0L : 1L);
+        const long freshOnly = FKeepConnections ? 0L : 1L;
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, freshOnly);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, freshOnly);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, ReceiveHeader);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ReceiveBody);
@@ -427,7 +429,7 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         transfer.Limits = &limits;
         result = curl_easy_perform(h);
         RaiseIfLimitReached(limits, totalSeconds, maxReplyMB, target);
-        long newConnections = 0;
+        newConnections = 0;
         curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &newConnections);
         char* peer = nullptr;
         connected = curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &peer) == CURLE_OK && peer != nullptr && *peer != '\0';
@@ -448,6 +450,7 @@ QByteArray THttpSession::Get(const QString& url, const std::atomic<bool>* stop)
         ++redirects;
         target = *next;
     }
+    FLastAnswerOnKeptConnection = connected && newConnections == 0;
     if (!transfer.HeadersComplete) {
         // Something came that is not an HTTP reply: the server answered, so "no reply" would be untrue.
         const bool garbled = connected && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY);

@@ -93,6 +93,12 @@ public:
     // Ends the request under way as a set stop flag would, and every later one at once. Any
     // thread may call it.
     void Abandon() { FAbandoned = true; }
+    // Whether the last answer came over a connection an earlier request had used: it may then be a
+    // reply the server sent unasked, which only its content can tell.
+    bool LastAnswerOnKeptConnection() const { return FLastAnswerOnKeptConnection; }
+    // Every later request gets a connection of its own, as for a server that sent bytes nobody
+    // asked for; for a caller who found such a reply by its content. Any thread may call it.
+    void DistrustConnections() { FKeepConnections = false; }
 
 private:
     // Closes the kept connection when it cannot carry a request (see above).
@@ -106,7 +112,8 @@ private:
     std::unique_ptr<void, THandleCleanup> FHandle;
     std::atomic<bool> FAbandoned = false;
     // False once the server has sent what nobody asked for.
-    bool FKeepConnections = true;
+    std::atomic<bool> FKeepConnections = true;
+    bool FLastAnswerOnKeptConnection = false;
     // The server kept quiet after a reply for a moment before its connection was first reused.
     bool FServerKeptQuiet = false;
 };

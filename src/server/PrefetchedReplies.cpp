@@ -9,9 +9,9 @@ constexpr qsizetype BytesAhead = 4 * 1024 * 1024;
 
 } // namespace
 
-TPrefetchedReplies::TPrefetchedReplies(qsizetype count, std::function<std::optional<QString>(qsizetype)> url,
-                                       const THttpOptions& options, const std::atomic<bool>* stop)
-    : FCount(count), FUrl(std::move(url)), FStop(stop), FSession(options), FThread([this] { Fetch(); })
+TPrefetchedReplies::TPrefetchedReplies(qsizetype count, std::function<QString(qsizetype)> url, const THttpOptions& options,
+                                       const std::atomic<bool>* stop, TAfterFailure afterFailure)
+    : FCount(count), FUrl(std::move(url)), FStop(stop), FAfterFailure(afterFailure), FSession(options), FThread([this] { Fetch(); })
 {
 }
 
@@ -29,40 +29,37 @@ TPrefetchedReplies::~TPrefetchedReplies()
 void TPrefetchedReplies::Fetch()
 {
     for (qsizetype i = 0; i < FCount; ++i) {
-        std::optional<QByteArray> reply;
-        std::exception_ptr error;
+        TOutcome outcome;
         try {
-            if (const std::optional<QString> url = FUrl(i))
-                reply = FSession.Get(*url, FStop);
+            outcome.Reply.Body = FSession.Get(FUrl(i), FStop);
+            outcome.Reply.OnKeptConnection = FSession.LastAnswerOnKeptConnection();
         } catch (...) {
-            error = std::current_exception();
+            outcome.Error = std::current_exception();
         }
+        const bool ends = outcome.Error && FAfterFailure == TAfterFailure::Stop;
         std::unique_lock lock(FLock);
-        if (error) {
-            FError = error;
-            FChanged.notify_all();
-            return;
-        }
-        FWaitingBytes += reply ? reply->size() : 0;
-        FReplies.push_back(std::move(reply));
+        FWaitingBytes += outcome.Reply.Body.size();
+        FOutcomes.push_back(std::move(outcome));
         FChanged.notify_all();
+        if (ends)
+            return;
         FChanged.wait(lock, [this] {
-            return FReplies.empty() || (FReplies.size() < RepliesAhead && FWaitingBytes < BytesAhead) || FClosing;
+            return FOutcomes.empty() || (FOutcomes.size() < RepliesAhead && FWaitingBytes < BytesAhead) || FClosing;
         });
         if (FClosing)
             return;
     }
 }
 
-std::optional<QByteArray> TPrefetchedReplies::Next()
+TFetchedReply TPrefetchedReplies::Next()
 {
     std::unique_lock lock(FLock);
-    FChanged.wait(lock, [this] { return !FReplies.empty() || FError; });
-    if (FReplies.empty())
-        std::rethrow_exception(FError);
-    std::optional<QByteArray> reply = std::move(FReplies.front());
-    FReplies.pop_front();
-    FWaitingBytes -= reply ? reply->size() : 0;
+    FChanged.wait(lock, [this] { return !FOutcomes.empty(); });
+    TOutcome outcome = std::move(FOutcomes.front());
+    FOutcomes.pop_front();
+    FWaitingBytes -= outcome.Reply.Body.size();
     FChanged.notify_all();
-    return reply;
+    if (outcome.Error)
+        std::rethrow_exception(outcome.Error);
+    return std::move(outcome.Reply);
 }

@@ -2,6 +2,7 @@
 // the stand-in server, judged by XMLTV's own tools where they are installed.
 
 #include "base/Version.h"
+#include "server/RequestNumber.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -575,30 +577,72 @@ TEST_F(GrabberRunTest, XmltvToolsTakeEveryChannelOfTheSampleFromBothFaces)
 
 namespace {
 
-// Bounded work for any argument: every request of a grab over one kept-alive connection, at most
-// 64 days, and a channel the server has nothing for asked once.
-TEST_F(GrabberRunTest, DaysOfEveryChannelGoOverOneConnectionAndAreCapped)
+// Each channel is asked for once, for the whole window of days (start= its first midnight, end= the
+// midnight after its last day; at most 64 days), and gives only the programmes that start in it. A
+// channel that answers nothing on a kept connection is asked once more, on one of its own.
+TEST_F(GrabberRunTest, EachChannelIsAskedForOnceForTheWholeWindow)
 {
     const TSimServer server({"--today"});
     WriteConfigOfFourChannels(DefaultConfig(), server.Port());
-    const auto epgRequests = [&server] { return server.RequestLines().filter(QStringLiteral("/api/epg.html?")).size(); };
+    const QStringList keys{"562954315180093", "562954320554844", "562954318737457", "562954320948981"};
+    const QDate first = QDate::currentDate().addDays(1);
+    const struct {
+        QStringList Arguments;
+        int Days;
+    } cases[] = {
+        {{"--days", "3", "--offset", "1", "--output", Path("guide.xml")}, 3},
+        {{"--days", "100000", "--offset", "1", "--output", Path("guide.xml")}, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Days);
+        const qsizetype before = server.RequestLines().size();
+        const TRun run = Run(c.Arguments);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QByteArray guide = TempDirTest::ReadBytes(Path("guide.xml"));
+        EXPECT_EQ(run.Err, QStringLiteral("tv_grab_zz_tvlistor: %1 programmes of 3 channels written to %2\n")
+                               .arg(guide.count("<programme "))
+                               .arg(Path("guide.xml")));
+        const QStringList epgRequests = server.RequestLines().mid(before).filter(QStringLiteral("/api/epg.html?"));
+        const QString window = QStringLiteral("&start=%1&end=%2")
+                                   .arg(QString::number(QDate(1899, 12, 30).daysTo(first)),
+                                        QString::number(QDate(1899, 12, 30).daysTo(first.addDays(c.Days))));
+        EXPECT_EQ(epgRequests.filter(window).size(), epgRequests.size()) << server.RequestLog().toStdString();
+        for (const QString& key : keys)
+            EXPECT_EQ(epgRequests.filter(QStringLiteral("channel=%1&").arg(EPGRequestChannelNumber(key.toLongLong(), deDVB))).size(),
+                      key == keys.last() ? 2 : 1)
+                << key.toStdString() << " " << server.RequestLog().toStdString();
+        QSet<QString> days;
+        for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("<programme start=\"(\\d{8})")).globalMatch(QString::fromUtf8(guide)))
+            days.insert(m.captured(1));
+        for (const QString& day : days) {
+            const QDate date = QDate::fromString(day, QStringLiteral("yyyyMMdd"));
+            EXPECT_TRUE(date >= first && date < first.addDays(c.Days)) << day.toStdString();
+        }
+        EXPECT_EQ(days.size(), c.Days) << "the stand-in's sample runs daily";
+    }
+}
 
-    const TRun three = Run({"--days", "3", "--offset", "1", "--output", Path("guide.xml")});
-    ASSERT_EQ(three.ExitCode, 0) << three.Err.toStdString();
-    EXPECT_EQ(three.Err, QStringLiteral("tv_grab_zz_tvlistor: %1 programmes of 3 channels written to %2\n")
-                             .arg(TempDirTest::ReadBytes(Path("guide.xml")).count("<programme "))
-                             .arg(Path("guide.xml")));
-    // Sport1's first day, and at most the days already asked for ahead of its empty reply.
-    const qsizetype afterThree = epgRequests();
-    EXPECT_GE(afterThree, 3 * 3 + 1) << server.RequestLog().toStdString();
-    EXPECT_LE(afterThree, 3 * 3 + 3);
-    EXPECT_EQ(server.Connections(), 1);
-
-    const TRun capped = Run({"--days", "100000", "--quiet"});
-    ASSERT_EQ(capped.ExitCode, 0) << capped.Err.toStdString();
-    EXPECT_GT(epgRequests() - afterThree, 3 * 64);
-    EXPECT_LT(epgRequests() - afterThree, 3 * 64 + 10);
-    EXPECT_EQ(server.Connections(), 2);
+// A channel whose request fails is left out with a line on standard error, and the rest of the
+// guide is written; only when no channel could be fetched does the grab fail.
+TEST_F(GrabberRunTest, AChannelWhoseRequestFailsIsLeftOut)
+{
+    const TSimServer server({"--today", "--fault", "api/epg.html?channel=432908518548122460=status:503"});
+    WriteConfigOfFourChannels(DefaultConfig(), server.Port());
+    for (const QStringList& quiet : {QStringList{}, QStringList{"--quiet"}}) {
+        const TRun run = Run(quiet + QStringList{"--days", "2", "--output", Path("guide.xml")});
+        EXPECT_EQ(run.ExitCode, 0);
+        const QByteArray guide = TempDirTest::ReadBytes(Path("guide.xml"));
+        const QString leftOut = QStringLiteral("tv_grab_zz_tvlistor: channel Second (562954320554844) left out: Get Error: 503 failed. "
+                                               "GetLastError = 0\n");
+        EXPECT_EQ(run.Err, quiet.isEmpty() ? leftOut
+                                           + QStringLiteral("tv_grab_zz_tvlistor: %1 programmes of 2 channels written to %2\n")
+                                                 .arg(guide.count("<programme "))
+                                                 .arg(Path("guide.xml"))
+                                           : leftOut);
+        EXPECT_FALSE(guide.contains("562954320554844.DMS"));
+        EXPECT_TRUE(guide.contains("<channel id=\"562954315180093.DMS\">"));
+        EXPECT_TRUE(guide.contains("<channel id=\"562954318737457.DMS\">"));
+    }
 }
 
 // SIGTERM, SIGINT and SIGQUIT end a grab within a second or two, waiting on the server or not:

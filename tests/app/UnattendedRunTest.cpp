@@ -4,6 +4,7 @@
 #include "base/Version.h"
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgRequest.h"
+#include "server/RequestNumber.h"
 #include "server/HttpGet.h"
 
 #include "support/CannedServer.h"
@@ -374,21 +375,28 @@ TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)
 }
 
 // The stand-in's own sample has a programme with an empty title, which XMLTV's tools reject or crash
-// on: the guide titles it, and the validator finds nothing.
+// on: the guide titles it, and the validator finds nothing, also where the server names each
+// programme's channel by the request number it was asked with.
 TEST_F(UnattendedRunTest, TheSampleChannelsGuidePassesTheXmltvValidator)
 {
-    const TSimServer server({"--today"});
-    WriteSettings(server.Port());
-    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD"});
-    ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
-    const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
-    EXPECT_TRUE(guide.contains("    <title>(no title)</title>\r\n")) << "the sample's untitled programme";
-    EXPECT_FALSE(guide.contains("<title></title>"));
-    EXPECT_EQ(guide.count("<programme "), guide.count("</programme>"));
-    const auto validation = ValidateXmltvFile(Path("out.xml"));
-    if (!validation)
-        GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
-    EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
+    for (const QStringList& options : {QStringList{"--today"}, QStringList{"--today", "--echo-request-number"}}) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const TSimServer server(options);
+        WriteSettings(server.Port());
+        WriteGrabFile("a.grab", {dasErste + "=Das Erste HD"});
+        ASSERT_EQ(Run({"a.grab", "out.xml"}), 0);
+        EXPECT_EQ(LogLines("a.grab").filter(QStringLiteral("WARNING")), QStringList());
+        const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
+        EXPECT_TRUE(guide.contains("    <title>(no title)</title>\r\n")) << "the sample's untitled programme";
+        EXPECT_FALSE(guide.contains("<title></title>"));
+        EXPECT_GT(guide.count("<programme "), 0);
+        EXPECT_EQ(guide.count("<programme "), guide.count("channel=\"" + dasErste.toUtf8() + ".DMS\">"));
+        EXPECT_EQ(guide.count("<programme "), guide.count("</programme>"));
+        const auto validation = ValidateXmltvFile(Path("out.xml"));
+        if (!validation)
+            GTEST_SKIP() << "tv_validate_file is not installed (Debian package xmltv-util)";
+        EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
+    }
 }
 
 TEST_F(UnattendedRunTest, ArgumentChecks)
@@ -1030,11 +1038,11 @@ TEST_F(UnattendedRunTest, HostileRepliesStillGiveAWellFormedGuide)
         " </programme>\r\n"sv;
     const QByteArray programmes(programmeText.data(), static_cast<qsizetype>(programmeText.size()));
     const QByteArray expected = QByteArray(
-        "  <programme start=\"20130417200000 +0200\" stop=\"20130417211500 +0200\" channel=\"1.DMS\">\r\n"
+        "  <programme start=\"20130417200000 +0200\" stop=\"20130417211500 +0200\" channel=\"100.DMS\">\r\n"
         "    <title>Caf\xEF\xBF\xBD</title>\r\n"
         "    <desc>Tab\tbell nul AT&amp;T \xC2\xA0\xC3\xA9&amp;nosuch; \xF0\x9F\x98\x80 ]]&gt; \xEF\xBF\xBD\xEF\xBF\xBD.</desc>\r\n"
         "  </programme>\r\n"
-        "  <programme start=\"20130417211500 +0200\" stop=\"20130417220000 +0200\" channel=\"1&quot;2&lt;3&amp;.DMS\">\r\n"
+        "  <programme start=\"20130417211500 +0200\" stop=\"20130417220000 +0200\" channel=\"100.DMS\">\r\n"
         "    <title>First &amp; second, third</title>\r\n"
         "  </programme>\r\n");
     WriteGrabFile("a.grab", {"100=x"});
@@ -1205,12 +1213,33 @@ TEST_F(UnattendedRunTest, DeepNestingFailsTheGrabWithAParseError)
     EXPECT_FALSE(QFile::exists(Path("out.xml.writing")));
 }
 
+// A reply, the connection kept, whose programme names channel and is titled after it.
+QByteArray ReplyNaming(const QByteArray& channel)
+{
+    const QByteArray body = epgHead + " <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"" + channel
+        + "\">\r\n  <titles><title>X-" + channel + "</title></titles>\r\n </programme>\r\n</epg>\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The guide's programmes as "CHANNEL TITLE", sorted.
+QStringList ProgrammesOf(const QByteArray& guide)
+{
+    QStringList programmes;
+    const QRegularExpression programme(QStringLiteral("<programme [^>]*channel=\"([^\"]*)\">\\s*<title>([^<]*)<"));
+    for (const QRegularExpressionMatch& m : programme.globalMatch(QString::fromUtf8(guide)))
+        programmes << m.captured(1) + u' ' + m.captured(2);
+    std::sort(programmes.begin(), programmes.end());
+    return programmes;
+}
+
 TEST_F(UnattendedRunTest, AGrabSendsAllItsRequestsOverOneConnection)
 {
-    const QByteArray reply = epgHead + oneProgramme + "</epg>\r\n";
-    const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
-                                   + QByteArray::number(reply.size()) + "\r\n\r\n" + reply,
-                               TCannedServer::KeepOpen);
+    const TCannedServer server(
+        [](const QByteArray& requestLine) {
+            const QByteArray asked = requestLine.mid(requestLine.indexOf("channel=") + 8).split('&').first();
+            return TCannedServer::TAnswer{.Reply = ReplyNaming(asked), .Extra = {}, .Delay = {}, .ReplyDelay = {}, .Early = {}};
+        },
+        TCannedServer::KeepOpen);
     WriteSettings(server.Port());
     WriteGrabFile("a.grab", {"100=x", "200=y", "300=z"});
     EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
@@ -1218,52 +1247,88 @@ TEST_F(UnattendedRunTest, AGrabSendsAllItsRequestsOverOneConnection)
     EXPECT_EQ(server.Connections(), 1);
 }
 
-TEST_F(UnattendedRunTest, BytesNobodyAskedForNeverReachTheNextChannel)
+// Whatever a server sends unasked, early, late or just as the next request leaves, every channel
+// gets the programmes of its own request (each names the request number it was asked with).
+TEST_F(UnattendedRunTest, RepliesNobodyAskedForNeverMoveOrDropAProgramme)
 {
-    // Each channel's reply names the channel it was asked for; the extra reply is one nobody asked for.
-    const auto reply = [](const QByteArray& channel) {
-        const QByteArray body = epgHead + " <programme start=\"20131027013000\" stop=\"20131027023000\" channel=\"" + channel
-            + "\">\r\n  <titles><title>X-" + channel + "</title></titles>\r\n </programme>\r\n</epg>\r\n";
-        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    };
+    const QByteArray emptyBody = epgHead + "</epg>\r\n";
+    const QByteArray emptyReply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(emptyBody.size()) + "\r\n\r\n" + emptyBody;
     const struct {
         const char* name;
         QByteArray extra;
         int delayMs;
+        // Sent as the next request arrives: the previous answer again, or this.
+        bool previousEarly;
+        QByteArray early;
     } cases[] = {
-        {"a line end 5 ms after each reply", "\r\n", 5},
-        {"a whole second reply 1 ms after each reply", reply("666"), 1},
-        {"a whole second reply right behind each reply", reply("666"), 0},
+        {"a line end 5 ms after each reply", "\r\n", 5, false, {}},
+        {"another channel's reply right behind each reply", ReplyNaming("999"), 0, false, {}},
+        {"another channel's reply 1 ms after each reply", ReplyNaming("999"), 1, false, {}},
+        {"another channel's reply 12 ms after each reply", ReplyNaming("999"), 12, false, {}},
+        {"another channel's reply 50 ms after each reply", ReplyNaming("999"), 50, false, {}},
+        {"another channel's reply 200 ms after each reply", ReplyNaming("999"), 200, false, {}},
+        {"the previous reply again as the next request arrives", {}, 0, true, {}},
+        {"an empty reply as the next request arrives", {}, 0, false, emptyReply},
     };
-    WriteGrabFile("a.grab", {"611=a", "612=b", "613=c", "614=d", "615=e", "616=f"});
+    const QStringList keys{"611", "612", "613", "614", "615", "616"};
+    QStringList expected;
+    for (const QString& key : keys)
+        expected << key + QStringLiteral(".DMS X-") + QString::number(EPGRequestChannelNumber(key.toLongLong(), deDVB));
+    QStringList grabFile;
+    for (const QString& key : keys)
+        grabFile << key + QStringLiteral("=") + key;
+    WriteGrabFile("a.grab", grabFile);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArrayList asked;
-        // A slow first reply earns the longest quiet wait before the connection is first reused.
+        QByteArray previous;
+        // The real answer comes a moment after what arrives early; a slow first reply earns the
+        // longest quiet wait before the connection is first reused.
         const TCannedServer server(
             [&](const QByteArray& requestLine) {
-                asked << QRegularExpression(QStringLiteral("channel=(\\d+)")).match(QString::fromLatin1(requestLine)).captured(1).toLatin1();
-                return TCannedServer::TAnswer{.Reply = reply(asked.last()), .Extra = c.extra, .Delay = std::chrono::milliseconds(c.delayMs),
-                                              .ReplyDelay = std::chrono::milliseconds(asked.size() == 1 ? 30 : 0)};
+                const QByteArray asked = QRegularExpression(QStringLiteral("channel=(\\d+)"))
+                                             .match(QString::fromLatin1(requestLine))
+                                             .captured(1)
+                                             .toLatin1();
+                const QByteArray early = c.previousEarly ? previous : c.early;
+                previous = ReplyNaming(asked);
+                return TCannedServer::TAnswer{.Reply = previous, .Extra = c.extra, .Delay = std::chrono::milliseconds(c.delayMs),
+                                              .ReplyDelay = std::chrono::milliseconds(early.isEmpty() ? 0 : 5), .Early = early};
             },
             TCannedServer::KeepOpen);
         WriteSettings(server.Port());
         EXPECT_EQ(Run({"a.grab", "out.xml"}), 0);
         EXPECT_EQ(LogLines("a.grab").last(), "Success!");
-        // The channels in the grab file's order, each with its own programme.
-        const QString guide = QString::fromUtf8(TempDirTest::ReadBytes(Path("out.xml")));
-        QStringList programmes;
-        const QRegularExpression programme(QStringLiteral("<programme [^>]*channel=\"(\\d+)\\.DMS\">\\s*<title>([^<]*)<"));
-        for (const QRegularExpressionMatch& m : programme.globalMatch(guide))
-            programmes << m.captured(1) + u' ' + m.captured(2);
-        QStringList expected;
-        for (const QByteArray& channel : QSet<QByteArray>(asked.begin(), asked.end()).values())
-            expected << QString::fromLatin1(channel + " X-" + channel);
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(expected.size(), 6);
-        QStringList sorted = programmes;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(sorted, expected) << qPrintable(guide);
+        EXPECT_EQ(LogLines("a.grab").filter(QStringLiteral("EMPTY:")), QStringList());
+        EXPECT_EQ(ProgrammesOf(TempDirTest::ReadBytes(Path("out.xml"))), expected);
+    }
+}
+
+// A server whose own answers (on a fresh connection) name another channel: its programmes are the
+// channel's asked for, and the log says for how many channels that was so, before its verdict.
+TEST_F(UnattendedRunTest, AServersOwnAnswerNamingAnotherChannelIsTheChannelAskedFor)
+{
+    const TCannedServer server(
+        [](const QByteArray& requestLine) {
+            return TCannedServer::TAnswer{.Reply = ReplyNaming(requestLine.contains("channel=432345564227568228") ? "999" : "612.0"),
+                                          .Extra = {}, .Delay = {}, .ReplyDelay = {}, .Early = {}};
+        },
+        TCannedServer::KeepOpen);
+    WriteSettings(server.Port());
+    WriteGrabFile("a.grab", {"612=a", "100=b", "101=c"});
+    const TRunResult run = RunPiped({"a.grab", "out.xml"});
+    EXPECT_EQ(run.ExitCode, 0);
+    const QByteArray guide = TempDirTest::ReadBytes(Path("out.xml"));
+    EXPECT_EQ(ProgrammesOf(guide), (QStringList{"100.DMS X-612.0", "101.DMS X-612.0", "612.DMS X-999"}));
+    const QString warning = QStringLiteral("WARNING: The programmes the server sent for 3 channels named another channel; they are "
+                                           "written under the channel asked for.");
+    const QStringList lines = LogLines("a.grab");
+    EXPECT_EQ(lines.last(), "Success!");
+    EXPECT_TRUE(lines.contains(warning)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Err.contains(warning)) << run.Err.join(u'\n').toStdString();
+    // Kept connections were suspected, then asked again on fresh ones.
+    EXPECT_GT(server.Connections(), 1);
+    if (const auto validation = ValidateXmltvFile(Path("out.xml"))) {
+        EXPECT_EQ(validation->ExitCode, 0) << validation->Report.toStdString();
     }
 }
 
@@ -1439,8 +1504,10 @@ TEST_F(UnattendedRunTest, StartValueUsesTheLocaleDecimalSeparator)
     for (const QString& line : server.RequestLines())
         if (const auto match = start.match(line); match.hasMatch())
             values += (match.captured(1) + '.' + match.captured(2)).toDouble();
-    ASSERT_EQ(values.size(), 2) << server.RequestLog().toStdString();
+    // The second channel's empty answer on the kept connection is asked for again.
+    ASSERT_EQ(values.size(), 3) << server.RequestLog().toStdString();
     EXPECT_LE(values[0], values[1]);
+    EXPECT_LE(values[1], values[2]);
     EXPECT_NEAR(values[0], QDate(1899, 12, 30).daysTo(QDate::currentDate()) + 0.5, 0.6);
 }
 
@@ -1486,6 +1553,8 @@ TEST_F(UnattendedRunTest, ListChannelsWritesAGrabFileThatGrabsEveryChannel)
         if (const auto match = epgRequest.match(line); match.hasMatch())
             requested.append(match.captured(1));
     listed.sort();
+    // A channel answered empty on the kept connection is asked again on a fresh one.
+    requested.removeDuplicates();
     requested.sort();
     EXPECT_EQ(requested, listed);
 }

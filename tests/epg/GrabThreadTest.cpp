@@ -39,11 +39,13 @@ TEST(GrabThreadText, ProgressLineCarriesTheLocalTimeStamp)
               "2013-12-24 23:59:59.999   x");
 }
 
-TEST(EpgRequest, UrlCarriesTheKindAndAStartOnlyWhenGiven)
+TEST(EpgRequest, UrlCarriesTheKindAndAStartAndEndOnlyWhenGiven)
 {
     const QDateTime start(QDate(2013, 4, 17), QTime(13, 30));
     EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deMHW, start, QLocale(QLocale::German)),
               "http://h:1/api/epg.html?lvl=2&channel=360287970189639780&start=41381,5625");
+    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deDVB, start, QLocale(QLocale::English), QDateTime(QDate(2013, 4, 20), QTime(0, 0))),
+              "http://h:1/api/epg.html?lvl=2&channel=432345564227567716&start=41381.5625&end=41384");
     EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deExtern, std::nullopt), "http://h:1/api/epg.html?lvl=2&channel=216172782113783908");
 }
 

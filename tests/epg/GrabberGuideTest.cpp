@@ -10,6 +10,7 @@
 #include "epg/TimeZone.h"
 #include "epg/XmltvText.h"
 
+#include "support/CannedServer.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
@@ -267,22 +268,52 @@ TEST_F(GrabberGuideTest, DaysAddUpAndEveryChannelInTheGuideHasProgrammes)
     }
 }
 
-// The grab's road: every request over one kept-alive connection, and no more requests for a
-// channel once a day's reply has nothing from that day on (but those already sent ahead).
-TEST_F(GrabberGuideTest, DaysOfEveryChannelGoOverOneConnectionAndStopWhereTheServerHasNothing)
+// A failed request leaves its channel out; one that got no reply at all leaves out the channels
+// not yet asked for as well, as the server is away; a grab of which no channel could be fetched
+// fails with the first failure.
+TEST_F(GrabberGuideTest, FailedRequestsLeaveTheirChannelsOut)
 {
-    constexpr int days = 10;
-    const TGuide guide = Grab(Job(1, days));
-    EXPECT_EQ(guide.Channels, 3);
-    const QStringList epgRequests = FServer.RequestLines().filter(QStringLiteral("/api/epg.html?"));
-    const QString sport1 = QStringLiteral("channel=") + QString::number(EPGRequestChannelNumber(562954320948981, deDVB)) + u'&';
-    const qsizetype sport1Requests = epgRequests.filter(sport1).size();
-    EXPECT_EQ(epgRequests.size() - sport1Requests, 3 * days) << qPrintable(FServer.RequestLog());
-    // The first empty day ends Sport1's requests; only those already fetched ahead (at most four)
-    // went out behind it.
-    EXPECT_GE(sport1Requests, 1);
-    EXPECT_LE(sport1Requests, 1 + 4) << "Sport1 has no programmes";
-    EXPECT_EQ(FServer.Connections(), 1);
+    const QByteArray refused = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const struct {
+        const char* Name;
+        // In the request of the channel that fails, and how.
+        QByteArray Failing;
+        QByteArray Answer;
+        QStringList LeftOut;
+        int Channels;
+    } cases[] = {
+        {"a status for one channel", "channel=432908518542747709", refused, {"562954315180093"}, 3},
+        {"no reply for the second channel", "channel=432908518542747709", "", {"562954315180093", "562954320948981", "562954318737457"}, 1},
+        {"a status for every channel", "channel=", refused, {}, 0},
+        {"no reply for the first channel", "channel=432908518548122460", "", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCannedServer server(
+            [&](const QByteArray& requestLine) {
+                const QByteArray body = "<epg><programme start=\"" + tomorrow + "100000\" stop=\"" + tomorrow
+                    + "110000\"><titles><title>T</title></titles></programme></epg>";
+                return TCannedServer::TAnswer{.Reply = requestLine.contains(c.Failing) ? c.Answer
+                                                  : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                                                        + "\r\n\r\n" + body,
+                                              .Extra = {}, .Delay = {}, .ReplyDelay = {}, .Early = {}};
+            },
+            TCannedServer::CloseEach);
+        TGrabberJob job = Job(1, 2);
+        job.BaseURL = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+        if (c.Channels == 0) {
+            EXPECT_THROW(Grab(job), EGetError);
+            continue;
+        }
+        const TGuide guide = Grab(job);
+        QStringList leftOut;
+        for (const TLeftOutChannel& channel : guide.LeftOut)
+            leftOut << channel.Entry.Key;
+        EXPECT_EQ(leftOut, c.LeftOut);
+        EXPECT_EQ(guide.Channels, c.Channels);
+        EXPECT_FALSE(guide.Document.contains("562954315180093.DMS"));
+    }
 }
 
 TEST_F(GrabberGuideTest, AStopEndsTheGrabWithAnAbort)

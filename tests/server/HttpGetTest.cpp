@@ -401,27 +401,40 @@ TEST(HttpSession, EachRequestStartsAfreshOnTheKeptConnection)
 }
 
 // A grab's log must read as if the requests went out one by one: the replies in order, the first
-// failure in its place, and no request after it.
-TEST(PrefetchedReplies, DeliversRepliesInOrderAndEndsAtTheFirstFailure)
+// failure in its place, and no request after it; where failures stand for themselves, the run goes
+// on behind one. The first answer is on a fresh connection, the next on the kept one.
+TEST(PrefetchedReplies, DeliversRepliesInOrderAndEndsAtTheFirstFailureOrGoesOn)
 {
     TSimServer server({"--fault", "api/epg.html?channel=3=status:404", "--fault", "api/epg.html?channel=4=delay:20000"});
     const QStringList paths{"api/version.html", "api/getconfigfile.html?file=favourites.xml",
                             "api/epg.html?lvl=2&channel=3", "api/getchannelsxml.html?tuner=1"};
-    TPrefetchedReplies replies(
-        paths.size(), [&](qsizetype i) { return server.BaseURL() + paths[i]; }, {}, nullptr);
-    EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("version.xml")));
-    EXPECT_EQ(replies.Next(), SampleFile(QStringLiteral("favourites.xml")));
-    try {
-        replies.Next();
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Get Error: 404 failed. GetLastError = 0"));
+    for (const TAfterFailure afterFailure : {TAfterFailure::Stop, TAfterFailure::GoOn}) {
+        const qsizetype logged = server.RequestLines().size();
+        TPrefetchedReplies replies(
+            paths.size(), [&](qsizetype i) { return server.BaseURL() + paths[i]; }, {}, nullptr, afterFailure);
+        const TFetchedReply first = replies.Next();
+        EXPECT_EQ(first.Body, SampleFile(QStringLiteral("version.xml")));
+        EXPECT_FALSE(first.OnKeptConnection);
+        const TFetchedReply second = replies.Next();
+        EXPECT_EQ(second.Body, SampleFile(QStringLiteral("favourites.xml")));
+        EXPECT_TRUE(second.OnKeptConnection);
+        try {
+            replies.Next();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Get Error: 404 failed. GetLastError = 0"));
+        }
+        if (afterFailure == TAfterFailure::GoOn) {
+            EXPECT_EQ(replies.Next().Body, SampleFile(QStringLiteral("channels.xml")));
+        } else {
+            EXPECT_EQ(server.RequestLines().size() - logged, 3) << qPrintable(server.RequestLog());
+        }
     }
-    EXPECT_EQ(server.RequestLines().size(), 3) << qPrintable(server.RequestLog());
 
     const std::atomic<bool> stopped = true;
     TPrefetchedReplies abandoned(
-        1, [&](qsizetype) { return server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=4"); }, {}, &stopped);
+        1, [&](qsizetype) { return server.BaseURL() + QStringLiteral("api/epg.html?lvl=2&channel=4"); }, {}, &stopped,
+        TAfterFailure::Stop);
     EXPECT_THROW(abandoned.Next(), EAbort);
 }
 
