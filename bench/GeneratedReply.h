@@ -12,7 +12,7 @@
 inline QByteArray GeneratedEpgReply(std::size_t minimumSize)
 {
     const std::uint64_t channel = (std::uint64_t{6} << 56) | TGeneratedReplies::EpgIdOfChannel(0);
-    const TEpgQuery query{channel, ParseStamp("20131027000000")};
+    const TEpgQuery query{channel, ParseStamp("20131027000000"), std::nullopt};
     // About 700 bytes a programme; the guess is corrected until the reply is large enough.
     int programmes = static_cast<int>(minimumSize / 700) + 1;
     for (;;) {

@@ -91,7 +91,7 @@ double LongestStallMs(const std::function<void(const std::function<void()>& done
 int ProgrammesForReplyOf(std::size_t size)
 {
     const std::uint64_t channel = (std::uint64_t{EPGSource[deDVB]} << 56) | TGeneratedReplies::EpgIdOfChannel(0);
-    const TEpgQuery query{channel, ParseStamp("20131027000000")};
+    const TEpgQuery query{channel, ParseStamp("20131027000000"), std::nullopt};
     constexpr int sample = 1000;
     const std::size_t perProgramme = TGeneratedReplies(1, sample).Epg(query).size() / sample;
     return static_cast<int>(size / perProgramme) + 1;
