@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
+#include "base/ServerZone.h"
 #include "base/Settings.h"
 #include "base/TextFormat.h"
 #include "channels/ChannelListLoad.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimeZone>
 
 #include <csignal>
 #include <pwd.h>
@@ -114,6 +116,27 @@ TDMSGetEPG AskKind(std::FILE* input, TDMSGetEPG current)
     }
 }
 
+// The zone of the server's clock: the current one, else this machine's, is the default; "-" leaves
+// the key empty, so that each run takes the machine's zone of its day.
+QString AskServerZone(std::FILE* input, const QString& current)
+{
+    const QString offered = current.isEmpty() && IsKnownServerZone(QString::fromUtf8(QTimeZone::systemTimeZoneId()))
+        ? QString::fromUtf8(QTimeZone::systemTimeZoneId())
+        : current;
+    for (;;) {
+        Ask(QStringLiteral("Time zone of the server's clock (- for this machine's) [%1]: ").arg(offered));
+        const std::optional<QString> answer = ReadLine(input);
+        const QString text = answer.value_or(QString()).trimmed();
+        if (text.isEmpty())
+            return offered;
+        if (text == QStringLiteral("-"))
+            return {};
+        if (IsKnownServerZone(text))
+            return text;
+        std::fprintf(stderr, "Please answer a time zone name such as Europe/Berlin, or - for this machine's zone.\n");
+    }
+}
+
 enum class TChoice { Yes, No, All, None };
 
 TChoice AskChannel(std::FILE* input, const TGrabEntry& entry, bool current)
@@ -185,6 +208,8 @@ TMemIniFile GrabberConfigDocument(const TGrabberConfig& config)
     ini.WriteString(serverSection, QStringLiteral("UserName"), config.Connection.UserName);
     ini.WriteString(serverSection, QStringLiteral("Password"), config.Connection.Password);
     ini.WriteInteger(serverSection, QStringLiteral("EPGType"), config.Kind);
+    if (!config.Connection.ServerTimeZone.isEmpty())
+        ini.WriteString(serverSection, ServerTimeZoneKey, config.Connection.ServerTimeZone);
     for (const TGrabEntry& entry : config.Channels)
         ini.WriteString(GrabFileSection, entry.Key, entry.Value);
     return ini;
@@ -239,7 +264,8 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptio
         SayLine(QStringLiteral("Connecting to %1 ...").arg(address));
         SayLine(TestConnection(connection.BaseURL(), http).section(QStringLiteral("\r\n"), 1));
         TChannelManager manager;
-        LoadChannelList(manager, connection.BaseURL(), http);
+        for (const QString& warning : LoadChannelList(manager, connection.BaseURL(), http))
+            SayLine(warning);
         const TChannelList list = EveryChannel(manager);
 
         QSet<QString> chosen;
@@ -266,6 +292,7 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptio
                 channels.append(entry);
         }
         config.Channels = channels;
+        connection.ServerTimeZone = AskServerZone(input, connection.ServerTimeZone);
         WriteGrabberConfig(fileName, config);
         std::fprintf(stderr, "%lld of %lld channels written to %s\n", static_cast<long long>(channels.size()),
                      static_cast<long long>(offered.size()), fileName.toLocal8Bit().constData());

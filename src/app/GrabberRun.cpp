@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
+#include "base/ServerZone.h"
 #include "base/TextFormat.h"
 #include "base/Version.h"
 #include "channels/ChannelListLoad.h"
@@ -178,7 +179,8 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet, c
     try {
         const TGrabberConfig config = ReadGrabberConfig(configFile);
         TChannelManager manager;
-        LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
+        for (const QString& warning : LoadChannelList(manager, config.Connection.BaseURL(), http, &stop))
+            PrintLine(GrabberName + QStringLiteral(": ") + warning);
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         QString document = XmltvDocumentHead();
         for (const TGrabEntry& entry : entries)
@@ -204,8 +206,10 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberGuide guide = GrabberGuide({config.Connection.BaseURL(), http, config.Kind, config.Channels,
-                                                  QDate::currentDate().addDays(offset), days, TMemIniFile(GenreFileName(places))},
+        const TConnection& server = config.Connection;
+        const TGrabberGuide guide = GrabberGuide({server.BaseURL(), server.ServerTimeZone, http, config.Kind, config.Channels,
+                                                  ServerToday(server.ServerTimeZone).addDays(offset), days,
+                                                  TMemIniFile(GenreFileName(places))},
                                                  [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);

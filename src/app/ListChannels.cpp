@@ -72,6 +72,12 @@ int ArgumentError(const QString& line)
     return 1;
 }
 
+void LogWarnings(const QStringList& warnings, TRunLog& log)
+{
+    for (const QString& warning : warnings)
+        log.Add(warning, TLineKind::Warning);
+}
+
 // Runs work against the settings file's server as a face without a window does: the settings
 // file must exist, failures become error lines, and standard error gets the report. work returns
 // the outcome line of a success. Returns the exit code.
@@ -106,9 +112,9 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
         !refusal.isEmpty())
         return ArgumentError(refusal);
-    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
+    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog& log) {
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL(), http);
+        LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
         const TChannelList list = EveryChannel(manager);
         if (target.isEmpty())
             WriteToStandardOutput(list.GrabFile.ToBytes());
@@ -142,7 +148,7 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
             entries = GrabEntries(TMemIniFile(grabFileName));
         }
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL(), http);
+        LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
         if (grabFileName.isEmpty())
             entries = GrabEntries(EveryChannel(manager).GrabFile);
         QStringList missing;

@@ -4,9 +4,27 @@
 #include "server/HttpGet.h"
 #include "server/RequestPaths.h"
 
-void LoadChannelList(TChannelManager& manager, const QString& baseUrl, const THttpOptions& http, const std::atomic<bool>* stop)
+namespace {
+
+// A server where no favourites were ever defined has no favourites file.
+QByteArray FavouritesReply(const QString& baseUrl, const THttpOptions& http, const std::atomic<bool>* stop)
 {
-    TDMSChannelReader reader(manager, HttpGet(baseUrl + FavouritesRequestPath, http, stop));
+    try {
+        return HttpGet(baseUrl + FavouritesRequestPath, http, stop);
+    } catch (const EGetError& e) {
+        if (e.Failure().Step == TGetStep::Status && e.Failure().HttpStatus == 404)
+            return {};
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList LoadChannelList(TChannelManager& manager, const QString& baseUrl, const THttpOptions& http,
+                            const std::atomic<bool>* stop)
+{
+    TDMSChannelReader reader(manager, FavouritesReply(baseUrl, http, stop));
     reader.EvaluateEnteties = true;
     reader.ParseUTF8String(HttpGet(baseUrl + ChannelListRequestPath, http, stop));
+    return reader.Warnings();
 }

@@ -5,9 +5,10 @@
 #include "epg/DMSEpgReaders.h"
 #include "server/EpgRequest.h"
 
-TGrabPipeline::TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
-                             const std::atomic<bool>& stop)
+TGrabPipeline::TGrabPipeline(const QString& baseURL, const QString& serverZone, const THttpOptions& http, TDMSGetEPG kind,
+                             QList<TEpgAsk> asks, const std::atomic<bool>& stop)
     : FBaseURL(baseURL),
+      FServerZone(serverZone),
       FKind(kind),
       FAsks(std::move(asks)),
       FStop(stop),
@@ -24,7 +25,8 @@ std::optional<QString> TGrabPipeline::URL(qsizetype i)
             return std::nullopt;
     }
     const TEpgAsk& ask = FAsks[i];
-    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()), FLocale);
+    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()), FServerZone,
+                         FLocale);
 }
 
 void TGrabPipeline::Skip(qsizetype first, qsizetype end)

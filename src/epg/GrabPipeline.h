@@ -30,8 +30,9 @@ struct TEpgAsk {
 // number) with what it raised; nothing is asked after it. One thread converts.
 class TGrabPipeline {
 public:
-    TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
-                  const std::atomic<bool>& stop);
+    // Starts are sent as the server's clock in serverZone shows them (base/ServerZone.h).
+    TGrabPipeline(const QString& baseURL, const QString& serverZone, const THttpOptions& http, TDMSGetEPG kind,
+                  QList<TEpgAsk> asks, const std::atomic<bool>& stop);
 
     // Clears converter and converts into it the reply to the next ask not skipped; returns that
     // ask's index, none once every ask is done.
@@ -43,6 +44,7 @@ private:
     std::optional<QString> URL(qsizetype i);
 
     const QString FBaseURL;
+    const QString FServerZone;
     const TDMSGetEPG FKind;
     const QList<TEpgAsk> FAsks;
     const std::atomic<bool>& FStop;

@@ -1,5 +1,6 @@
 #include "epg/GrabberGuide.h"
 
+#include "base/ServerZone.h"
 #include "epg/EpgTime.h"
 #include "epg/GrabPipeline.h"
 #include "epg/XmltvText.h"
@@ -57,6 +58,7 @@ TGrabberProgrammes::TGrabberProgrammes(const TMemIniFile& EnglishGenres) : TDMSE
 {
     FOmitBlankTexts = true;
     FEveryGenre = true;
+    FGenreClassFallback = true;
     FDropRepeatedTexts = true;
 }
 
@@ -158,10 +160,11 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
     QList<TEpgAsk> asks;
     for (const TGrabEntry& entry : channels)
         for (int day = 0; day < daysAsked; ++day)
-            asks.append({entry.Key, QDateTime(job.FirstDay.addDays(day), QTime(0, 0))});
-    TGrabPipeline pipeline(job.BaseURL, job.Http, job.Kind, std::move(asks), stop);
+            asks.append({entry.Key, ServerWallClockTime(job.FirstDay.addDays(day), QTime(0, 0), job.ServerZone)});
+    TGrabPipeline pipeline(job.BaseURL, job.ServerZone, job.Http, job.Kind, std::move(asks), stop);
 
     TGrabberProgrammes converter(job.Genres);
+    converter.SetServerZone(job.ServerZone);
     QString head = XmltvDocumentHead();
     TGrabberGuide guide;
     QByteArray programmes;
