@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     pane.show();
     const TPreviewView view = std::strcmp(argv[2], "server") == 0 ? TPreviewView::ServerEpg : TPreviewView::XmltvEpg;
     const QString text = ChannelPreviewText(channel, {view, TPreviewRange::All, deDVB}, readers,
-                                            QString::fromLocal8Bit(argv[1]), {}, QDateTime::currentDateTime(), QLocale::c());
+                                            QString::fromLocal8Bit(argv[1]), {}, {}, QDateTime::currentDateTime(), QLocale::c());
     pane.SetText(text);
     pane.viewport()->repaint();
     QApplication::processEvents();

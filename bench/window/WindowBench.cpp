@@ -49,7 +49,7 @@ public:
         const auto match = QRegularExpression(QStringLiteral("listening on [^\\s:]+:(\\d+)")).match(QString::fromUtf8(FProcess.readLine()));
         if (!match.hasMatch())
             throw std::runtime_error("the stand-in server did not say where it listens");
-        Connection = {.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = match.captured(1)};
+        Connection = {.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = match.captured(1), .ServerTimeZone = {}};
     }
     ~TGeneratingServer()
     {
@@ -175,7 +175,7 @@ void PreviewFigures(const TMemIniFile& genres)
     const TPreviewChoice choice{TPreviewView::XmltvEpg, TPreviewRange::All, deDVB};
     const double peer = Best([&] {
         return LongestStallMs([&](const std::function<void()>& done) {
-            pane->SetText(ChannelPreviewText(*document.TreeModel().Channel(channel), choice, readers, server.Connection.BaseURL(), {},
+            pane->SetText(ChannelPreviewText(*document.TreeModel().Channel(channel), choice, readers, server.Connection.BaseURL(), {}, {},
                                              QDateTime::currentDateTime(), QLocale()));
             done();
         });

@@ -6,6 +6,7 @@
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
 #include "base/RunLog.h"
+#include "base/ServerZone.h"
 #include "base/Settings.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimeZone>
 
 #include <csignal>
 #include <pwd.h>
@@ -111,6 +113,27 @@ TDMSGetEPG AskKind(std::FILE* input, TDMSGetEPG current)
         if (text == QStringLiteral("0") || text == QStringLiteral("1") || text == QStringLiteral("2"))
             return static_cast<TDMSGetEPG>(text.toInt());
         std::fprintf(stderr, "Please answer 0, 1 or 2.\n");
+    }
+}
+
+// The zone of the server's clock: the current one, else this machine's, is the default; "-" leaves
+// the key empty, so that each run takes the machine's zone of its day.
+QString AskServerZone(std::FILE* input, const QString& current)
+{
+    const QString offered = current.isEmpty() && IsKnownServerZone(QString::fromUtf8(QTimeZone::systemTimeZoneId()))
+        ? QString::fromUtf8(QTimeZone::systemTimeZoneId())
+        : current;
+    for (;;) {
+        Ask(QStringLiteral("Time zone of the server's clock (- for this machine's) [%1]: ").arg(offered));
+        const std::optional<QString> answer = ReadLine(input);
+        const QString text = answer.value_or(QString()).trimmed();
+        if (text.isEmpty())
+            return offered;
+        if (text == QStringLiteral("-"))
+            return {};
+        if (IsKnownServerZone(text))
+            return text;
+        std::fprintf(stderr, "Please answer a time zone name such as Europe/Berlin, or - for this machine's zone.\n");
     }
 }
 
@@ -213,6 +236,8 @@ TMemIniFile GrabberConfigDocument(const TGrabberConfig& config)
     ini.WriteString(serverSection, QStringLiteral("UserName"), config.Connection.UserName);
     ini.WriteString(serverSection, QStringLiteral("Password"), config.Connection.Password);
     ini.WriteInteger(serverSection, QStringLiteral("EPGType"), config.Kind);
+    if (!config.Connection.ServerTimeZone.isEmpty())
+        ini.WriteString(serverSection, ServerTimeZoneKey, config.Connection.ServerTimeZone);
     for (const TGrabEntry& entry : config.Channels)
         ini.WriteString(GrabFileSection, entry.Key, entry.Value);
     return ini;
@@ -283,7 +308,8 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptio
         SayLine(QStringLiteral("Connecting to %1 ...").arg(address));
         SayLine(TestConnection(connection.BaseURL(), http).section(QStringLiteral("\r\n"), 1));
         TChannelManager manager;
-        LoadChannelList(manager, connection.BaseURL(), http);
+        for (const QString& warning : LoadChannelList(manager, connection.BaseURL(), http))
+            SayLine(warning);
         const TChannelList list = EveryChannel(manager);
 
         QSet<QString> chosen;
@@ -310,6 +336,7 @@ int ConfigureGrabber(const QString& fileName, std::FILE* input, const THttpOptio
                 channels.append(entry);
         }
         config.Channels = channels;
+        connection.ServerTimeZone = AskServerZone(input, connection.ServerTimeZone);
         WriteGrabberConfig(fileName, config);
         PrintOnStandardError(QStringLiteral("%1 of %2 channels written to %3").arg(channels.size()).arg(offered.size()).arg(fileName));
         return 0;

@@ -8,6 +8,7 @@
 #include "base/IntegerText.h"
 #include "base/MemIniFile.h"
 #include "base/RunLog.h"
+#include "base/ServerZone.h"
 #include "base/Version.h"
 #include "channels/ChannelListLoad.h"
 #include "channels/ChannelManager.h"
@@ -205,7 +206,8 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet, c
     try {
         const TGrabberConfig config = ReadGrabberConfigOrGrabFile(configFile, places.SettingsFile);
         TChannelManager manager;
-        LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
+        for (const QString& warning : LoadChannelList(manager, config.Connection.BaseURL(), http, &stop))
+            PrintOnStandardError(GrabberName + QStringLiteral(": ") + warning);
         const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
         const QHash<QString, TChannelLook> looks = EntryLooks(manager, entries);
         QString document = XmltvDocumentHead();
@@ -232,15 +234,17 @@ int Grab(const QString& configFile, const QString& output, int offset, std::opti
         if (config.Channels.isEmpty())
             throw EFOpenError(QStringLiteral("%1 names no channel: run %2 --configure.").arg(configFile, GrabberName));
         TSpool spool;
-        const TGrabberJob job{.BaseURL = config.Connection.BaseURL(),
+        const TConnection& server = config.Connection;
+        const TGrabberJob job{.BaseURL = server.BaseURL(),
+                              .ServerZone = server.ServerTimeZone,
                               .Http = http,
                               .Kind = config.Kind,
                               .Channels = config.Channels,
-                              .FirstDay = QDate::currentDate().addDays(offset),
+                              .FirstDay = ServerToday(server.ServerTimeZone).addDays(offset),
                               .Days = days,
                               .Genres = TMemIniFile(GenreFileName(places)),
                               .Looks = ChannelLooksOrNone(config, http, stop),
-                              .LogoServer = LogoServer(config.Connection)};
+                              .LogoServer = LogoServer(server)};
         const TGrabberGuide guide = GrabberGuide(job, [&spool](const QByteArray& programmes) { spool.Add(programmes); }, stop);
         const QByteArray tail = XmltvDocumentTail.toUtf8();
         Deliver([&](int fd) { return WriteAll(fd, guide.Head) && spool.CopyTo(fd, stop) && WriteAll(fd, tail); }, output);

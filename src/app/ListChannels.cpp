@@ -95,6 +95,12 @@ std::optional<TSettings> GrabberConfigSettingsOrLog(const QString& configFile, T
     }
 }
 
+void LogWarnings(const QStringList& warnings, TRunLog& log)
+{
+    for (const QString& warning : warnings)
+        log.Add(warning, TLineKind::Warning);
+}
+
 // Runs work against the server of the settings file, or of serverFile, a grabber configuration,
 // when one is given, as a face without a window does: the file must exist, failures become error
 // lines, and standard error gets the report, its hints naming the keys of the file in use. work
@@ -133,9 +139,9 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
     if (const QString refusal = target.isEmpty() ? QString() : RefusalOf(QStringLiteral("--list-channels"), target, force, ProgramFiles(places));
         !refusal.isEmpty())
         return Refused(refusal);
-    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
+    return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog& log) {
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL(), http);
+        LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
         const TChannelList list = EveryChannel(manager);
         if (target.isEmpty())
             WriteToStandardOutput(list.GrabFile.ToBytes());
@@ -170,7 +176,7 @@ int RunPlaylist(const QStringList& arguments, const TProgramPlaces& places, cons
             entries = GrabEntries(TMemIniFile(grabFileName));
         }
         TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL(), http);
+        LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
         if (grabFileName.isEmpty())
             entries = GrabEntries(EveryChannel(manager).GrabFile);
         QStringList missing;

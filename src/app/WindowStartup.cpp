@@ -6,6 +6,7 @@
 #include "ui/GrabFileDocument.h"
 #include "ui/MainWindow.h"
 #include "ui/Options.h"
+#include "ui/Prompts.h"
 
 #include <memory>
 
@@ -63,11 +64,13 @@ void TWindowStartup::LoadChannelList()
     FRunner.Run(
         [this, &document, baseUrl = FConnection.BaseURL(), &http = FWindow.Http()](const TRequestRunner::TRequest& request) {
             auto loaded = std::make_shared<TChannelManager>();
-            ::LoadChannelList(*loaded, baseUrl, http, request.StopFlag());
-            request.Deliver([this, &document, loaded] {
+            const QStringList warnings = ::LoadChannelList(*loaded, baseUrl, http, request.StopFlag());
+            request.Deliver([this, &document, loaded, warnings] {
                 document.ReplaceChannels(*loaded);
                 ReopenCategoryWindow();
                 emit Finished();
+                if (!warnings.isEmpty())
+                    ShowInfo(warnings.join(u'\n'));
             });
         },
         [this, &document](const std::exception& error) {

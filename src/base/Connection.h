@@ -2,12 +2,15 @@
 
 #include <QString>
 
-// Where the media server is and how to log in: never parsed or validated, only joined into URLs.
+// Where the media server is, how to log in and the zone its clock runs in. The address and the
+// login are never parsed or validated, only joined into URLs.
 struct TConnection {
     QString UserName = QStringLiteral("RERUviv");
     QString Password;
     QString IP = QStringLiteral("127.0.0.1");
     QString Port = QStringLiteral("8089");
+    // An IANA name, or empty for the machine's zone (base/ServerZone.h).
+    QString ServerTimeZone;
 
     // "http://user:password@host:port/", what every request path is appended to.
     QString BaseURL() const;

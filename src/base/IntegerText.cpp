@@ -74,6 +74,13 @@ std::optional<std::int32_t> ParseInt32(QStringView text)
     return ParseInteger<std::int32_t>(text, TIntegerForms::DecimalOrHex);
 }
 
+std::optional<std::uint64_t> ParseUInt64(QStringView text)
+{
+    if (const auto value = ParseInt64(text))
+        return static_cast<std::uint64_t>(*value);
+    return ParseMagnitude(text, 10, std::numeric_limits<std::uint64_t>::max());
+}
+
 std::optional<std::int32_t> ParseDecimalInt32(QStringView text)
 {
     return ParseInteger<std::int32_t>(text, TIntegerForms::DecimalOnly);

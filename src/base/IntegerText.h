@@ -11,6 +11,8 @@
 // may use all bits of the type, so "$FFFFFFFF" reads as -1 for 32 bits.
 std::optional<std::int64_t> ParseInt64(QStringView text);
 std::optional<std::int32_t> ParseInt32(QStringView text);
+// The same, and decimal texts up to 2^64 - 1 besides: the server's channel ids are unsigned.
+std::optional<std::uint64_t> ParseUInt64(QStringView text);
 // Decimal digits with an optional sign only: the command line's EPG kind, where "0x2" is no number.
 std::optional<std::int32_t> ParseDecimalInt32(QStringView text);
 

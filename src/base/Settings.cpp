@@ -1,6 +1,8 @@
 #include "base/Settings.h"
 
+#include "base/Exceptions.h"
 #include "base/MemIniFile.h"
+#include "base/ServerZone.h"
 
 namespace {
 
@@ -24,6 +26,12 @@ TConnection ReadConnection(const TMemIniFile& file, const QString& section)
     TConnection connection;
     for (const TTextKey& key : connectionKeys)
         connection.*key.Value = file.ReadString(section, QLatin1String(key.Name), connection.*key.Value);
+    connection.ServerTimeZone = file.ReadString(section, ServerTimeZoneKey, QString()).trimmed();
+    // Said before any request: a guess would shift every programme by hours without a word.
+    if (!IsKnownServerZone(connection.ServerTimeZone))
+        throw EConvertError(QStringLiteral("%1 in %2: \"%3\" is no time zone known here; give an IANA name such as "
+                                           "Europe/Berlin, or leave it empty for this machine's zone.")
+                                .arg(ServerTimeZoneKey, file.FileName(), connection.ServerTimeZone));
     return connection;
 }
 

@@ -34,9 +34,9 @@ struct TSettings {
     bool ReportMemoryLeaksOnShutdown = false;
 };
 
-// The connection keys UserName, Password, IP and Port of a section of an ini document, wherever
-// they are kept (the settings file, the grabber's configuration); a key it lacks keeps
-// TConnection's default.
+// The connection keys UserName, Password, IP, Port and ServerTimeZone of a section of an ini
+// document, wherever they are kept (the settings file, the grabber's configuration); a key it lacks
+// keeps TConnection's default. A zone the machine does not know raises EConvertError naming the key.
 TConnection ReadConnection(const TMemIniFile& file, const QString& section);
 
 // The settings of a settings file's document; a key it lacks keeps its default.

@@ -37,7 +37,8 @@ QString XmltvChannelId(const QString& grabFileKey);
 class TDVBVChannel {
 public:
     TEPGChannelID rEPGChannelID;
-    std::int64_t ID = 0;
+    // Unsigned, as the server writes it.
+    std::uint64_t ID = 0;
     std::int32_t ChannelNo = 0;
     std::uint8_t Flags = 0;
     bool IsChecked = false;

@@ -11,14 +11,16 @@
 #include <optional>
 
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
-                           const QString& baseURL, const THttpOptions& http, const QDateTime& now, const QLocale& locale,
+                           const QString& baseURL, const QString& serverZone, const THttpOptions& http, const QDateTime& now, const QLocale& locale,
                            const std::atomic<bool>* stop, std::vector<TGuideProgramme>* guide)
 {
     if (choice.View == TPreviewView::ChannelInfo)
         return channel.AllInfo();
     const std::optional<QDateTime> start =
         choice.Range == TPreviewRange::FromNow ? std::optional<QDateTime>(now) : std::nullopt;
-    const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, choice.Kind, start, locale), http, stop);
+    const QByteArray reply =
+        HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, choice.Kind, start, serverZone, locale), http, stop);
+    readers.DMSEpgToXmltv.SetServerZone(serverZone);
     TFormatDMSEPG& reader = choice.View == TPreviewView::ServerEpg ? readers.FormatDMSEPG : readers.DMSEpgToXmltv;
     reader.Clear();
     reader.ParseUTF8String(reply);
@@ -45,7 +47,8 @@ QString PreviewText(const QByteArray& utf8, qsizetype limit)
         + QStringLiteral("(Only the first %1 MB of %2 MB are shown.)").arg(megabytes(cut), megabytes(utf8.size())) + CrLf;
 }
 
-void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const THttpOptions& http, const QDateTime& now,
+void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QString& serverZone,
+                     const THttpOptions& http, const QDateTime& now,
                      const QLocale& locale, const std::function<void(const QString&)>& addLine,
                      const std::atomic<bool>* stop)
 {
@@ -55,7 +58,8 @@ void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const 
     addLine(QStringLiteral("Time (Now) = ") + StatusTimeText(now, locale));
     addLine(QString());
     const auto count = [&](TDMSGetEPG kind, const std::optional<QDateTime>& start) {
-        const QByteArray reply = HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, kind, start, locale), http, stop);
+        const QByteArray reply =
+            HttpGet(EpgRequestURL(baseURL, channel.rEPGChannelID.ID, kind, start, serverZone, locale), http, stop);
         counter.Clear();
         counter.ParseUTF8String(reply);
         return counter.Count();

@@ -37,11 +37,11 @@ struct TPreviewReaders {
 
 // The pane's new text for a channel: its information (no request), or its EPG of the chosen kind
 // as the server sends it (re-indented) or as XMLTV programme elements (for the guide too), cut to
-// PreviewText's limit. A failed request or parse raises its error, and the caller keeps the text it
-// had. A raised stop flag abandons the request (EAbort). For the guide, guide (when given) gets
+// PreviewText's limit, the server's times read in serverZone (base/ServerZone.h). A failed request
+// or parse raises its error, and the caller keeps the text it had. A raised stop flag abandons the request (EAbort). For the guide, guide (when given) gets
 // every programme of the converter's whole output, however much of the text is cut.
 QString ChannelPreviewText(const TDVBVChannel& channel, const TPreviewChoice& choice, TPreviewReaders& readers,
-                           const QString& baseURL, const THttpOptions& http, const QDateTime& now, const QLocale& locale,
+                           const QString& baseURL, const QString& serverZone, const THttpOptions& http, const QDateTime& now, const QLocale& locale,
                            const std::atomic<bool>* stop = nullptr, std::vector<TGuideProgramme>* guide = nullptr);
 
 // Most of an EPG view the pane shows: a window laying out far more text freezes, and a reply may
@@ -55,7 +55,8 @@ QString PreviewText(const QByteArray& utf8, qsizetype limit = PreviewTextLimit);
 // The EPG status of a channel: per kind, Extern first and DVB last, how many programmes the server
 // holds from now on and how many have ended. Lines go to addLine as soon as they are known, so
 // after an error (raised to the caller) the lines so far stay where they went.
-void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const THttpOptions& http, const QDateTime& now,
+void EpgStatusReport(const TDVBVChannel& channel, const QString& baseURL, const QString& serverZone,
+                     const THttpOptions& http, const QDateTime& now,
                      const QLocale& locale, const std::function<void(const QString&)>& addLine,
                      const std::atomic<bool>* stop = nullptr);
 

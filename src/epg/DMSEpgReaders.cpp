@@ -150,7 +150,10 @@ void TDMSEpgToXmltv::EndElement(std::string_view NodeName)
         if (!FEveryGenre)
             FCategory.clear();
         const std::size_t lineStart = FCategory.size();
-        if (const std::string_view genre = FEnglishGenres.Name(Texts[2]); !genre.empty()) {
+        std::string_view genre = FEnglishGenres.Name(Texts[2]);
+        if (genre.empty() && FGenreClassFallback)
+            genre = FEnglishGenres.ClassName(Texts[2]);
+        if (!genre.empty()) {
             AppendPieces(FCategory, {Indent(2), "<category lang=\"en\">", genre, "</category>", LineEnd});
             // A category line cannot occur inside another: its genre holds no "<".
             if (FCategory.find(std::string_view(FCategory).substr(lineStart)) < lineStart)

@@ -58,10 +58,12 @@ struct TAskedChannel {
 // its first sub-title that is not blank as its title, else FallbackTitle.
 class TDMSEpgToXmltv : public TFormatDMSEPG {
 public:
-    // The genre file is read here; it need not outlive the converter. The machine's time zone is
-    // taken as it is now.
+    // The genre file is read here; it need not outlive the converter. The server's times are read
+    // in the machine's time zone as it is now, until SetServerZone names another.
     explicit TDMSEpgToXmltv(const TMemIniFile& EnglishGenres);
     void Clear() override;
+    // The zone the server's clock runs in (base/ServerZone.h).
+    void SetServerZone(const QString& serverZone) { FZone = TLocalZone(serverZone); }
 
     // Hands the output to take whenever a megabyte of it is ready, so that a reply's programmes need
     // not be held whole; what is left at the end of a parse stays in Output().
@@ -98,6 +100,8 @@ protected:
     // Every genre code with a name gives a category, each once, in reply order; otherwise only the
     // last code counts.
     bool FEveryGenre = false;
+    // A genre code without a name gives its content class's name (TGenreTable::ClassName).
+    bool FGenreClassFallback = false;
     // A text repeated within one programme (same element, attributes and words) is written once.
     bool FDropRepeatedTexts = false;
     mutable TLocalZone FZone;

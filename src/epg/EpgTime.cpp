@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 
@@ -59,27 +60,6 @@ TDateTime FromLinearDays(double days)
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-long OffsetAt(std::int64_t instant)
-{
-    const time_t t = static_cast<time_t>(instant);
-    tm parts{};
-    return localtime_r(&t, &parts) ? parts.tm_gmtoff : 0;
-}
-
-// Offset of a wall-clock time given as seconds since 1970 read as if it were UTC. The instant lies
-// within a day of it, and zones do not switch twice within two days.
-long WallClockOffset(std::int64_t wallClock)
-{
-    constexpr std::int64_t margin = 26 * 3600;
-    const long before = OffsetAt(wallClock - margin);
-    const long after = OffsetAt(wallClock + margin);
-    if (before == after)
-        return before;
-    const bool existsBefore = OffsetAt(wallClock - before) == before;
-    const bool existsAfter = OffsetAt(wallClock - after) == after;
-    return existsAfter && !existsBefore ? after : before;
-}
 
 
 std::string_view Trimmed(std::string_view text)
@@ -153,6 +133,35 @@ TLocalZone::TLocalZone()
 {
     tzset();
     FHours.fill(THour{std::numeric_limits<std::int64_t>::min(), 0, false});
+}
+
+TLocalZone::TLocalZone(const QString& serverZone) : TLocalZone()
+{
+    if (!serverZone.isEmpty())
+        FNamed = QTimeZone(serverZone.toUtf8());
+}
+
+long TLocalZone::OffsetAt(std::int64_t instant) const
+{
+    if (FNamed)
+        return FNamed->isValid() ? FNamed->offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC)) : 0;
+    const time_t t = static_cast<time_t>(instant);
+    tm parts{};
+    return localtime_r(&t, &parts) ? parts.tm_gmtoff : 0;
+}
+
+// Offset of a wall-clock time given as seconds since 1970 read as if it were UTC. The instant lies
+// within a day of it, and zones do not switch twice within two days.
+long TLocalZone::WallClockOffset(std::int64_t wallClock) const
+{
+    constexpr std::int64_t margin = 26 * 3600;
+    const long before = OffsetAt(wallClock - margin);
+    const long after = OffsetAt(wallClock + margin);
+    if (before == after)
+        return before;
+    const bool existsBefore = OffsetAt(wallClock - before) == before;
+    const bool existsAfter = OffsetAt(wallClock - after) == after;
+    return existsAfter && !existsBefore ? after : before;
 }
 
 long TLocalZone::Offset(std::int64_t wallClock)

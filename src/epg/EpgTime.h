@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QTimeZone>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,13 +17,16 @@ using TDateTime = double;
 // that does not exist on the calendar or the clock.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute);
 
-// The machine's time zone (TZ honoured, read when the value is made) with the offsets of the wall-
-// clock times asked for so far: a reply asks for the same few hundred hours thousands of times, and
-// each answer costs the tz database several look-ups. Whoever converts holds one, made for the job;
-// offsets are looked up when first asked for, so a value must not outlive a change of TZ.
+// The server's time zone (base/ServerZone.h: the machine's, TZ honoured and read when the value is
+// made, or a named one) with the offsets of the wall-clock times asked for so far: a reply asks for
+// the same few hundred hours thousands of times, and each answer costs the tz database several
+// look-ups. Whoever converts holds one, made for the job; offsets are looked up when first asked
+// for, so a value of the machine's zone must not outlive a change of TZ.
 class TLocalZone {
 public:
     TLocalZone();
+    // A zone name the machine does not know reads as UTC; settings are checked when read.
+    explicit TLocalZone(const QString& serverZone);
 
     // The offset local minus UTC in seconds of a wall-clock time given as seconds since 1970 read as
     // if it were UTC, by the zone's true switch points. A wall-clock time skipped or repeated by a
@@ -34,6 +40,11 @@ public:
     void RememberOffsetText(std::string_view digits, std::string_view offsetText);
 
 private:
+    long OffsetAt(std::int64_t instant) const;
+    long WallClockOffset(std::int64_t wallClock) const;
+
+    // None for the machine's zone.
+    std::optional<QTimeZone> FNamed;
     struct THour {
         std::int64_t Hour;
         long Offset;

@@ -43,4 +43,19 @@ std::string_view TGenreTable::Name(std::string_view code) const
     return found == FNames.end() ? std::string_view() : std::string_view(found->second);
 }
 
+std::string_view TGenreTable::ClassName(std::string_view code) const
+{
+    if (code.empty() || code.size() > 3 || !Name(code).empty())
+        return {};
+    int value = 0;
+    for (const char c : code) {
+        if (c < '0' || c > '9')
+            return {};
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255 || value % 16 == 0)
+        return {};
+    return Name(std::to_string(value & 0xF0));
+}
+
 QString GenreFileName(const TProgramPlaces& places) { return places.DataFile(QStringLiteral("EnglishGenres.lng")); }

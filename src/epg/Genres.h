@@ -18,6 +18,9 @@ public:
     // The name of a genre code as it stands in XML content (references as written, a bare "&" or "<"
     // escaped), empty when the code has none.
     std::string_view Name(std::string_view code) const;
+    // The name of the DVB content class of a code (0 to 255) with no name of its own: the name of
+    // its first hexadecimal digit's code, 25 (0x19) giving that of 16 (0x10). Empty otherwise.
+    std::string_view ClassName(std::string_view code) const;
 
 private:
     struct THash {

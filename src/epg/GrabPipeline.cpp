@@ -6,9 +6,10 @@
 #include "server/EpgRequest.h"
 #include "xmlreader/XmlEntities.h"
 
-TGrabPipeline::TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
-                             const std::atomic<bool>& stop, TAfterFailure afterFailure)
+TGrabPipeline::TGrabPipeline(const QString& baseURL, const QString& serverZone, const THttpOptions& http, TDMSGetEPG kind,
+                             QList<TEpgAsk> asks, const std::atomic<bool>& stop, TAfterFailure afterFailure)
     : FBaseURL(baseURL),
+      FServerZone(serverZone),
       FHttp(http),
       FKind(kind),
       FAsks(std::move(asks)),
@@ -20,7 +21,7 @@ TGrabPipeline::TGrabPipeline(const QString& baseURL, const THttpOptions& http, T
 QString TGrabPipeline::URL(qsizetype i) const
 {
     const TEpgAsk& ask = FAsks[i];
-    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()),
+    return EpgRequestURL(FBaseURL, StrToInt64(ask.ChannelKey), FKind, ask.Start.value_or(QDateTime::currentDateTime()), FServerZone,
                          FLocale, ask.End);
 }
 

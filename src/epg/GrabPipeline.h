@@ -32,8 +32,9 @@ struct TEpgAsk {
 // raised, and with TAfterFailure::Stop nothing is asked after it. One thread converts.
 class TGrabPipeline {
 public:
-    TGrabPipeline(const QString& baseURL, const THttpOptions& http, TDMSGetEPG kind, QList<TEpgAsk> asks,
-                  const std::atomic<bool>& stop, TAfterFailure afterFailure);
+    // Starts and ends are sent as the server's clock in serverZone shows them (base/ServerZone.h).
+    TGrabPipeline(const QString& baseURL, const QString& serverZone, const THttpOptions& http, TDMSGetEPG kind,
+                  QList<TEpgAsk> asks, const std::atomic<bool>& stop, TAfterFailure afterFailure);
 
     // Clears converter and converts into it the reply to the next ask; returns that ask's index,
     // none once every ask is done. What it raises for an ask, that ask is done.
@@ -43,6 +44,7 @@ private:
     QString URL(qsizetype i) const;
 
     const QString FBaseURL;
+    const QString FServerZone;
     const THttpOptions FHttp;
     const TDMSGetEPG FKind;
     const QList<TEpgAsk> FAsks;

@@ -35,6 +35,7 @@ TGrabThread::TGrabThread(TGrabJob job, std::unique_ptr<TProgressSink> sink)
       FDMSEpgToXmltv(std::make_unique<TDMSEpgToXmltv>(FJob.Genres)),
       FSink(std::move(sink))
 {
+    FDMSEpgToXmltv->SetServerZone(FJob.Connection.ServerTimeZone);
     FOutcome.GenreFileMissing = FJob.GenreFileMissing;
 }
 
@@ -146,7 +147,8 @@ void TGrabThread::WriteProgrammes()
     QList<TEpgAsk> asks;
     for (const TGrabEntry& entry : FJob.Channels)
         asks.append({entry.Key, std::nullopt});
-    TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Http, FJob.Kind, std::move(asks), FStopRequested, TAfterFailure::Stop);
+    TGrabPipeline pipeline(FJob.Connection.BaseURL(), FJob.Connection.ServerTimeZone, FJob.Http, FJob.Kind, std::move(asks), FStopRequested,
+                           TAfterFailure::Stop);
     // A long reply goes to the file as it is converted, never held whole.
     FDMSEpgToXmltv->SetOutputTaker([this](const QByteArray& utf8) { WriteStoppably(utf8); });
     for (const TGrabEntry& entry : FJob.Channels) {

@@ -1,6 +1,7 @@
 #include "epg/GrabberGuide.h"
 
 #include "base/Exceptions.h"
+#include "base/ServerZone.h"
 #include "epg/EpgTime.h"
 #include "epg/GrabPipeline.h"
 #include "epg/XmltvText.h"
@@ -59,6 +60,7 @@ TGrabberProgrammes::TGrabberProgrammes(const TMemIniFile& EnglishGenres) : TDMSE
 {
     FOmitBlankTexts = true;
     FEveryGenre = true;
+    FGenreClassFallback = true;
     FDropRepeatedTexts = true;
 }
 
@@ -154,17 +156,18 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
         named.insert(entry.Key);
     }
     // One request per channel for the whole window; the server leaves out what starts after its end.
-    const QDateTime firstMidnight(job.FirstDay, QTime(0, 0));
-    const std::optional<QDateTime> end = job.Days ? std::optional(QDateTime(job.FirstDay.addDays(*job.Days), QTime(0, 0)))
-                                                  : std::nullopt;
+    const QDateTime firstMidnight = ServerWallClockTime(job.FirstDay, QTime(0, 0), job.ServerZone);
+    const std::optional<QDateTime> end =
+        job.Days ? std::optional(ServerWallClockTime(job.FirstDay.addDays(*job.Days), QTime(0, 0), job.ServerZone)) : std::nullopt;
     QList<TEpgAsk> asks;
     for (const TGrabEntry& entry : channels)
         asks.append({entry.Key, firstMidnight, end});
-    TGrabPipeline pipeline(job.BaseURL, job.Http, job.Kind, std::move(asks), stop, TAfterFailure::GoOn);
+    TGrabPipeline pipeline(job.BaseURL, job.ServerZone, job.Http, job.Kind, std::move(asks), stop, TAfterFailure::GoOn);
 
     const std::int64_t from = WallClockMidnight(job.FirstDay.year(), job.FirstDay.month(), job.FirstDay.day());
     const std::optional<std::int64_t> to = job.Days ? std::optional(from + std::int64_t{86400} * *job.Days) : std::nullopt;
     TGrabberProgrammes converter(job.Genres);
+    converter.SetServerZone(job.ServerZone);
     QString head = XmltvDocumentHead();
     TGrabberGuide guide;
     QByteArray programmes;

@@ -23,8 +23,8 @@
 // Converts server EPG replies as the grab does, for the XMLTV grabber face, whose consumers reject
 // what the grab passes on or want more of it: blank sub-titles and descriptions are left out too,
 // texts carry the server's language as an ISO 639-1 `lang` where it names one, a text repeated
-// within one programme is written once, every genre code with a name gives a category (in reply
-// order, each once), and programmes are cut from a window of days. Parse a reply (after Clear),
+// within one programme is written once, every genre code gives a category (in reply order, each
+// once; one without a name its content class's), and programmes are cut from a window of days. Parse a reply (after Clear),
 // then take its programmes with AppendWindow.
 class TGrabberProgrammes : public TDMSEpgToXmltv {
 public:
@@ -68,10 +68,12 @@ QString GrabberChannelElement(const TGrabEntry& entry, const TChannelLook& look 
 // One run of the grabber face.
 struct TGrabberJob {
     QString BaseURL;
+    // The zone of the server's clock (base/ServerZone.h), which the days are counted in.
+    QString ServerZone;
     THttpOptions Http;
     TDMSGetEPG Kind = deDVB;
     QList<TGrabEntry> Channels;
-    // Local midnight of this day starts the guide.
+    // Midnight of this day on the server's clock starts the guide.
     QDate FirstDay;
     // Whole days from FirstDay; none for everything the server has.
     std::optional<int> Days;

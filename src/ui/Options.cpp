@@ -180,5 +180,7 @@ void TfrmOptions::TestFailed(const std::exception& error)
 
 TConnection TfrmOptions::Edited() const
 {
-    return {.UserName = edtUserName->text(), .Password = edtPassword->text(), .IP = edtIP->text(), .Port = edtPort->text()};
+    // The dialog has no field for the server's zone: it stays as the settings file set it.
+    return {.UserName = edtUserName->text(), .Password = edtPassword->text(), .IP = edtIP->text(), .Port = edtPort->text(),
+            .ServerTimeZone = FConnection.ServerTimeZone};
 }

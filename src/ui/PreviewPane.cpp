@@ -11,8 +11,12 @@ namespace {
 // What a request takes along from the window's thread, so that the request thread reads nothing the
 // window may change meanwhile; the channel goes along as a copy too.
 struct TRequestFacts {
-    explicit TRequestFacts(const TConnection& connection) : BaseUrl(connection.BaseURL()) {}
+    explicit TRequestFacts(const TConnection& connection)
+        : BaseUrl(connection.BaseURL()), ServerZone(connection.ServerTimeZone)
+    {
+    }
     QString BaseUrl;
+    QString ServerZone;
     QDateTime Now = QDateTime::currentDateTime();
     QLocale Locale;
 };
@@ -45,7 +49,7 @@ void TPreviewPane::ShowChannel(const TDVBVChannel* channel, const TPreviewChoice
     }
     Run([this, shown = *channel, choice, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         std::vector<TGuideProgramme> guide;
-        QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, FHttp, facts.Now, facts.Locale,
+        QString text = ChannelPreviewText(shown, choice, FReaders, facts.BaseUrl, facts.ServerZone, FHttp, facts.Now, facts.Locale,
                                           request.StopFlag(), &guide);
         request.Deliver([this, text = std::move(text), guide = std::move(guide)]() mutable {
             SetText(text);
@@ -62,7 +66,7 @@ void TPreviewPane::ShowEpgStatus(const TDVBVChannel* channel, const TConnection&
     Clear();
     Run([this, shown = *channel, facts = TRequestFacts(connection)](const TRequestRunner::TRequest& request) {
         EpgStatusReport(
-            shown, facts.BaseUrl, FHttp, facts.Now, facts.Locale,
+            shown, facts.BaseUrl, facts.ServerZone, FHttp, facts.Now, facts.Locale,
             [this, &request](const QString& line) { request.Deliver([this, line] { AppendLine(line); }); },
             request.StopFlag());
         request.Deliver([this] { emit RequestSucceeded(); });

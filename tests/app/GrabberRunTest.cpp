@@ -6,6 +6,7 @@
 #include "server/RequestNumber.h"
 #include "support/SimServer.h"
 #include "support/TempDir.h"
+#include "support/ZoneSwitchGuide.h"
 #include "support/XmltvValidator.h"
 
 #include <QCoreApplication>
@@ -197,13 +198,15 @@ TEST_F(GrabberRunTest, ConfigureAsksOneQuestionALineAndWritesAPrivateFile)
         QString Server;   // the [Server] lines written
         QString Channels; // the [Channels] lines written
     } cases[] = {
-        // A new file offers the favourites.
-        {"defaults", "\n" + port + "\n", "UserName=\r\nPassword=\r\nEPGType=0\r\n", favourites},
-        {"all", "127.0.0.1\r\n" + port + "\r\nme\r\nsecret word\r\n1\r\nall\r\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\n", allChannels},
+        // A new file offers the favourites, and the machine's zone (TZ) as the server's.
+        {"defaults", "\n" + port + "\n", "UserName=\r\nPassword=\r\nEPGType=0\r\nServerTimeZone=Europe/Berlin\r\n", favourites},
+        // "-" for the zone: each run takes the machine's own.
+        {"all", "127.0.0.1\r\n" + port + "\r\nme\r\nsecret word\r\n1\r\nall\r\n-\r\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\n", allChannels},
         // The file now holds every channel: keep all but the first, and the rest of the settings.
-        {"defaults kept", "\n\n\n\n\nno\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\n", allChannels.section("\r\n", 1)},
-        {"cleared and asked again", "\n\n-\n-\nMHW\n2\nyes\nnone\n", "UserName=\r\nPassword=\r\nEPGType=2\r\n",
-         "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"},
+        {"defaults kept", "\n\n\n\n\nno\n", "UserName=me\r\nPassword=secret word\r\nEPGType=1\r\nServerTimeZone=Europe/Berlin\r\n", allChannels.section("\r\n", 1)},
+        // A zone nobody knows is asked again.
+        {"cleared and asked again", "\n\n-\n-\nMHW\n2\nyes\nnone\nEurope/Berlln\nUTC\n",
+         "UserName=\r\nPassword=\r\nEPGType=2\r\nServerTimeZone=UTC\r\n", "562954315180093=Das Erste HD\\ARD\\Astra 19.2°E\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -265,6 +268,9 @@ TEST_F(GrabberRunTest, FailuresAreOneLineAndNoGuide)
          QStringLiteral("The media server at http://tv@127.0.0.1:%1/ refused the user name and password (401): check "
                         "UserName and Password in %2.").arg(guarded.Port()).arg(config)},
         {"bad kind", down, "EPGType=3", QStringLiteral("EPGType in %1 must be 0, 1 or 2.").arg(config)},
+        {"unknown zone", down, "ServerTimeZone=Europe/Berlln",
+         QStringLiteral("ServerTimeZone in %1: \"Europe/Berlln\" is no time zone known here; give an IANA name such as "
+                        "Europe/Berlin, or leave it empty for this machine's zone.").arg(config)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -545,6 +551,52 @@ TEST_F(GrabberRunTest, QuietGrabWritesTheGuideAndNothingElse)
                             .arg(run.Out.count("<programme "))
                             .arg(Path("guide.xml")));
     EXPECT_EQ(TempDirTest::ReadBytes(Path("guide.xml")), run.Out);
+}
+
+// A server whose clock runs in Berlin, read from a machine in UTC: with ServerTimeZone the guide
+// holds the instants a machine in Berlin writes, across a daylight-saving switch; without it the
+// machine's zone counts, as it always did.
+TEST_F(GrabberRunTest, ServerTimeZoneGivesTheGuideOfAMachineInTheServersZone)
+{
+    const TSimServer server({"--time-zone", "Europe/Berlin", "--data", WriteZoneSwitchGuide(Path("data"), "Europe/Berlin")});
+    const auto grab = [&](const char* machineZone, const QString& extra) {
+        WriteConfig(DefaultConfig(), server.Port(), extra);
+        FVariables = {{"TZ", machineZone}};
+        const TRun run = Run({"--quiet"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        return run.Out;
+    };
+    const QByteArray inBerlin = grab("Europe/Berlin", {});
+    ASSERT_EQ(inBerlin.count("<programme "), 20);
+    ASSERT_TRUE(inBerlin.contains(" +0100\"") && inBerlin.contains(" +0200\"")) << inBerlin.toStdString();
+    EXPECT_EQ(grab("UTC", "ServerTimeZone=Europe/Berlin"), inBerlin);
+    EXPECT_EQ(grab("UTC", {}), QByteArray(inBerlin).replace(" +0100\"", " +0000\"").replace(" +0200\"", " +0000\""));
+}
+
+// A server without favourites (never defined: 404, or an empty file) still lists its channels, and
+// one that writes its favourites in Windows-1252 still has them; one ID above 2^63 costs nothing.
+TEST_F(GrabberRunTest, ChannelsListAndConfigureWithoutFavouritesOrWithEightBitOnes)
+{
+    for (const QStringList& arguments : {QStringList{"--favourites", "missing"}, QStringList{"--favourites", "empty"},
+                                         QStringList{"--favourites", "8bit"}, QStringList{"--big-channel-id"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TSimServer server(arguments);
+        const QString config = Path("grabber.conf");
+        QFile::remove(config);
+        const TRun configure = Run({"--configure", "--config-file", config}, "\n" + QByteArray::number(server.Port()) + "\n\n\n\n");
+        ASSERT_EQ(configure.ExitCode, 0) << configure.Err.toStdString();
+        const QByteArray written = TempDirTest::ReadBytes(config);
+        // A new configuration offers the favourites: none, or the 8-bit one too.
+        if (arguments[0] == "--big-channel-id")
+            EXPECT_TRUE(written.contains("562954315180093=Das Erste HD")) << written.toStdString();
+        else if (arguments[1] == "8bit")
+            EXPECT_TRUE(written.contains("562954320948980=Sky Cinema Comédie")) << written.toStdString();
+        else
+            EXPECT_FALSE(written.contains("=Das Erste HD")) << written.toStdString();
+        const TRun list = Run({"--config-file", config, "--list-channels"});
+        ASSERT_EQ(list.ExitCode, 0) << list.Err.toStdString();
+        EXPECT_EQ(list.Out.count("<channel id="), 7);
+    }
 }
 
 // Every channel of the sample (one of its programmes has an empty title), through both faces, into

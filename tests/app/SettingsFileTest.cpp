@@ -41,7 +41,7 @@ TEST_F(SettingsFileTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
     WriteBytes(name, "[GLOBALS]\nport=9000\nusername=x\nfrmMainLeft=0x20\nfrmMainTop=abc\nfrmCheckCategoriesVisible=2\n"
                      "frmTaskDialogClientWidth=700\nPassword=\n");
     const TWindowFaceSettings settings = ReadWindowFaceSettings(name);
-    EXPECT_EQ(settings.Shared.Connection, (TConnection{.UserName = "x", .Password = "", .IP = "127.0.0.1", .Port = "9000"}));
+    EXPECT_EQ(settings.Shared.Connection, (TConnection{.UserName = "x", .Password = "", .IP = "127.0.0.1", .Port = "9000", .ServerTimeZone = {}}));
     EXPECT_EQ(settings.Places.Main.Left, 32);
     EXPECT_EQ(settings.Places.Main.Top, 50);
     EXPECT_TRUE(settings.Places.CheckCategoriesVisible);

@@ -13,6 +13,7 @@
 #include "support/XmltvValidator.h"
 #include "support/TempDir.h"
 #include "support/XmltvValidator.h"
+#include "support/ZoneSwitchGuide.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -267,7 +269,7 @@ QByteArray ConvertedReply(const TSimServer& server, const QString& epgId)
     const TMemIniFile genres(QCoreApplication::applicationDirPath() + "/EnglishGenres.lng");
     TDMSEpgToXmltv converter(genres);
     // Asked as the grab asks, from the local time now, so the stand-in server shows the same day.
-    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime()), {}));
+    converter.ParseUTF8String(HttpGet(EpgRequestURL(server.BaseURL(), epgId.toLongLong(), deDVB, QDateTime::currentDateTime(), {}), {}));
     return converter.Output();
 }
 
@@ -351,6 +353,56 @@ TEST_F(UnattendedRunTest, SmallGrabWritesTheDocumentAndTheLog)
     EXPECT_EQ(again.mid(again.size() - 3), (QStringList{folder + "out.xml deleted",
                                                         folder + "out.xml.writing renamed to " + folder + "out.xml",
                                                         "Success!"}));
+}
+
+// A server whose clock runs in Berlin, grabbed from a machine in UTC: with ServerTimeZone the guide
+// holds the instants a machine in Berlin writes, across a daylight-saving switch, and start= is the
+// server's wall-clock now; without the key the machine's zone counts, as it always did.
+TEST_F(UnattendedRunTest, ServerTimeZoneGivesTheGuideOfAMachineInTheServersZone)
+{
+    const TSimServer server({"--time-zone", "Europe/Berlin", "--data", WriteZoneSwitchGuide(Path("data"), "Europe/Berlin")});
+    WriteGrabFile("a.grab", {dasErste + "=Das Erste HD"});
+    const auto grab = [&](const QString& machineZone, const QString& settings) {
+        TempDirTest::WriteBytes(Path("tvlistor.ini"),
+                                QStringLiteral("[Globals]\r\nUserName=\r\nIP=127.0.0.1\r\nPort=%1\r\n%2").arg(server.Port()).arg(settings).toUtf8());
+        EXPECT_EQ(Run({"a.grab", "out.xml"}, {"TZ=" + machineZone}), 0);
+        return TempDirTest::ReadBytes(Path("out.xml"));
+    };
+    const QByteArray inBerlin = grab("Europe/Berlin", {});
+    ASSERT_EQ(inBerlin.count("<programme "), 10);
+    ASSERT_TRUE(inBerlin.contains(" +0100\"") && inBerlin.contains(" +0200\"")) << inBerlin.toStdString();
+    EXPECT_EQ(grab("UTC", "ServerTimeZone=Europe/Berlin\r\n"), inBerlin);
+    EXPECT_EQ(grab("UTC", {}), QByteArray(inBerlin).replace(" +0100\"", " +0000\"").replace(" +0200\"", " +0000\""));
+
+    // The three requests' start=, as days: Berlin's clock twice, then UTC's, an hour or two behind.
+    QList<double> starts;
+    static const QRegularExpression start(QStringLiteral("&start=([0-9]+[.,][0-9]+)"));
+    for (const QString& line : server.RequestLines())
+        if (const QRegularExpressionMatch match = start.match(line); match.hasMatch())
+            starts.append(match.captured(1).replace(u',', u'.').toDouble());
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_LT(std::abs(starts[1] - starts[0]), 0.5 / 24) << "within half an hour";
+    EXPECT_GT(starts[0] - starts[2], 0.75 / 24) << "Berlin is an hour or two ahead of UTC";
+}
+
+// --list-channels against servers without favourites, with 8-bit ones and with an ID above 2^63.
+TEST_F(UnattendedRunTest, ListChannelsWithoutFavouritesOrWithEightBitOnes)
+{
+    for (const QStringList& arguments : {QStringList{"--favourites", "missing"}, QStringList{"--favourites", "empty"},
+                                         QStringList{"--favourites", "8bit"}, QStringList{"--big-channel-id"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const TSimServer server(arguments);
+        WriteSettings(server.Port());
+        const TRunResult run = RunPiped({"--list-channels"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.join(u'\n').toStdString();
+        const QString out = QString::fromUtf8(run.Out);
+        EXPECT_EQ(out.count(QStringLiteral("\r\n")), 7 + 2) << run.Out.toStdString();
+        // Favourites come first: Radio Bremen Zwei is one, arte HD not; Sky Cinema Comédie only in 8 bits.
+        const bool favourites = arguments[0] != "--favourites" || arguments[1] == "8bit";
+        EXPECT_EQ(out.indexOf("arte HD") > out.indexOf("Radio Bremen"), favourites) << run.Out.toStdString();
+        EXPECT_EQ(out.indexOf(QString::fromUtf8("Sky Cinema Comédie")) < out.indexOf("arte HD"), arguments.contains("8bit"))
+            << run.Out.toStdString();
+    }
 }
 
 TEST_F(UnattendedRunTest, OutputPassesTheXmltvValidator)

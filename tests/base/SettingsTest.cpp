@@ -1,3 +1,4 @@
+#include "base/Exceptions.h"
 #include "base/MemIniFile.h"
 #include "base/ProgramFiles.h"
 #include "base/ProgramFolder.h"
@@ -23,7 +24,7 @@ TEST(SettingsTest, ReadsWhatIsThereAndKeepsDefaultsForTheRest)
     file.SetText("[GLOBALS]\nport=9000\nusername=x\nPassword=\nReportMemoryLeaksOnShutdown=1\n");
     const TSettings settings = ReadSettings(file);
     EXPECT_EQ(settings.Connection,
-              (TConnection{.UserName = "x", .Password = "", .IP = "127.0.0.1", .Port = "9000"}));
+              (TConnection{.UserName = "x", .Password = "", .IP = "127.0.0.1", .Port = "9000", .ServerTimeZone = {}}));
     EXPECT_TRUE(settings.ReportMemoryLeaksOnShutdown);
     EXPECT_EQ(ReadSettings(TMemIniFile()).Connection, TConnection());
     EXPECT_FALSE(ReadSettings(TMemIniFile()).ReportMemoryLeaksOnShutdown);
@@ -36,9 +37,27 @@ TEST(SettingsTest, ConnectionReadsFromAnySectionWithTheSameDefaults)
     TMemIniFile file;
     file.SetText("[Globals]\nUserName=elsewhere\n[Server]\nIP=10.0.0.2\nPassword=pw\n");
     EXPECT_EQ(ReadConnection(file, "Server"),
-              (TConnection{.UserName = "RERUviv", .Password = "pw", .IP = "10.0.0.2", .Port = "8089"}));
+              (TConnection{.UserName = "RERUviv", .Password = "pw", .IP = "10.0.0.2", .Port = "8089", .ServerTimeZone = {}}));
     EXPECT_EQ(ReadConnection(file, "Globals").UserName, "elsewhere");
     EXPECT_EQ(ReadConnection(file, "Missing"), TConnection());
+}
+
+// A zone the machine does not know must stop the run before any request, naming the key: a guess
+// would shift every programme by hours.
+TEST(SettingsTest, ServerTimeZoneIsAKnownZoneOrEmpty)
+{
+    TMemIniFile file;
+    file.SetText("[Server]\nServerTimeZone= Europe/Berlin \n[Globals]\nServerTimeZone=\n");
+    EXPECT_EQ(ReadConnection(file, "Server").ServerTimeZone, "Europe/Berlin");
+    EXPECT_EQ(ReadConnection(file, "Globals").ServerTimeZone, "");
+    file.SetText("[Globals]\nServerTimeZone=Europe/Berlln\n");
+    try {
+        ReadSettings(file);
+        ADD_FAILURE() << "an unknown zone was taken";
+    } catch (const EConvertError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("ServerTimeZone")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("\"Europe/Berlln\"")) << e.what();
+    }
 }
 
 // Where Kodi is: TCP on this machine unless set; a password means Kodi's web server.

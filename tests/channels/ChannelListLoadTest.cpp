@@ -55,7 +55,7 @@ TEST(ChannelListLoad, SampleServerListWithFavourites)
     }));
     const TDVBVChannel* bremen = manager.GetAllChannels()[3];
     EXPECT_EQ(bremen->rEPGChannelID.ID, 562954320571850);
-    EXPECT_EQ(bremen->ID, 5764608346829392107);
+    EXPECT_EQ(bremen->ID, 5764608346829392107u);
     EXPECT_TRUE(bremen->IsRadio());
     EXPECT_EQ(bremen->Tuner.join(u','), "type=1,freq=12265,sr=27500,pol=h,sat=192,SID=28106,TID=1101,NID=1");
     // A logo is kept as the server wrote it; the sub-channel between it and the end tag adds none.
@@ -65,22 +65,35 @@ TEST(ChannelListLoad, SampleServerListWithFavourites)
     EXPECT_EQ(logos, QStringList({"", "Logos/das erste hd.png", "Logos/arte hd.png", "", "", "", "", ""}));
 }
 
-TEST(ChannelListLoad, NoListWithoutFavourites)
+// A server where no favourites were ever defined has no favourites file, or an empty one: its
+// channels still load, none a favourite; a favourites file that is no XML still fails the load.
+TEST(ChannelListLoad, NoFavouritesIsNoError)
 {
-    const struct {
-        const char* fault;
-        const char* messageStart;
-    } cases[] = {
-        {"api/getconfigfile.html=status:404", "Get Error: "},
-        {"api/getconfigfile.html=malformed", "XML Error:"},
-    };
-    for (const auto& c : cases) {
-        const TSimServer server({"--fault", c.fault});
+    for (const char* form : {"missing", "empty"}) {
+        const TSimServer server({"--favourites", form});
         TChannelManager manager;
-        EXPECT_TRUE(FailureOf(manager, server).startsWith(c.messageStart)) << c.fault;
-        EXPECT_EQ(server.RequestLines().size(), 1) << c.fault;
-        EXPECT_TRUE(manager.GetAllChannels().empty());
+        EXPECT_EQ(LoadChannelList(manager, server.BaseURL(), {}), QStringList()) << form;
+        EXPECT_EQ(manager.GetRoots(), QStringList({QString::fromUtf8("Astra 19.2°E"), "DVB-T2 Berlin"})) << form;
+        ASSERT_EQ(manager.GetAllChannels().size(), 7u) << form;
+        for (const TDVBVChannel* channel : manager.GetAllChannels())
+            EXPECT_FALSE(channel->IsFavorite) << form << " " << channel->Name.toStdString();
     }
+    const TSimServer server({"--fault", "api/getconfigfile.html=malformed"});
+    TChannelManager manager;
+    EXPECT_TRUE(FailureOf(manager, server).startsWith("XML Error:"));
+    EXPECT_EQ(server.RequestLines().size(), 1);
+    EXPECT_TRUE(manager.GetAllChannels().empty());
+}
+
+// Servers of old write the favourites file in Windows-1252: "Comédie" is a raw 0xE9 there.
+TEST(ChannelListLoad, EightBitFavouritesAreReadAsWindows1252)
+{
+    const TSimServer server({"--favourites", "8bit"});
+    TChannelManager manager;
+    LoadChannelList(manager, server.BaseURL(), {});
+    const QStringList summary = Summary(manager);
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Astra 19.2°E/Sky & Co/[5] Sky Cinema Comédie *"))) << summary.join(u'\n').toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Astra 19.2°E/ARD/[1] Das Erste HD *")));
 }
 
 class ChannelListLoadData : public TempDirTest {};
@@ -102,6 +115,34 @@ TEST_F(ChannelListLoadData, FavouritesWithNulCharactersStillLoad)
     ASSERT_EQ(channels.size(), 8u);
     EXPECT_EQ(channels[4]->Name, "ZDF HD");
     EXPECT_TRUE(channels[4]->IsFavorite);
+}
+
+// IDs are unsigned 64-bit numbers; a channel whose ID or EPGID is no number at all is left out
+// with a warning, and the rest of the list loads.
+TEST_F(ChannelListLoadData, IdsAboveTwoToTheSixtyThirdLoadAndUnreadableOnesAreLeftOut)
+{
+    {
+        const TSimServer server({"--big-channel-id"});
+        TChannelManager manager;
+        EXPECT_EQ(LoadChannelList(manager, server.BaseURL(), {}), QStringList());
+        ASSERT_EQ(manager.GetAllChannels().size(), 8u);
+        EXPECT_EQ(manager.GetAllChannels().back()->ID, 18446744073709551557u);
+        EXPECT_TRUE(manager.GetAllChannels().back()->AllInfo().startsWith("18446744073709551557|rbb Berlin HD"));
+    }
+    for (const QString& name : QDir(TSimServer::DataFolder()).entryList(QDir::Files))
+        QFile::copy(TSimServer::DataFolder() + u'/' + name, Path(name));
+    QByteArray channels = ReadBytes(Path("channels.xml"));
+    channels.replace("ID=\"5764608346829389880\"", "ID=\"18446744073709551616\"");
+    channels.replace("EPGID=\"562954318737457\"", "EPGID=\"x\"");
+    QFile::remove(Path("channels.xml"));
+    WriteBytes(Path("channels.xml"), channels);
+
+    const TSimServer server({"--data", Path("")});
+    TChannelManager manager;
+    EXPECT_EQ(LoadChannelList(manager, server.BaseURL(), {}),
+              QStringList({"Channel \"arte HD\" left out: its ID \"18446744073709551616\" is no number.",
+                           "Channel \"ZDF HD\" left out: its EPGID \"x\" is no number."}));
+    EXPECT_EQ(manager.GetAllChannels().size(), 6u);
 }
 
 TEST(ChannelListLoad, TenThousandChannels)

@@ -82,7 +82,8 @@ TEST(ChannelListReader, FilesChannelsAsTheDocumentOrdersThem)
     EXPECT_EQ(manager.GetCategories("Cable"), QStringList({"Sport"})); // a root keeps the last group name
     EXPECT_EQ(Summary(manager), QStringList({
         "//Loose id=1 epg=1 nr=1 flags=0 fav=0 tuner=",
-        "Sat & Co//R&B id=-5 epg=-7 nr=-1 flags=9 fav=1 tuner=type=2",
+        // IDs are unsigned; the favourites' "-5" is the same ID.
+        "Sat & Co//R&B id=18446744073709551611 epg=-7 nr=-1 flags=9 fav=1 tuner=type=2",
         "Sat & Co/Sport/Sport 1 id=4711 epg=16 nr=2 flags=9 fav=1 tuner=type=1,Freq=11720,pol=h&v",
         "Sat & Co/Sport/Arte id=12 epg=-16 nr=31 flags=255 fav=0 tuner=",
         "SAT & CO/SPORT/sport 1 id=4711 epg=5 nr=5 flags=8 fav=1 tuner=",
@@ -90,13 +91,35 @@ TEST(ChannelListReader, FilesChannelsAsTheDocumentOrdersThem)
     }));
 }
 
+// A channel whose ID or EPGID is no number is left out with a warning; the channels around it load.
+TEST(ChannelListReader, ChannelWithAnUnreadableIdIsLeftOut)
+{
+    const struct {
+        const char* Channel;
+        const char* Warning;
+    } cases[] = {
+        {R"(<channel name="x" ID="3" flags="0" nr="3"/>)", "Channel \"x\" left out: its EPGID \"\" is no number."},
+        {R"(<channel name="x" EPGID="9223372036854775808" ID="3" flags="0" nr="3"/>)",
+         "Channel \"x\" left out: its EPGID \"9223372036854775808\" is no number."},
+        {R"(<channel name="x" EPGID="3" ID="3a" flags="0" nr="3"/>)", "Channel \"x\" left out: its ID \"3a\" is no number."},
+        {R"(<channel name="x" EPGID="3" ID="18446744073709551616" flags="0" nr="3"/>)",
+         "Channel \"x\" left out: its ID \"18446744073709551616\" is no number."},
+    };
+    for (const auto& c : cases) {
+        TChannelManager manager;
+        TDMSChannelReader reader(manager, favourites);
+        reader.ParseUTF8String(QByteArray(R"(<c><root name="R"><channel name="ok" EPGID="1" ID="1" flags="0" nr="1"/>)")
+                               + c.Channel + R"(<channel name="after" EPGID="2" ID="18446744073709551615" flags="0" nr="2"/></root></c>)");
+        EXPECT_EQ(reader.Warnings(), QStringList{c.Warning});
+        const auto channels = manager.GetAllChannels();
+        ASSERT_EQ(channels.size(), 2u) << c.Channel;
+        EXPECT_EQ(channels[1]->ID, 18446744073709551615u);
+    }
+}
+
 TEST(ChannelListReader, FaultyChannelEndsTheReadKeepingEarlierOnes)
 {
     const char* const faulty[] = {
-        R"(<channel name="x" ID="3" flags="0" nr="3"/>)",
-        R"(<channel name="x" EPGID="" ID="3" flags="0" nr="3"/>)",
-        R"(<channel name="x" EPGID="9223372036854775808" ID="3" flags="0" nr="3"/>)",
-        R"(<channel name="x" EPGID="3" ID="3a" flags="0" nr="3"/>)",
         R"(<channel name="x" EPGID="3" ID="3" flags="2147483648" nr="3"/>)",
         R"(<channel name="x" EPGID="3" ID="3" flags="0" nr=" 3"/>)",
         R"(<channel name="x" EPGID="3" ID="3" flags="0"/>)",
@@ -127,8 +150,12 @@ TEST(ChannelListReader, FavouritesMustLoadFirst)
     TChannelManager manager;
     const QByteArray list = R"(<c><channel name="a" EPGID="1" ID="1" flags="0" nr="1"/></c>)";
     EXPECT_TRUE(FailureOf(manager, list, "<settings><entry>1|a</entry").startsWith("XML Error:"));
-    EXPECT_NE(FailureOf(manager, list, ""), "no failure");
     EXPECT_TRUE(manager.GetAllChannels().empty());
+    // An empty favourites file is a server without favourites.
+    EXPECT_EQ(FailureOf(manager, list, " \r\n"), "no failure");
+    ASSERT_EQ(manager.GetAllChannels().size(), 1u);
+    EXPECT_FALSE(manager.GetAllChannels()[0]->IsFavorite);
+    manager.Clear();
 
     // NUL characters, as some servers write them, neither break nor hide the favourites.
     Read(manager, list, QByteArray("<settings>\0<entry>1|\0a</entry></settings>\0\0", 43));

@@ -66,11 +66,11 @@ TEST(Channel, AllInfoText)
               "EPGChannelID=562954320571850\r\nIsFavourite=1\r\nFlags=9=00001001b\r\n\r\n"
               "TUNER:\r\ntype=1\r\nfreq=11720\r\n");
 
-    TDVBVChannel bare; // stored tuner type 0, no tuner lines, negative ids
-    bare.ID = -12;
+    TDVBVChannel bare; // stored tuner type 0, no tuner lines, a negative EPG id, an ID above 2^63
+    bare.ID = 18446744073709551604u;
     bare.rEPGChannelID = Id(1, 0, 0, 0, 0x80);
     EXPECT_EQ(bare.AllInfo().toStdString(),
-              "-12|\r\nRoot=\r\nCategory=\r\nTunertype=255\r\nEPGChannelID=-9223372036854775807\r\nIsFavourite=0\r\n"
+              "18446744073709551604|\r\nRoot=\r\nCategory=\r\nTunertype=255\r\nEPGChannelID=-9223372036854775807\r\nIsFavourite=0\r\n"
               "Flags=0=00000000b\r\n\r\nTUNER:\r\n");
 }
 

@@ -41,7 +41,7 @@ class ChannelPreviewTest : public ::testing::Test {
 protected:
     QString Preview(const TSimServer& server, const TPreviewChoice& choice, const QLocale& locale = QLocale::c())
     {
-        return ChannelPreviewText(FChannel, choice, FReaders, server.BaseURL(), {}, FNow, locale);
+        return ChannelPreviewText(FChannel, choice, FReaders, server.BaseURL(), {}, {}, FNow, locale);
     }
 
     const TMemIniFile FGenres{ProgramFolder() + QStringLiteral("EnglishGenres.lng")};
@@ -132,7 +132,7 @@ TEST_F(ChannelPreviewTest, AHugeReplyShowsItsFirstPartWithANote)
     const QString baseURL = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
     for (const TPreviewView view : {TPreviewView::ServerEpg, TPreviewView::XmltvEpg}) {
         const QString text =
-            ChannelPreviewText(FChannel, {view, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, FNow, QLocale::c());
+            ChannelPreviewText(FChannel, {view, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, {}, FNow, QLocale::c());
         EXPECT_LE(text.toUtf8().size(), PreviewTextLimit + 100);
         static const QRegularExpression note(QStringLiteral(">\r\n\\(Only the first 8\\.0 MB of \\d+\\.\\d MB are shown\\.\\)\r\n$"));
         EXPECT_TRUE(note.match(text).hasMatch()) << text.right(200).toStdString();
@@ -191,7 +191,7 @@ protected:
     {
         QStringList lines;
         try {
-            EpgStatusReport(DasErste(), server.BaseURL(), {}, FNow, QLocale(QLocale::German),
+            EpgStatusReport(DasErste(), server.BaseURL(), {}, {}, FNow, QLocale(QLocale::German),
                             [&lines](const QString& line) { lines.append(line); });
         } catch (const Exception& e) {
             if (!error)

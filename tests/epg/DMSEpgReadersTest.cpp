@@ -105,6 +105,16 @@ TEST_F(DMSEpgReaders, ConvertsTheWorkedExample)
 )"));
 }
 
+// The grab's genre table is exact: a code it does not name, though its content class is named, gives
+// no category here (the grabber face falls back to the class).
+TEST_F(DMSEpgReaders, AGenreCodeWithoutANameGivesNoCategory)
+{
+    TDMSEpgToXmltv converter(FGenres);
+    Parse(converter, "<epg><programme start=\"20130417200000\" stop=\"20130417211500\" channel=\"1\">"
+                     "<titles><title>T</title></titles><content>25</content></programme></epg>");
+    EXPECT_FALSE(converter.Output().contains("<category")) << converter.Output().toStdString();
+}
+
 TEST_F(DMSEpgReaders, GroupsLinesByKindAndKeepsOnlyTheLastContent)
 {
     TDMSEpgToXmltv converter(FGenres);

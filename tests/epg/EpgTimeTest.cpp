@@ -75,6 +75,23 @@ TEST(EpgTime, TimeStampCarriesTheZoneOffsetOfThatMoment)
     }
 }
 
+// A named server zone gives the stamps the machine's zone would give if it were that zone, switch
+// nights included, whatever zone the machine is in.
+TEST(EpgTime, NamedServerZoneStampsAsThatZoneWhateverTheMachinesZone)
+{
+    TTimeZoneScope machine("Pacific/Chatham");
+    for (const TStampCase& c : StampCases) {
+        std::string out;
+        TLocalZone zone{QString::fromLatin1(c.Zone)};
+        AppendDMSTimeToXmltv(out, c.ServerTime, zone);
+        EXPECT_EQ(QByteArray::fromStdString(out), QByteArray(c.Expected)) << c.Zone << " " << c.ServerTime;
+    }
+    std::string out;
+    TLocalZone machineZone{QString()};
+    AppendDMSTimeToXmltv(out, "20131224183000", machineZone);
+    EXPECT_EQ(out, "20131224183000 +1345");
+}
+
 // A zone remembers the offset of the last stamp's twelve digits: stamps in a row, repeated, with
 // other tails, other hours, too few digits or a failure in between, come out as each does alone.
 TEST(EpgTime, StampsInARowComeOutAsEachAlone)

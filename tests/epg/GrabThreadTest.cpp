@@ -5,6 +5,7 @@
 #include "epg/ProgressSink.h"
 #include "server/EpgKind.h"
 #include "server/EpgRequest.h"
+#include "server/HttpGet.h"
 
 #include "support/SimServer.h"
 #include "support/TempDir.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -23,12 +25,41 @@ TEST(GrabThreadText, DayNumberIsGeneralFormatWithTheLocaleSeparator)
 {
     const QLocale english(QLocale::English);
     const QLocale german(QLocale::German);
-    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30)), english), "41381.5625");
-    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30)), german), "41381,5625");
-    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(0, 0)), english), "41381");
-    EXPECT_EQ(DayNumberText(QDateTime(QDate(1899, 12, 30), QTime(6, 0)), english), "0.25");
+    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30)), {}, english), "41381.5625");
+    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30)), {}, german), "41381,5625");
+    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(0, 0)), {}, english), "41381");
+    EXPECT_EQ(DayNumberText(QDateTime(QDate(1899, 12, 30), QTime(6, 0)), {}, english), "0.25");
     // Fifteen significant digits at most.
-    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30, 1, 7)), english), "41381.5625116551");
+    EXPECT_EQ(DayNumberText(QDateTime(QDate(2013, 4, 17), QTime(13, 30, 1, 7)), {}, english), "41381.5625116551");
+}
+
+// The day number is the server's wall-clock time, whatever zone this machine is in; a zone's
+// daylight saving changes its distance from UTC.
+TEST(GrabThreadText, DayNumberIsTheServersWallClock)
+{
+    const QLocale english(QLocale::English);
+    const QDateTime winterNoonUtc(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+    const QDateTime summerNoonUtc(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(DayNumberText(winterNoonUtc, "UTC", english), "46369.5");
+    EXPECT_EQ(DayNumberText(winterNoonUtc, "Europe/Berlin", english), DayNumberText(winterNoonUtc.addSecs(3600), "UTC", english));
+    EXPECT_EQ(DayNumberText(summerNoonUtc, "Europe/Berlin", english), DayNumberText(summerNoonUtc.addSecs(7200), "UTC", english));
+    EXPECT_EQ(DayNumberText(winterNoonUtc, "America/New_York", english), DayNumberText(winterNoonUtc.addSecs(-5 * 3600), "UTC", english));
+}
+
+// The stand-in's clock runs in the zone it is given: a generated guide starts at midnight there, and
+// these two zones are never on the same date.
+TEST(StandInServer, ClockRunsInTheZoneItIsGiven)
+{
+    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        const TSimServer server({"--generate", "1,1", "--time-zone", zone});
+        static const QRegularExpression epgIdAttribute(QStringLiteral("EPGID=\"(\\d+)\""));
+        const QString epgId =
+            epgIdAttribute.match(QString::fromUtf8(HttpGet(server.BaseURL() + "api/getchannelsxml.html?tuner=1", {}))).captured(1);
+        const QByteArray reply = HttpGet(server.BaseURL() + "api/epg.html?lvl=2&channel=" + epgId, {});
+        const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(zone)).date();
+        EXPECT_TRUE(reply.contains("start=\"" + today.toString(QStringLiteral("yyyyMMdd")).toUtf8() + "000000\""))
+            << zone << "\n" << reply.left(300).toStdString();
+    }
 }
 
 TEST(GrabThreadText, ProgressLineCarriesTheLocalTimeStamp)
@@ -42,11 +73,11 @@ TEST(GrabThreadText, ProgressLineCarriesTheLocalTimeStamp)
 TEST(EpgRequest, UrlCarriesTheKindAndAStartAndEndOnlyWhenGiven)
 {
     const QDateTime start(QDate(2013, 4, 17), QTime(13, 30));
-    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deMHW, start, QLocale(QLocale::German)),
+    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deMHW, start, {}, QLocale(QLocale::German)),
               "http://h:1/api/epg.html?lvl=2&channel=360287970189639780&start=41381,5625");
-    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deDVB, start, QLocale(QLocale::English), QDateTime(QDate(2013, 4, 20), QTime(0, 0))),
+    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deDVB, start, {}, QLocale(QLocale::English), QDateTime(QDate(2013, 4, 20), QTime(0, 0))),
               "http://h:1/api/epg.html?lvl=2&channel=432345564227567716&start=41381.5625&end=41384");
-    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deExtern, std::nullopt), "http://h:1/api/epg.html?lvl=2&channel=216172782113783908");
+    EXPECT_EQ(EpgRequestURL("http://h:1/", 100, deExtern, std::nullopt, {}), "http://h:1/api/epg.html?lvl=2&channel=216172782113783908");
 }
 
 // Grabs into out.xml of the test's folder, lines taken on the grab thread.

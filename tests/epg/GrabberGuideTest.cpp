@@ -128,6 +128,11 @@ TEST_F(GrabberProgrammesTest, TextsCarryTheirLanguageOnceAndEveryNamedGenreCount
         {"<titles><title>T</title></titles><content>16</content><content>999</content><content>32</content><content>16</content>",
          "<title>T</title><category lang=\"en\">Documentary</category><category lang=\"en\">News</category>"},
         {"<titles><title>T</title></titles><content>999</content>", "<title>T</title>"},
+        // A code without a name of its own gives its content class's (0x19: 0x1, as 16 = 0x10 names it).
+        {"<titles><title>T</title></titles><content>25</content><content>16</content><content>33</content>",
+         "<title>T</title><category lang=\"en\">Documentary</category><category lang=\"en\">News</category>"},
+        {"<titles><title>T</title></titles><content>0</content><content>49</content><content>256</content>",
+         "<title>T</title>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Inside.toStdString());
@@ -204,7 +209,7 @@ class GrabberGuideTest : public TempDirTest {
 protected:
     TGrabberJob Job(int offset, std::optional<int> days) const
     {
-        TGrabberJob job{FServer.BaseURL(), {}, deDVB, {}, QDate::currentDate().addDays(offset), days, Genres()};
+        TGrabberJob job{FServer.BaseURL(), {}, {}, deDVB, {}, QDate::currentDate().addDays(offset), days, Genres()};
         for (const char* key : {"562954320554844", "562954315180093", "562954320948981", "562954318737457"})
             job.Channels.append({QString::fromLatin1(key), QStringLiteral("Channel & ") + QString::fromLatin1(key)});
         // Named twice, written once.

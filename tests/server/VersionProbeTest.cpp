@@ -61,7 +61,7 @@ TEST(VersionProbe, FailsWhenTheServerIsDownOrRefusesTheCredentials)
         EXPECT_EQ(ConnectionTestResult(server.BaseURL(QStringLiteral("tvuser"), QStringLiteral("geheim"))),
                   QStringLiteral("Succes!\r\nDVBViewer Media Server 2.1.6.0"));
     }
-    EXPECT_FALSE(ServerVersionProbe({.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(port)}, {}));
+    EXPECT_FALSE(ServerVersionProbe({.UserName = {}, .Password = {}, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(port), .ServerTimeZone = {}}, {}));
     EXPECT_EQ(ConnectionTestResult(QStringLiteral("http://127.0.0.1:%1/").arg(port)),
               QStringLiteral("Get Error: HttpQueryInfo failed. GetLastError = 7"));
 }

@@ -44,7 +44,7 @@ QString TSimServer::BaseURL() const { return QStringLiteral("http://127.0.0.1:%1
 
 TConnection TSimServer::Connection(const QString& user, const QString& password) const
 {
-    return {.UserName = user, .Password = password, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(FPort)};
+    return {.UserName = user, .Password = password, .IP = QStringLiteral("127.0.0.1"), .Port = QString::number(FPort), .ServerTimeZone = {}};
 }
 
 QString TSimServer::BaseURL(const QString& user, const QString& password) const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What one EPG request asks for: the request number (EPG kind in the top byte, the channel's EPG
@@ -96,6 +97,35 @@ private:
     int FProgrammeCount;
     std::string FFavourites;
     std::string FChannels;
+};
+
+// How the stand-in departs from the replies of its source, to show what real servers send.
+enum class TFavouritesForm {
+    AsIs,
+    Missing,  // 404, as a server where no favourites were ever defined
+    Empty,    // 200 with an empty body
+    EightBit, // Windows-1252, with the channels whose names are not plain ASCII among the favourites
+};
+struct TAlterations {
+    TFavouritesForm Favourites = TFavouritesForm::AsIs;
+    // The last channel of the list gets the ID BigChannelId.
+    bool BigChannelId = false;
+};
+inline constexpr std::string_view BigChannelId = "18446744073709551557";
+
+// Another source's replies, altered once when made.
+class TAlteredReplies : public TReplySource {
+public:
+    TAlteredReplies(std::unique_ptr<TReplySource> inner, const TAlterations& alterations);
+    std::optional<std::string> Version() const override { return FInner->Version(); }
+    std::optional<std::string> Favourites() const override { return FFavourites; }
+    std::optional<std::string> Channels() const override { return FChannels; }
+    std::string Epg(const TEpgQuery& query) const override { return FInner->Epg(query); }
+
+private:
+    std::unique_ptr<TReplySource> FInner;
+    std::optional<std::string> FFavourites;
+    std::optional<std::string> FChannels;
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);

@@ -4,12 +4,14 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTimeZone>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -65,6 +67,15 @@ with that path that carry the NAME=VALUE pairs given, e.g.
   final302        status 302 without Location, with the normal body
   endless         a chunked body that never ends (the reply over and over; with
                   drip, in those pieces)
+
+Real servers' ways, each a switch:
+  --time-zone NAME    run the server's clock in that zone (an IANA name such as
+                      Europe/Berlin) instead of the machine's: its programme times
+                      and the start= it reads are wall-clock times there
+  --favourites FORM   missing (404), empty (200, no body) or 8bit (Windows-1252,
+                      the channels whose names are not plain ASCII added to it)
+  --big-channel-id    the last channel of the list gets the ID 18446744073709551557,
+                      above 2^63
 
 Every request line and header is logged (Authorization shown as its scheme
 only). GET /sim/connections answers how many connections have carried any
@@ -137,11 +148,41 @@ int main(int argc, char* argv[])
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Append the request log to FILE (default: standard error)."),
                                        QStringLiteral("FILE"));
+    const QCommandLineOption timeZoneOption(QStringLiteral("time-zone"),
+                                            QStringLiteral("Run the server's clock in this zone, e.g. Europe/Berlin."),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption favouritesOption(QStringLiteral("favourites"),
+                                              QStringLiteral("Favourites file: missing, empty or 8bit."),
+                                              QStringLiteral("FORM"));
+    const QCommandLineOption bigIdOption(QStringLiteral("big-channel-id"),
+                                         QStringLiteral("Give the last channel an ID above 2^63."));
     parser.addOptions({dataOption, todayOption, generateOption, userOption, passwordOption, digestOption, versionOption,
-                       portOption, bindOption, faultOption, echoOption, logOption});
+                       portOption, bindOption, faultOption, echoOption, logOption, timeZoneOption, favouritesOption,
+                       bigIdOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         Fail("unexpected argument " + parser.positionalArguments().first().toStdString());
+
+    // Before any reply is made: the clock reads the zone as the C library's local time.
+    if (parser.isSet(timeZoneOption)) {
+        const QString zone = parser.value(timeZoneOption);
+        if (!QTimeZone(zone.toUtf8()).isValid())
+            Fail("--time-zone: no time zone " + zone.toStdString());
+        setenv("TZ", zone.toLocal8Bit().constData(), 1);
+        tzset();
+    }
+    TAlterations alterations{.Favourites = TFavouritesForm::AsIs, .BigChannelId = parser.isSet(bigIdOption)};
+    if (parser.isSet(favouritesOption)) {
+        const QString form = parser.value(favouritesOption);
+        if (form == QStringLiteral("missing"))
+            alterations.Favourites = TFavouritesForm::Missing;
+        else if (form == QStringLiteral("empty"))
+            alterations.Favourites = TFavouritesForm::Empty;
+        else if (form == QStringLiteral("8bit"))
+            alterations.Favourites = TFavouritesForm::EightBit;
+        else
+            Fail("--favourites takes missing, empty or 8bit");
+    }
 
     std::unique_ptr<TReplySource> replies;
     std::string streamClip;
@@ -155,6 +196,8 @@ int main(int argc, char* argv[])
         } else {
             replies = std::make_unique<TFolderReplies>(parser.value(dataOption).toStdString(), parser.isSet(todayOption));
         }
+        if (alterations.Favourites != TFavouritesForm::AsIs || alterations.BigChannelId)
+            replies = std::make_unique<TAlteredReplies>(std::move(replies), alterations);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
