@@ -60,7 +60,8 @@ QString RefusalOf(const QString& option, const QString& target, bool force, cons
 {
     if (QString refusal = OwnFileRefusal(option, target, ownFiles); !refusal.isEmpty())
         return refusal;
-    if (!force && QFileInfo::exists(target))
+    // A link to nowhere is a name someone made too: writing would replace it.
+    if (!force && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()))
         return QStringLiteral("%1 exists; %2 --force replaces it.").arg(target, option);
     return {};
 }
@@ -107,9 +108,12 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
         !refusal.isEmpty())
         return ArgumentError(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog&) {
-        TChannelManager manager;
-        LoadChannelList(manager, settings.Connection.BaseURL(), http);
-        const TChannelList list = EveryChannel(manager);
+        // The channels' records go before the file is written.
+        const TChannelList list = [&] {
+            TChannelManager manager;
+            LoadChannelList(manager, settings.Connection.BaseURL(), http);
+            return EveryChannel(manager);
+        }();
         if (target.isEmpty())
             WriteToStandardOutput(list.GrabFile.ToBytes());
         else
