@@ -177,14 +177,27 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet, c
     const TStopFlagSignals stopSignals(stop);
     try {
         const TGrabberConfig config = ReadGrabberConfig(configFile);
-        TChannelManager manager;
-        LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
-        const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
-        QString document = XmltvDocumentHead();
-        for (const TGrabEntry& entry : entries)
-            document += GrabberChannelElement(entry);
-        const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
-        Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
+        // The channels' records go before the document is written.
+        const QList<TGrabEntry> entries = [&] {
+            TChannelManager manager;
+            LoadChannelList(manager, config.Connection.BaseURL(), http, &stop);
+            return GrabEntries(EveryChannel(manager).GrabFile);
+        }();
+        // A megabyte at a time: the document is several times as long as the server's list.
+        Deliver(
+            [&entries](int fd) {
+                QByteArray piece = XmltvDocumentHead().toUtf8();
+                for (const TGrabEntry& entry : entries) {
+                    piece += GrabberChannelElement(entry).toUtf8();
+                    if (piece.size() >= (qsizetype{1} << 20)) {
+                        if (!WriteAll(fd, piece))
+                            return false;
+                        piece.resize(0);
+                    }
+                }
+                return WriteAll(fd, piece + XmltvDocumentTail.toUtf8());
+            },
+            output);
         if (!quiet)
             PrintLine(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;
