@@ -110,7 +110,9 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
                                     .toObject()[QLatin1String("channeldetails")]
                                     .toObject();
     EXPECT_EQ(details[QLatin1String("channeltype")].toString(), QStringLiteral("tv"));
-    EXPECT_FALSE(details[QLatin1String("thumbnail")].toString().contains(QStringLiteral("8099"))) << details[QLatin1String("thumbnail")].toString().toStdString();
+    // Kodi's own picture for a channel without a logo, named after the channel.
+    const QString thumbnail = details[QLatin1String("thumbnail")].toString();
+    EXPECT_TRUE(thumbnail.isEmpty() || thumbnail.startsWith(QStringLiteral("image://pvrchannel_tv@"))) << thumbnail.toStdString();
     QStringList groups;
     for (const QLatin1String type : {QLatin1String("tv"), QLatin1String("radio")})
         for (const QJsonValue group : kodi.Call(QStringLiteral("PVR.GetChannelGroups"), {{QStringLiteral("channeltype"), type}})[QLatin1String("channelgroups")].toArray())
