@@ -2,10 +2,12 @@
 """Peak memory of Tvlistor for hostile and huge replies, next to the size of the reply.
 
 Each case is one fresh process, measured by /usr/bin/time -v (its "Maximum resident set size"):
-an unattended grab of one channel, or one preview as the window shows it (preview_peak). The
-replies come from a canned server here (every request gets the same body), or from the stand-in
-server (normal reply, endless body). Prints one table row per case: reply size, peak, and the peak
-as a multiple of the reply.
+an unattended grab of one channel, the XMLTV grabber face's grab of it, one preview as the window
+shows it (preview_peak: server, XMLTV and guide view), or a channel list of the stand-in server's
+taken by --list-channels, --playlist and the grabber's --list-channels. The EPG replies come from
+a canned server here (every request gets the same body), or from the stand-in server (normal
+reply, endless body). Prints one table row per case: reply size, peak, and the peak as a multiple
+of the reply.
 
 usage: peak_memory.py BINDIR
 """
@@ -17,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
+import urllib.request
 
 MB = 1024 * 1024
 EPG_HEAD = b'<?xml version="1.0" encoding="utf-8" ?>\r\n<epg Ver="1">\r\n'
@@ -41,6 +45,11 @@ def attribute_flood(size):
 
 def ampersands(size):
     return EPG_HEAD + PROGRAMME + b'  <titles><title>' + b'&' * size + b'</title></titles>\r\n </programme>\r\n</epg>\r\n'
+
+
+def ampersands_today(size):
+    """The same programme today, so that the grabber face, which keeps today on, writes it."""
+    return ampersands(size).replace(b'20130417', time.strftime("%Y%m%d").encode())
 
 
 class CannedServer:
@@ -97,6 +106,25 @@ def grab(bindir, folder, url, channel):
     return peak_mib([os.path.join(folder, "tvlistor"), "one.grab", "out.xml"], folder)
 
 
+def grabber_config(folder, url, channel):
+    port = re.search(r":(\d+)/$", url).group(1)
+    config = os.path.join(folder, "grabber.conf")
+    with open(config, "w", encoding="utf-8-sig", newline="\r\n") as f:
+        f.write("[Server]\nIP=127.0.0.1\nPort=%s\nUserName=\nPassword=\nEPGType=0\n[Channels]\n%s=one\\x\\y\n" % (port, channel))
+    os.chmod(config, 0o600)
+    return config
+
+
+def grabber(folder, url, channel):
+    config = grabber_config(folder, url, channel)
+    return peak_mib([os.path.join(folder, "tv_grab_zz_tvlistor"), "--config-file", config, "--output", "out.xml", "--quiet"], folder)
+
+
+def channel_list_size(url):
+    with urllib.request.urlopen(url + "api/getchannelsxml.html?tuner=1") as reply:
+        return sum(len(piece) for piece in iter(lambda: reply.read(MB), b""))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -105,7 +133,7 @@ def main():
         sys.exit("peak_memory: needs /usr/bin/time (Debian package time)")
     folder = tempfile.mkdtemp(prefix="tvlistor-memory-")
     try:
-        for name in ("tvlistor", "EnglishGenres.lng"):
+        for name in ("tvlistor", "tv_grab_zz_tvlistor", "EnglishGenres.lng"):
             shutil.copy2(os.path.join(bindir, name), folder)
         print("%-34s %10s %10s %8s  %s" % ("case", "reply MB", "peak MiB", "ratio", "exit"))
         baseline, _ = peak_mib([os.path.join(folder, "tvlistor"), "--version"], folder)
@@ -116,14 +144,22 @@ def main():
             ("attribute flood, one tag (33 MB)", attribute_flood(33 * MB), "grab"),
             ("title of \"&\" (30 MB)", ampersands(30 * MB), "grab"),
             ("title of \"&\" (64 MB)", ampersands(64 * MB), "grab"),
+            ("grabber face, \"&\" (64 MB)", ampersands_today(64 * MB), "grabber"),
+            ("grabber face, \"&\" (200 MB)", ampersands_today(200 * MB), "grabber"),
             ("huge preview, server view (250 MB)", programmes(250 * MB), "server"),
             ("huge preview, XMLTV view (250 MB)", programmes(250 * MB), "xmltv"),
+            ("huge preview, guide view (250 MB)", programmes(250 * MB), "guide"),
+            ("server view, \"&\" (64 MB)", ampersands(64 * MB), "server"),
+            ("XMLTV view, \"&\" (64 MB)", ampersands(64 * MB), "xmltv"),
+            ("guide view, \"&\" (64 MB)", ampersands(64 * MB), "guide"),
         ]
         for title, body, face in cases:
             server = CannedServer(body)
             try:
                 if face == "grab":
                     peak, code = grab(bindir, folder, server.url, 100)
+                elif face == "grabber":
+                    peak, code = grabber(folder, server.url, 100)
                 else:
                     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
                     peak, code = peak_mib([os.path.join(bindir, "preview_peak"), server.url, face], folder, env)
@@ -138,6 +174,23 @@ def main():
         finally:
             sim.close()
         print("%-34s %10s %10.1f %8.1f  %s" % ("endless body (cut at 256 MB)", "256.0", peak, peak / 256, code))
+        # About 212 MB of channel list.
+        sim = SimServer(bindir, ["--generate", "880000,1"])
+        try:
+            size = channel_list_size(sim.url) / MB
+            grab(bindir, folder, sim.url, 100)
+            config = grabber_config(folder, sim.url, 100)
+            faces = [
+                ("--list-channels", ["tvlistor", "--list-channels", "--force", "all.grab"]),
+                ("--playlist", ["tvlistor", "--playlist", "--force", "all.m3u"]),
+                ("grabber --list-channels", ["tv_grab_zz_tvlistor", "--config-file", config, "--list-channels", "--output", "all.xml",
+                                             "--quiet"]),
+            ]
+            for title, command in faces:
+                peak, code = peak_mib([os.path.join(folder, command[0])] + command[1:], folder)
+                print("%-34s %10.1f %10.1f %8.1f  %s" % ("%s (channel list)" % title, size, peak, peak / size, code))
+        finally:
+            sim.close()
     finally:
         shutil.rmtree(folder)
 

@@ -205,16 +205,32 @@ int ListChannels(const QString& configFile, const QString& output, bool quiet, c
     const TStopFlagSignals stopSignals(stop);
     try {
         const TGrabberConfig config = ReadGrabberConfigOrGrabFile(configFile, places.SettingsFile);
-        TChannelManager manager;
-        for (const QString& warning : LoadChannelList(manager, config.Connection.BaseURL(), http, &stop))
-            PrintOnStandardError(GrabberName + QStringLiteral(": ") + warning);
-        const QList<TGrabEntry> entries = GrabEntries(EveryChannel(manager).GrabFile);
-        const QHash<QString, TChannelLook> looks = EntryLooks(manager, entries);
-        QString document = XmltvDocumentHead();
-        for (const TGrabEntry& entry : entries)
-            document += GrabberChannelElement(entry, looks.value(entry.Key), LogoServer(config.Connection));
-        const QByteArray bytes = (document + XmltvDocumentTail).toUtf8();
-        Deliver([&bytes](int fd) { return WriteAll(fd, bytes); }, output);
+        // The channels' records go before the document is written.
+        QHash<QString, TChannelLook> looks;
+        const QList<TGrabEntry> entries = [&] {
+            TChannelManager manager;
+            for (const QString& warning : LoadChannelList(manager, config.Connection.BaseURL(), http, &stop))
+                PrintOnStandardError(GrabberName + QStringLiteral(": ") + warning);
+            QList<TGrabEntry> every = GrabEntries(EveryChannel(manager).GrabFile);
+            looks = EntryLooks(manager, every);
+            return every;
+        }();
+        const QString logoServer = LogoServer(config.Connection);
+        // A megabyte at a time: the document is several times as long as the server's list.
+        Deliver(
+            [&](int fd) {
+                QByteArray piece = XmltvDocumentHead().toUtf8();
+                for (const TGrabEntry& entry : entries) {
+                    piece += GrabberChannelElement(entry, looks.value(entry.Key), logoServer).toUtf8();
+                    if (piece.size() >= (qsizetype{1} << 20)) {
+                        if (!WriteAll(fd, piece))
+                            return false;
+                        piece.resize(0);
+                    }
+                }
+                return WriteAll(fd, piece + XmltvDocumentTail.toUtf8());
+            },
+            output);
         if (!quiet)
             PrintOnStandardError(QStringLiteral("%1: %2 channels written to %3").arg(GrabberName).arg(entries.size()).arg(Target(output)));
         return 0;

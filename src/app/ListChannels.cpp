@@ -62,7 +62,8 @@ QString RefusalOf(const QString& option, const QString& target, bool force, cons
 {
     if (QString refusal = OwnFileRefusal(option, target, ownFiles); !refusal.isEmpty())
         return refusal;
-    if (!force && QFileInfo::exists(target))
+    // A link to nowhere is a name someone made too: writing would replace it.
+    if (!force && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()))
         return QStringLiteral("%1 exists; %2 --force replaces it.").arg(target, option);
     return {};
 }
@@ -140,9 +141,12 @@ int RunListChannels(const QStringList& arguments, const TProgramPlaces& places, 
         !refusal.isEmpty())
         return Refused(refusal);
     return RunAgainstServer(places, QStringLiteral("tvlistor: no grab file written (exit code 1)"), [&target, &http](const TSettings& settings, TRunLog& log) {
-        TChannelManager manager;
-        LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
-        const TChannelList list = EveryChannel(manager);
+        // The channels' records go before the file is written.
+        const TChannelList list = [&] {
+            TChannelManager manager;
+            LogWarnings(LoadChannelList(manager, settings.Connection.BaseURL(), http), log);
+            return EveryChannel(manager);
+        }();
         if (target.isEmpty())
             WriteToStandardOutput(list.GrabFile.ToBytes());
         else

@@ -55,8 +55,9 @@ QString LogoAddress(const QString& serverAddress, const QString& logoPath)
         path.remove(0, 1);
     if (path.isEmpty())
         return {};
-    // Everything a path or query may hold stays, '%' included, so the server's own escapes pass.
-    static constexpr std::string_view kept = "!$&'()*+,;=:@/%?#[]-._~";
+    // Everything a path or query may hold stays, '%' included, so the server's own escapes pass;
+    // but '=', which a playlist reader would take for the start of an attribute of its own.
+    static constexpr std::string_view kept = "!$&'()*+,;:@/%?#[]-._~";
     QByteArray address = serverAddress.toUtf8();
     for (const char c : path.toUtf8()) {
         const auto byte = static_cast<unsigned char>(c);

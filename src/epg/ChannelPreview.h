@@ -51,6 +51,9 @@ inline constexpr qsizetype PreviewTextLimit = 8 * 1024 * 1024;
 // UTF-8 text as the pane shows it: whole up to limit bytes; beyond, the whole lines that fit (or
 // the first part of a longer line), then a line saying how much of how much is shown.
 QString PreviewText(const QByteArray& utf8, qsizetype limit = PreviewTextLimit);
+// The same for a text of size bytes of which only the start is at hand: all of it up to limit
+// bytes, limit + 1 bytes of a longer one.
+QString PreviewTextOfStart(QByteArrayView start, qsizetype size, qsizetype limit = PreviewTextLimit);
 
 // The EPG status of a channel: per kind, Extern first and DVB last, how many programmes the server
 // holds from now on and how many have ended. Lines go to addLine as soon as they are known, so

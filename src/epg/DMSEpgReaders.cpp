@@ -199,6 +199,13 @@ bool TDMSEpgToXmltv::IsBlank(std::string_view text)
 void TDMSEpgToXmltv::AppendLine(std::string& out, const TXmltvTextTag& tag, std::string_view attributes, std::string_view text, bool spill)
 {
     out.append(tag.Open).append(attributes).push_back('>');
+    // A reference cut in two shows past what the view shows.
+    text = Utf8Start(text, FTextLimit);
+    if (FRawTexts) {
+        FRawTexts->push_back({out.size(), text.size()});
+        out.append(text).append(tag.Close);
+        return;
+    }
     for (;;) {
         const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
         AppendWellFormedXml(text.substr(0, cut), out, false);
@@ -242,6 +249,25 @@ void TDMSEpgToXmltv::AppendProgrammeContent(std::string& out, bool spill)
     AppendTextLines(out, SubTitleTag, FSubTitles, FOmitBlankTexts, spill);
     AppendTextLines(out, DescTag, FDescriptions, FOmitBlankTexts, spill);
     out.append(FCategory);
+}
+
+void TDMSEpgToXmltv::WriteWellFormed(std::string_view text, QByteArray& out, const std::function<void(const QByteArray&)>& take,
+                                     const std::atomic<bool>* stop)
+{
+    std::string piece;
+    while (!text.empty()) {
+        const std::size_t cut = WellFormedXmlCut(text, TextPieceSize);
+        piece.clear();
+        AppendWellFormedXml(text.substr(0, cut), piece, false);
+        out.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        text.remove_prefix(cut);
+        if (take && out.size() >= static_cast<qsizetype>(TextPieceSize)) {
+            take(out);
+            out.resize(0);
+        }
+        if (stop && *stop)
+            RaiseAborted();
+    }
 }
 
 void TDMSEpgToXmltv::Spill(std::string& out)

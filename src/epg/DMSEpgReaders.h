@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,6 +81,9 @@ public:
     bool SuspectsStrayReply() const { return FSuspectsStrayReply; }
     // Programmes since Clear whose channel attribute named no channel or another than the one asked for.
     int ForeignProgrammeCount() const { return FForeignProgrammeCount; }
+    // Texts longer than this many bytes are cut there (before a character) as they are converted,
+    // for a view that shows only their start; none are cut by default.
+    void SetTextLimit(std::size_t bytes) { FTextLimit = bytes; }
 
 protected:
     void StartElement(std::string_view NodeName) override;
@@ -91,6 +95,10 @@ protected:
     // sub-titles, descriptions, the category. A long text is written a megabyte at a time, with the
     // stop flag checked in between and, when spill is set, out moved to the output.
     void AppendProgrammeContent(std::string& out, bool spill);
+    // Appends text made well-formed to out, a megabyte at a time; between them, hands out to take
+    // once it holds a megabyte (then empties it) and ends with EAbort when stop is set.
+    static void WriteWellFormed(std::string_view text, QByteArray& out, const std::function<void(const QByteArray&)>& take,
+                                const std::atomic<bool>* stop);
     // The attributes the line of the text element just read gets beside its tag (` lang="de"`);
     // none here.
     virtual std::string TextAttributes() const { return {}; }
@@ -102,6 +110,15 @@ protected:
     bool FEveryGenre = false;
     // A genre code without a name gives its content class's name (TGenreTable::ClassName).
     bool FGenreClassFallback = false;
+    // Where a text line's text lies in the string it was appended to.
+    struct TTextPlace {
+        std::size_t At;
+        std::size_t Size;
+    };
+    // When set, a text line gets its text as the server wrote it, and its place is added here: a
+    // converter that keeps programmes until later keeps no more than the reply this way, where a
+    // text made well-formed may be five times as long (a title of "&"). WriteWellFormed makes it so.
+    std::vector<TTextPlace>* FRawTexts = nullptr;
     // A text repeated within one programme (same element, attributes and words) is written once.
     bool FDropRepeatedTexts = false;
     mutable TLocalZone FZone;
@@ -144,6 +161,7 @@ private:
     std::string FProgramme;
     std::string FScratch;
     std::function<void(const QByteArray&)> FTake;
+    std::size_t FTextLimit = std::string_view::npos;
     int FProgrammeCount = 0;
     std::optional<TAskedChannel> FAsked;
     int FForeignProgrammeCount = 0;

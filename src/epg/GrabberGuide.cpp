@@ -62,6 +62,7 @@ TGrabberProgrammes::TGrabberProgrammes(const TMemIniFile& EnglishGenres) : TDMSE
     FEveryGenre = true;
     FGenreClassFallback = true;
     FDropRepeatedTexts = true;
+    FRawTexts = &FTexts;
 }
 
 void TGrabberProgrammes::Clear()
@@ -69,6 +70,7 @@ void TGrabberProgrammes::Clear()
     TDMSEpgToXmltv::Clear();
     FProgrammes.clear();
     FElements.clear();
+    FTexts.clear();
 }
 
 std::string TGrabberProgrammes::TextAttributes() const { return LanguageAttribute(Attr.Value("lng")); }
@@ -78,13 +80,15 @@ void TGrabberProgrammes::EndProgramme()
     const std::size_t at = FElements.size();
     FElements.append(FAttributes);
     const std::size_t contentAt = FElements.size();
+    const std::size_t textsAt = FTexts.size();
     AppendProgrammeContent(FElements, false);
     // The times were converted with the start tag, so they read here.
     FProgrammes.push_back({DMSWallClockSeconds(FStart), DMSWallClockSeconds(FStop), FChannel, FStart, FStop, at,
-                           contentAt - at, FElements.size() - contentAt});
+                           contentAt - at, FElements.size() - contentAt, textsAt, FTexts.size()});
 }
 
-int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const
+int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to,
+                                     const std::function<void(const QByteArray&)>& take, const std::atomic<bool>* stop) const
 {
     std::vector<std::size_t> order(FProgrammes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -125,7 +129,16 @@ int TGrabberProgrammes::AppendWindow(QByteArray& out, std::int64_t from, std::op
             AppendProgrammeAttributes(attributes, programme.StartText, *stopText, programme.Channel, FZone);
             out.append(attributes.data(), static_cast<qsizetype>(attributes.size()));
         }
-        out.append(">\r\n").append(FElements.data() + programme.At + programme.AttributesSize, static_cast<qsizetype>(programme.ContentSize));
+        out.append(">\r\n");
+        std::size_t written = programme.At + programme.AttributesSize;
+        for (std::size_t text = programme.TextsAt; text < programme.TextsEnd; ++text) {
+            const TTextPlace& place = FTexts[text];
+            out.append(FElements.data() + written, static_cast<qsizetype>(place.At - written));
+            WriteWellFormed(std::string_view(FElements).substr(place.At, place.Size), out, take, stop);
+            written = place.At + place.Size;
+        }
+        const std::size_t contentEnd = programme.At + programme.AttributesSize + programme.ContentSize;
+        out.append(FElements.data() + written, static_cast<qsizetype>(contentEnd - written));
         out.append(Indent(1).data(), static_cast<qsizetype>(Indent(1).size())).append("</programme>\r\n");
         ++appended;
     }
@@ -193,7 +206,7 @@ TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(cons
         guide.ChannelsNamedOtherwise += converter.ForeignProgrammeCount() > 0 ? 1 : 0;
         // Kept for its capacity.
         programmes.resize(0);
-        const int found = converter.AppendWindow(programmes, from, to);
+        const int found = converter.AppendWindow(programmes, from, to, take, &stop);
         if (found > 0) {
             take(programmes);
             head += GrabberChannelElement(channels[channel], job.Looks.value(channels[channel].Key), job.LogoServer);

@@ -35,8 +35,11 @@ public:
     // (wall-clock seconds, as DMSWallClockSeconds counts them), per channel in order of their
     // start. Of programmes that start together only the first in the reply is kept, and a stop
     // outside the programme's start and the next programme's start is moved to the nearer one, so
-    // that no two programmes of a channel overlap. Returns how many were appended.
-    int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to) const;
+    // that no two programmes of a channel overlap. Returns how many were appended. The texts are
+    // made well-formed as they are appended, a megabyte at a time: take, when given, gets out
+    // whenever it holds a megabyte (out is emptied then), and a set stop ends with EAbort.
+    int AppendWindow(QByteArray& out, std::int64_t from, std::optional<std::int64_t> to,
+                     const std::function<void(const QByteArray&)>& take = {}, const std::atomic<bool>* stop = nullptr) const;
 
 protected:
     void EndProgramme() override;
@@ -49,14 +52,18 @@ private:
         std::string Channel;
         std::string StartText;
         std::string StopText;
-        // In FElements: the start tag's attributes, then the lines inside the element.
+        // In FElements: the start tag's attributes, then the lines inside the element, their
+        // texts as the server wrote them (FTexts from TextsAt to TextsEnd).
         std::size_t At;
         std::size_t AttributesSize;
         std::size_t ContentSize;
+        std::size_t TextsAt;
+        std::size_t TextsEnd;
     };
     std::vector<TProgramme> FProgrammes;
     // One buffer for the whole reply: an allocation per programme costs more than its text.
     std::string FElements;
+    std::vector<TTextPlace> FTexts;
 };
 
 // The grabber face's channel element: the server's channel name (the grab-file text up to its
@@ -105,12 +112,13 @@ struct TGrabberGuide {
 
 // The job's XMLTV document: no byte-order mark, CR LF line ends, a channel element for each channel
 // that has programmes in it, every channel asked for once. The programme elements go to take
-// channel after channel as they come, so that the guide is never held in memory whole; the
-// document is Head, those, then XmltvDocumentTail. Each channel is asked for once, from the first
-// day's midnight and, with Days, to the midnight after the last day, and gives only the programmes
-// that start in that window. The requests take the grab's road (TGrabPipeline), stop included. A
-// channel whose request fails is left out and the others are asked for; a request that gets no
-// reply at all leaves out the channels not yet asked for as well. Raises the first failed request's
-// error when no channel could be fetched, and what the conversion and take raise.
+// channel after channel as they come, a megabyte at a time within a channel, so that neither the
+// guide nor a channel's programmes are ever held in memory whole; the document is Head, those,
+// then XmltvDocumentTail. Each channel is asked for once, from the first day's midnight and, with
+// Days, to the midnight after the last day, and gives only the programmes that start in that
+// window. The requests take the grab's road (TGrabPipeline), stop included. A channel whose request
+// fails is left out and the others are asked for; a request that gets no reply at all leaves out
+// the channels not yet asked for as well. Raises the first failed request's error when no channel
+// could be fetched, and what the conversion and take raise.
 TGrabberGuide GrabberGuide(const TGrabberJob& job, const std::function<void(const QByteArray&)>& take,
                            const std::atomic<bool>& stop);

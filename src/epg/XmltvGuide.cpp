@@ -1,5 +1,6 @@
 #include "epg/XmltvGuide.h"
 
+#include "xml/EntityReferences.h"
 #include "xmlreader/CustomXmlReader.h"
 
 #include <QTimeZone>
@@ -18,9 +19,9 @@ bool ReadNumber(std::string_view text, int& value)
 // Depth 0 is the element wrapped around the programmes, depth 1 a programme, depth 2 its parts.
 class TGuideReader : public TCustomXmlReader {
 public:
-    TGuideReader() { EvaluateEnteties = true; }
+    explicit TGuideReader(std::vector<TGuideProgramme>& programmes) : Programmes(programmes) { EvaluateEnteties = true; }
 
-    std::vector<TGuideProgramme> Programmes;
+    std::vector<TGuideProgramme>& Programmes;
 
 protected:
     void StartElement(std::string_view NodeName) override
@@ -34,19 +35,26 @@ protected:
         }
     }
 
+    // The text up to GuideTextLimit bytes, which fill a cell: the guide holds tens of thousands.
+    QString CellText() const
+    {
+        const std::string_view text = Utf8Start(Texts[static_cast<std::size_t>(FLevel)], GuideTextLimit);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
     void EndElement(std::string_view NodeName) override
     {
         if (FLevel != 2 || Programmes.empty())
             return;
         TGuideProgramme& programme = Programmes.back();
         if (NodeName == "title" && programme.Title.isEmpty()) {
-            programme.Title = Text();
+            programme.Title = CellText();
         } else if (NodeName == "category") {
             if (!programme.Category.isEmpty())
                 programme.Category += QStringLiteral(", ");
-            programme.Category += Text();
+            programme.Category += CellText();
         } else if (NodeName == "desc" && programme.Description.isEmpty()) {
-            const QString text = Text();
+            const QString text = CellText();
             const auto lineEnd = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
             programme.Description = text.left(lineEnd - text.cbegin());
         }
@@ -81,9 +89,8 @@ QDateTime XmltvTime(std::string_view stamp)
     return QDateTime(date, time, QTimeZone(offsetSeconds)).toLocalTime();
 }
 
-std::vector<TGuideProgramme> ReadGuideProgrammes(const QByteArray& programmeElements)
+void ReadGuideProgrammes(QByteArrayView programmeElements, std::vector<TGuideProgramme>& programmes)
 {
-    TGuideReader reader;
-    reader.ParseUTF8String("<guide>" + programmeElements + "</guide>");
-    return std::move(reader.Programmes);
+    TGuideReader reader(programmes);
+    reader.ParseUTF8String("<guide>" + programmeElements.toByteArray() + "</guide>");
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -65,6 +66,8 @@ QVariant TGuideModel::data(const QModelIndex& index, int role) const
     default:
         break;
     }
+    if (text.size() > GuideCellLimit)
+        text = text.left(text[GuideCellLimit - 1].isHighSurrogate() ? GuideCellLimit - 1 : GuideCellLimit) + u'\u2026';
     // A tool tip would render markup in the text.
     return role == Qt::ToolTipRole ? QVariant(PlainToolTip(text)) : QVariant(text);
 }
@@ -91,8 +94,6 @@ TGuideTable::TGuideTable(QWidget* parent) : QTableView(parent), FModel(this)
     // One line of text a row, so a screen holds as many programmes as it can.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(true);
-    // Columns are measured on the rows a screen holds, not on tens of thousands of them.
-    horizontalHeader()->setResizeContentsPrecision(200);
 }
 
 void TGuideTable::SetProgrammes(std::vector<TGuideProgramme> programmes)
@@ -108,11 +109,38 @@ void TGuideTable::resizeEvent(QResizeEvent* event)
     FitColumns();
 }
 
+namespace {
+
+// Rows measured beyond those in sight.
+constexpr int SampleRows = 200;
+
+} // namespace
+
 void TGuideTable::FitColumns()
 {
     for (const int column : {TGuideModel::ColumnDay, TGuideModel::ColumnTime, TGuideModel::ColumnCategory})
-        resizeColumnToContents(column);
+        setColumnWidth(column, SampledColumnWidth(column));
     const int room = viewport()->width() - columnWidth(TGuideModel::ColumnDay) - columnWidth(TGuideModel::ColumnTime);
-    const int needed = sizeHintForColumn(TGuideModel::ColumnTitle);
+    const int needed = SampledColumnWidth(TGuideModel::ColumnTitle);
     setColumnWidth(TGuideModel::ColumnTitle, std::clamp(needed, 120, std::max(room, 120)));
+}
+
+int TGuideTable::SampledColumnWidth(int column)
+{
+    const int rows = FModel.rowCount();
+    const int firstInSight = std::max(0, rowAt(0));
+    const int lastInSight = rowAt(viewport()->height()) < 0 ? std::min(rows, firstInSight + SampleRows) - 1 : rowAt(viewport()->height());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = horizontalHeader()->sectionSizeHint(column);
+    const auto measure = [&](int row) {
+        const QModelIndex index = FModel.index(row, column);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0));
+    };
+    for (int row = firstInSight; row <= lastInSight; ++row)
+        measure(row);
+    const int step = std::max(1, rows / SampleRows);
+    for (int row = 0; row < rows; row += step)
+        measure(row);
+    return width;
 }

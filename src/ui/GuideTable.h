@@ -14,7 +14,7 @@ QString GuideTimeText(const TGuideProgramme& programme);
 QString GuideDayText(const TGuideProgramme& programme, const QLocale& locale);
 
 // The guide's rows: day (on the first programme of each day only), time, title, category,
-// description; texts shown as written, never as markup.
+// description; texts shown as written, never as markup, and cut to GuideCellLimit.
 class TGuideModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ private:
     // Day and time as wide as they need, the title the room left in sight (within bounds), the
     // category as wide as it needs, the description the rest.
     void FitColumns();
+    // The width the column's texts need, measured on the rows in sight and a sample spread over
+    // the rest: a guide may hold tens of thousands of rows, and a hidden table has none in sight.
+    int SampledColumnWidth(int column);
 
     TGuideModel FModel;
 };

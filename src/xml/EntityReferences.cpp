@@ -561,3 +561,13 @@ std::size_t WellFormedXmlCut(std::string_view text, std::size_t least)
     }
     return text.size();
 }
+
+std::string_view Utf8Start(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}

@@ -40,3 +40,6 @@ void AppendWellFormedXml(std::string_view text, std::string& out, bool attribute
 // of the two parts, one after the other and with out emptied between them, writes what it writes
 // for the whole. Long texts are made well-formed a piece at a time this way.
 std::size_t WellFormedXmlCut(std::string_view text, std::size_t least);
+
+// The start of UTF-8 text cut to at most limit bytes, before a character, never inside one.
+std::string_view Utf8Start(std::string_view text, std::size_t limit);

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,10 +42,20 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
         GTEST_SKIP() << "kodi, kodi-pvr-iptvsimple or Xvfb is not installed (scripts/bootstrap test)";
     // Local time is not UTC, so a wrong conversion on either side shows.
     const TScopedEnvironment zone("TZ", Zone);
-    const TSimServer server({"--today"});
-
-    // Playlist and guide of every channel, from one grab file, as a user makes them.
+    // Playlist and guide of every channel, from one grab file, as a user makes them; one channel's
+    // name and category try to give it a logo, a group and the radio's list of their own.
     const QTemporaryDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/iptv-XXXXXX"));
+    const QString data = folder.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (const QFileInfo& file : QDir(TSimServer::DataFolder()).entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(file.filePath(), data + u'/' + file.fileName()));
+    const QString injected = QStringLiteral("Evil tvg-logo=http://127.0.0.1:8099/tracker.png group-title=Injected radio=true");
+    QByteArray channelList = TempDirTest::ReadBytes(data + QStringLiteral("/channels.xml"));
+    channelList.replace("name=\"Sky Cinema Com\xC3\xA9" "die\"", "name=\"" + injected.toUtf8() + '"')
+        .replace("name=\"Sky &amp; Co\"", "name=\"Sky &amp; Co;Injected\"");
+    TempDirTest::WriteBytes(data + QStringLiteral("/channels.xml"), channelList);
+    const TSimServer server({"--today", "--data", data});
+
     PlaceProgramIn(folder.path());
     const QString program = folder.path() + QStringLiteral("/tvlistor");
     TempDirTest::WriteBytes(folder.path() + QStringLiteral("/tvlistor.ini"),
@@ -91,6 +103,26 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
         EXPECT_EQ(kodis, ours.at(id)) << "Kodi:\n" << qPrintable(Listed(kodis)) << "ours:\n" << qPrintable(Listed(ours.at(id)));
     }
     EXPECT_GE(withGuide, 4) << "the sample has four channels with programmes";
+
+    // The injected channel is a TV channel of its own category's group, with no logo.
+    const QString shown = QString(injected).replace(u'=', u'\uFF1D');
+    const int evil = KodiChannelFor(channels, shown);
+    ASSERT_GE(evil, 0) << "Kodi does not show " << shown.toStdString();
+    const QJsonObject details = kodi.Call(QStringLiteral("PVR.GetChannelDetails"),
+                                          {{QStringLiteral("channelid"), evil},
+                                           {QStringLiteral("properties"), QJsonArray{QStringLiteral("thumbnail"), QStringLiteral("channeltype")}}})
+                                    .toObject()[QLatin1String("channeldetails")]
+                                    .toObject();
+    EXPECT_EQ(details[QLatin1String("channeltype")].toString(), QStringLiteral("tv"));
+    // Kodi's own picture for a channel without a logo, named after the channel.
+    const QString thumbnail = details[QLatin1String("thumbnail")].toString();
+    EXPECT_TRUE(thumbnail.isEmpty() || thumbnail.startsWith(QStringLiteral("image://pvrchannel_tv@"))) << thumbnail.toStdString();
+    QStringList groups;
+    for (const QLatin1String type : {QLatin1String("tv"), QLatin1String("radio")})
+        for (const QJsonValue group : kodi.Call(QStringLiteral("PVR.GetChannelGroups"), {{QStringLiteral("channeltype"), type}})[QLatin1String("channelgroups")].toArray())
+            groups.append(group[QLatin1String("label")].toString());
+    EXPECT_FALSE(groups.contains(QStringLiteral("Injected"))) << qPrintable(groups.join(u'|'));
+    EXPECT_TRUE(groups.contains(QStringLiteral("Sky & Co,Injected"))) << qPrintable(groups.join(u'|'));
 
     // Playing a channel fetches its stream from the server, at the playlist's address.
     const int arte = KodiChannelFor(channels, QStringLiteral("arte HD"));

@@ -1907,6 +1907,11 @@ TEST_F(UnattendedRunTest, PlaylistOfAGrabFileMatchesItsGuide)
     const TRunResult again = RunPiped({"--playlist", "list.m3u", "a.grab"});
     EXPECT_EQ(again.ExitCode, 1);
     EXPECT_EQ(again.Err.value(0), "tvlistor: " + Path("list.m3u") + " exists; --playlist --force replaces it.");
+    ASSERT_EQ(::symlink("nowhere.m3u", QFile::encodeName(Path("dangling.m3u")).constData()), 0);
+    const TRunResult dangling = RunPiped({"--playlist", "dangling.m3u", "a.grab"});
+    EXPECT_EQ(dangling.ExitCode, 1);
+    EXPECT_EQ(dangling.Err.value(0), "tvlistor: " + Path("dangling.m3u") + " exists; --playlist --force replaces it.");
+    EXPECT_TRUE(QFileInfo(Path("dangling.m3u")).isSymLink());
     const TRunResult own = RunPiped({"--playlist", "--force", "a.grab", "a.grab"});
     EXPECT_EQ(own.ExitCode, 1);
     EXPECT_EQ(own.Err.value(0), "tvlistor: --playlist would overwrite the grab file " + Path("a.grab") + ".");

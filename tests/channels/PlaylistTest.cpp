@@ -26,25 +26,30 @@ TConnection Server(const QString& user, const QString& password)
     return connection;
 }
 
-// Players read a line per field and a quoted value per attribute; the text must not break either.
+// Players read a line per field, a quoted value per attribute and an attribute wherever its "key="
+// stands on the line; no text of the server's may break a line or a value, or make an attribute.
 TEST(Playlist, EntriesKeepTheirFieldsWhateverTheNamesHold)
 {
     TChannelManager manager;
     manager.Add(PlaylistChannel("Sat", "News, Info", "Das \"Erste\", HD", 11, 101));
     manager.Add(PlaylistChannel("Sat", "Radio", "Ö1 Klassik", 12, 102, true));
     manager.Add(PlaylistChannel("Sat", "Line\r\nbreak", "Two\nlines\x01", 13, 103));
+    manager.Add(PlaylistChannel("Sat", "Mine;Injected", "Evil tvg-logo=http://127.0.0.1:8099/t.png radio=true", 14, 104));
     QStringList missing;
     const QList<TPlaylistChannel> channels = PlaylistChannels(
-        manager, {{"13", "x"}, {"0x0B", "x"}, {"12", "x"}, {"99", "gone"}, {"key", "bad"}}, missing);
+        manager, {{"13", "x"}, {"0x0B", "x"}, {"12", "x"}, {"99", "gone"}, {"key", "bad"}, {"14", "x"}}, missing);
     EXPECT_EQ(missing, QStringList({"99", "key"}));
     EXPECT_EQ(QString::fromUtf8(M3uPlaylist(channels, Server(QStringLiteral("RERUviv"), {}))),
               QStringLiteral("#EXTM3U\n"
                              "#EXTINF:-1 tvg-id=\"13.DMS\" tvg-name=\"Two lines \" group-title=\"Line  break\",Two lines \n"
                              "http://192.0.2.7:8089/upnp/channelstream/103.ts\n"
-                             "#EXTINF:-1 tvg-id=\"0x0B.DMS\" tvg-name=\"Das 'Erste', HD\" group-title=\"News, Info\",Das \"Erste\", HD\n"
+                             "#EXTINF:-1 tvg-id=\"0x0B.DMS\" tvg-name=\"Das 'Erste', HD\" group-title=\"News, Info\",Das 'Erste', HD\n"
                              "http://192.0.2.7:8089/upnp/channelstream/101.ts\n"
                              "#EXTINF:-1 tvg-id=\"12.DMS\" tvg-name=\"Ö1 Klassik\" group-title=\"Radio\" radio=\"true\",Ö1 Klassik\n"
-                             "http://192.0.2.7:8089/upnp/channelstream/102.ts\n"));
+                             "http://192.0.2.7:8089/upnp/channelstream/102.ts\n"
+                             "#EXTINF:-1 tvg-id=\"14.DMS\" tvg-name=\"Evil tvg-logo\uFF1Dhttp://127.0.0.1:8099/t.png radio\uFF1Dtrue\" "
+                             "group-title=\"Mine,Injected\",Evil tvg-logo\uFF1Dhttp://127.0.0.1:8099/t.png radio\uFF1Dtrue\n"
+                             "http://192.0.2.7:8089/upnp/channelstream/104.ts\n"));
 }
 
 TEST(Playlist, CredentialsGoIntoTheAddressesOnlyWithAPassword)

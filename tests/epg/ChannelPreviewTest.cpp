@@ -139,6 +139,36 @@ TEST_F(ChannelPreviewTest, AHugeReplyShowsItsFirstPartWithANote)
     }
 }
 
+// A conversion may be five times the reply (a title of "&"): the XMLTV and guide views take it a
+// megabyte at a time and keep only what they show, yet show what the whole conversion gives.
+TEST_F(ChannelPreviewTest, XmltvAndGuideViewsShowWhatTheWholeConversionGives)
+{
+    const QByteArray start = "<programme start=\"20130417200000\" stop=\"20130417211500\"><titles><title>";
+    const QByteArray end = "</title></titles></programme>";
+    QByteArray reply = "<epg>" + start + QByteArray(2 * 1024 * 1024, '&') + end;
+    for (int i = 0; i < 10000; ++i)
+        reply += start + "T" + QByteArray::number(i) + end;
+    reply += "</epg>";
+    const TCannedServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(reply.size())
+                               + "\r\nConnection: close\r\n\r\n" + reply);
+    const QString baseURL = QStringLiteral("http://127.0.0.1:%1/").arg(server.Port());
+    TDMSEpgToXmltv whole(FGenres);
+    whole.ParseUTF8String(reply);
+
+    const QString xmltv = ChannelPreviewText(FChannel, {TPreviewView::XmltvEpg, TPreviewRange::All, deDVB}, FReaders, baseURL, {},
+                                             FNow, QLocale::c());
+    EXPECT_TRUE(xmltv.contains("(Only the first ")) << xmltv.right(100).toStdString();
+    EXPECT_EQ(xmltv, PreviewText(whole.Output()));
+
+    std::vector<TGuideProgramme> guide;
+    ChannelPreviewText(FChannel, {TPreviewView::Guide, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, FNow, QLocale::c(),
+                       nullptr, &guide);
+    ASSERT_EQ(guide.size(), 10001u);
+    EXPECT_EQ(guide[0].Title, QString(GuideTextLimit, u'&')) << "a cell's worth of the title";
+    EXPECT_EQ(guide[1].Title, "T0");
+    EXPECT_EQ(guide.back().Title, "T9999");
+}
+
 TEST_F(ChannelPreviewTest, FailedRequestOrParseRaisesItsError)
 {
     const struct {

@@ -205,6 +205,29 @@ TEST_F(DMSEpgReaders, LongTextsAreHandedOnInPiecesAndAStopEndsThemHalfway)
     EXPECT_THROW(converter.ParseUTF8String(reply, &stop), EAbort);
     EXPECT_GT(pieces.size(), 0);
     EXPECT_LT(pieces.size(), 16 * 1024 * 1024) << "the stop was seen only after the title";
+
+    // The grabber face keeps the reply's programmes until it cuts its window of days from them:
+    // it keeps the text as written and converts it as the window is written.
+    TGrabberProgrammes grabber(FGenres);
+    Parse(grabber, reply);
+    QByteArray window;
+    pieces.clear();
+    largestPiece = 0;
+    const auto take = [&](const QByteArray& piece) {
+        pieces += piece;
+        largestPiece = std::max(largestPiece, piece.size());
+    };
+    stop = false;
+    ASSERT_EQ(grabber.AppendWindow(window, 0, std::nullopt, take, &stop), 1);
+    EXPECT_EQ((pieces + window).count("&amp;"), ampersands);
+    EXPECT_TRUE(window.endsWith("</title>\r\n  </programme>\r\n")) << window.right(100).toStdString();
+    EXPECT_LT(largestPiece, 8 * 1024 * 1024);
+
+    stop = true;
+    pieces.clear();
+    window.clear();
+    EXPECT_THROW(grabber.AppendWindow(window, 0, std::nullopt, take, &stop), EAbort);
+    EXPECT_LT(pieces.size() + window.size(), 16 * 1024 * 1024) << "the stop was seen only after the title";
 }
 
 // Whatever the reply holds, each programme comes out as well-formed XML: what XML allows is copied as

@@ -46,7 +46,8 @@ TEST(XmltvGuideTest, StampsBecomeLocalTimesAndAnythingElseIsNoTime)
 TEST(XmltvGuideTest, ReadsTitleCategoryAndTheFirstLineOfTheDescription)
 {
     const TTimeZoneScope berlin("Europe/Berlin");
-    const std::vector<TGuideProgramme> programmes = ReadGuideProgrammes(ConvertedSample());
+    std::vector<TGuideProgramme> programmes;
+    ReadGuideProgrammes(ConvertedSample(), programmes);
     ASSERT_EQ(programmes.size(), 4u);
     EXPECT_EQ(programmes[0].Start.toString(Qt::ISODate), "2013-10-27T01:30:00");
     EXPECT_EQ(programmes[0].Stop.toString(Qt::ISODate), "2013-10-27T02:30:00");
@@ -65,8 +66,11 @@ TEST(XmltvGuideTest, ReadsTitleCategoryAndTheFirstLineOfTheDescription)
 
 TEST(XmltvGuideTest, NoProgrammesGiveAnEmptyGuide)
 {
-    EXPECT_TRUE(ReadGuideProgrammes("").empty());
-    EXPECT_TRUE(ReadGuideProgrammes("\r\n").empty());
+    for (const QByteArrayView elements : {QByteArrayView(""), QByteArrayView("\r\n")}) {
+        std::vector<TGuideProgramme> programmes;
+        ReadGuideProgrammes(elements, programmes);
+        EXPECT_TRUE(programmes.empty());
+    }
 }
 
 } // namespace
