@@ -128,7 +128,7 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
     const int arte = KodiChannelFor(channels, QStringLiteral("arte HD"));
     ASSERT_GE(arte, 0);
     // Its logo is the server's: Kodi keeps the address, wrapped in an image:// address of its own.
-    const QJsonObject details = kodi.Call(QStringLiteral("PVR.GetChannelDetails"),
+    const QJsonObject arteDetails = kodi.Call(QStringLiteral("PVR.GetChannelDetails"),
                                           {{QStringLiteral("channelid"), arte},
                                            {QStringLiteral("properties"), QJsonArray{QStringLiteral("thumbnail"), QStringLiteral("icon")}}})
                                     [QLatin1String("channeldetails")]
@@ -137,8 +137,8 @@ TEST(IptvSimple, TakesOurPlaylistAndGuideAndPlaysTheServersStream)
     const auto showsLogo = [&logo](const QJsonValue& image) {
         return QUrl::fromPercentEncoding(image.toString().toUtf8()).contains(logo);
     };
-    EXPECT_TRUE(showsLogo(details[QLatin1String("thumbnail")]) || showsLogo(details[QLatin1String("icon")]))
-        << QJsonDocument(details).toJson().toStdString();
+    EXPECT_TRUE(showsLogo(arteDetails[QLatin1String("thumbnail")]) || showsLogo(arteDetails[QLatin1String("icon")]))
+        << QJsonDocument(arteDetails).toJson().toStdString();
     kodi.Call(QStringLiteral("Player.Open"), {{QStringLiteral("item"), QJsonObject{{QStringLiteral("channelid"), arte}}}});
     const QString stream = QStringLiteral("GET /upnp/channelstream/5764608346829389880.ts HTTP/1.1");
     const QDeadlineTimer deadline(60000);

@@ -155,13 +155,13 @@ TEST_F(ChannelPreviewTest, XmltvAndGuideViewsShowWhatTheWholeConversionGives)
     TDMSEpgToXmltv whole(FGenres);
     whole.ParseUTF8String(reply);
 
-    const QString xmltv = ChannelPreviewText(FChannel, {TPreviewView::XmltvEpg, TPreviewRange::All, deDVB}, FReaders, baseURL, {},
+    const QString xmltv = ChannelPreviewText(FChannel, {TPreviewView::XmltvEpg, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, {},
                                              FNow, QLocale::c());
     EXPECT_TRUE(xmltv.contains("(Only the first ")) << xmltv.right(100).toStdString();
     EXPECT_EQ(xmltv, PreviewText(whole.Output()));
 
     std::vector<TGuideProgramme> guide;
-    ChannelPreviewText(FChannel, {TPreviewView::Guide, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, FNow, QLocale::c(),
+    ChannelPreviewText(FChannel, {TPreviewView::Guide, TPreviewRange::All, deDVB}, FReaders, baseURL, {}, {}, FNow, QLocale::c(),
                        nullptr, &guide);
     ASSERT_EQ(guide.size(), 10001u);
     EXPECT_EQ(guide[0].Title, QString(GuideTextLimit, u'&')) << "a cell's worth of the title";
