@@ -110,12 +110,18 @@ TEST(Kodi, ShowsTheServersChannelsAndOurTimesAndPlaysTheChannelTheWindowTunes)
         SCOPED_TRACE(name.toStdString());
         const int channelId = KodiChannelFor(channels, name);
         ASSERT_GE(channelId, 0);
-        const std::set<TProgrammeTimes> kodis = KodiGuideTimes(kodi, channelId, 60000);
+        std::set<TProgrammeTimes> kodis = KodiGuideTimes(kodi, channelId, 60000);
         ASSERT_FALSE(kodis.empty()) << "Kodi shows no guide";
         // The guide's channel id is the grab file's key and ".DMS".
         const QString id = key + QStringLiteral(".DMS");
         ASSERT_TRUE(ours.count(id));
         const std::set<TProgrammeTimes>& written = ours.at(id);
+        ASSERT_FALSE(written.empty());
+        // The stand-in repeats its day up to the end a client asks for: the add-on asks for days
+        // ahead, our grab for what the server holds from now on. The days both hold are compared.
+        std::erase_if(kodis, [&written](const TProgrammeTimes& times) {
+            return times.first < written.begin()->first || times.first > written.rbegin()->first;
+        });
         EXPECT_TRUE(std::includes(written.begin(), written.end(), kodis.begin(), kodis.end()))
             << "Kodi:\n" << qPrintable(Listed(kodis)) << "ours:\n" << qPrintable(Listed(written));
         // Kodi leaves out a programme without a title (the sample's last of Das Erste); our guide

@@ -110,7 +110,8 @@ TEST(Playlist, LogosBecomeAddressesOnTheServerAndNumbersArePositive)
     EXPECT_TRUE(open.contains(QStringLiteral("tvg-name=\"Das Erste HD\" tvg-chno=\"1\" "
                                              "tvg-logo=\"http://192.0.2.7:8089/Logos/das%20erste%20%22hd%22.png\" group-title=\"Mine\"")))
         << open.toStdString();
-    EXPECT_TRUE(open.contains(QStringLiteral("tvg-name=\"arte\" tvg-logo=\"http://192.0.2.7:8089/Logos/arte%20hd%2B.png?v=1&s=2\" ")))
+    // An "=" in the server's path is escaped, as a player takes any "key=" on the line for an attribute.
+    EXPECT_TRUE(open.contains(QStringLiteral("tvg-name=\"arte\" tvg-logo=\"http://192.0.2.7:8089/Logos/arte%20hd%2B.png?v%3D1&s%3D2\" ")))
         << open.toStdString();
     // A playlist that holds the login anyway gives it to the logos, which the server may guard alike.
     EXPECT_TRUE(M3uPlaylist(channels, Server("tv", "secret")).contains("tvg-logo=\"http://tv:secret@192.0.2.7:8089/Logos/arte"));
