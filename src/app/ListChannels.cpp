@@ -80,7 +80,8 @@ int ArgumentError(const QString& line)
 // say, and the usage would bury it.
 int Refused(const QString& line)
 {
-    std::fprintf(stderr, "tvlistor: %s\nSee 'tvlistor --help' for the usage.\n", line.toLocal8Bit().constData());
+    PrintOnStandardError(QStringLiteral("tvlistor: ") + line);
+    std::fputs("See 'tvlistor --help' for the usage.\n", stderr);
     return 1;
 }
 
